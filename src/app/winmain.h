@@ -1,0 +1,16 @@
+#pragma once
+
+namespace ui {
+class Application;
+class InstanceGuard;
+}  // namespace ui
+
+namespace zorplin {
+
+inline constexpr const char* kInstanceMutexName = "Zorplin3.11";
+
+// The process entry: refuses a second copy, creates the parent button window
+// as the main form and runs the loop. Returns the exit code.
+int WinMain(ui::Application& app, ui::InstanceGuard& guard);
+
+}  // namespace zorplin

@@ -1,0 +1,56 @@
+#pragma once
+// What the parent and the clone windows share: their form description and
+// the steps of dragging and fleeing.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "resources/forms.h"
+#include "ui/control.h"
+#include "ui/form.h"
+#include "ui/menu.h"
+
+namespace zorplin {
+
+// Borderless window with a one-pixel frame line, key preview and the face font.
+void DescribeButtonWindow(ui::Form& form, std::string_view caption);
+
+// The face: a raised panel with a 2-pixel bevel filling the client area.
+ui::Panel* MakeFace(ui::Form& form);
+
+// One menu item of a form description and the form's field and handler for it.
+template <class F>
+struct MenuBinding {
+  ui::MenuItem* F::*item;
+  void (F::*click)(ui::Component*);
+};
+
+template <class F, size_t N>
+void BuildMenu(F& form, ui::PopupMenu& menu, const res::MenuItemDesc (&desc)[N],
+               const std::array<MenuBinding<F>, N>& bindings) {
+  for (size_t i = 0; i < N; ++i) {
+    ui::MenuItem* item = menu.Add(&form, std::string(desc[i].caption));
+    item->SetName(std::string(desc[i].name));
+    item->visible = desc[i].visible;
+    form.*(bindings[i].item) = item;
+    if (bindings[i].click != nullptr) {
+      // Two words of capture stay inside the function object: no allocation.
+      const auto* b = &bindings[i];
+      item->OnClick = [&form, b](ui::Component* s) { (form.*(b->click))(s); };
+    }
+  }
+}
+
+// Shift and the left button held: the window's top-left goes to the pointer
+// less the press point.
+void DragWindow(ui::Form& window, ui::ShiftState shift, int32_t x, int32_t y, int32_t anchorX, int32_t anchorY);
+
+// Jumps away from a pointer at client point (x, y), both axes, against the
+// screen size.
+void FleeFrom(ui::Form& window, int32_t x, int32_t y);
+
+// New position along one axis for a window at pos with the given size and
+// the pointer at p inside it, on a screen of the given extent.
+int32_t FleeAxis(int32_t pos, int32_t size, int32_t p, int32_t screen);
+
+}  // namespace zorplin

@@ -1,0 +1,82 @@
+#include "family/clone_form.h"
+#include "family/main_form.h"
+#include "family/random.h"
+#include "ui/desktop.h"
+
+namespace zorplin {
+
+void TMainForm::PlaceRandomly(ui::Form& window) {
+  ui::TimeOfDay t = ui::desktop::LocalTime();
+  uint32_t s = static_cast<uint32_t>(t.second);
+  uint32_t h = static_cast<uint32_t>(t.millisecond / 10);
+  ui::Rect work = ui::desktop::WorkArea();
+  Generator().Seed(h * s + static_cast<uint32_t>(window.Left()) + static_cast<uint32_t>(window.Top()));
+  int32_t left = Wrap(int64_t(RandomBelow(Wrap(int64_t(work.right) - window.Width()))) + work.left);
+  int32_t top = Wrap(int64_t(RandomBelow(Wrap(int64_t(work.bottom) - window.Height()))) + work.top);
+  ApplyBounds(window, {left, top, window.Width(), window.Height()});
+}
+
+void TMainForm::ApplyBounds(ui::Form& window, const FitRect& rect) {
+  window.SetLeft(rect.Left);
+  window.SetTop(rect.Top);
+  window.SetWidth(rect.Width);
+  window.SetHeight(rect.Height);
+}
+
+void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& text, int32_t minWidth,
+                          int32_t minHeight) {
+  int32_t cx = Wrap(int64_t(rect.Left) + rect.Width / 2);
+  int32_t cy = Wrap(int64_t(rect.Top) + rect.Height / 2);
+  if (SizeOption != 1) {
+    int32_t tw = target.TextWidth(text);
+    int32_t th = target.TextHeight(text);
+    rect.Width = Wrap(int64_t(tw) + th);
+    rect.Height = Wrap(int64_t(th) + th / 10);
+  }
+  ui::Size screen = ui::desktop::ScreenSize();
+  if (SizeOption == 2) {
+    ui::TimeOfDay t = ui::desktop::LocalTime();
+    Generator().Seed(static_cast<uint32_t>(t.millisecond / 10) + static_cast<uint32_t>(t.second) +
+                     static_cast<uint32_t>(target.Tag()));
+    int32_t room = Wrap(int64_t(screen.width) - rect.Width - 1);
+    rect.Width = Wrap(int64_t(rect.Width) + (int64_t(RandomBelow(room)) + 1) / 3);
+    room = Wrap(int64_t(screen.height) - rect.Height - 1);
+    rect.Height = Wrap(int64_t(rect.Height) + (int64_t(RandomBelow(room)) + 1) / 3);
+  }
+  if (rect.Width < minWidth) rect.Width = minWidth;
+  if (rect.Height < minHeight) rect.Height = minHeight;
+
+  if (int64_t(cx) + rect.Width / 2 > screen.width) {
+    rect.Left = Wrap(int64_t(screen.width) - rect.Width);
+  } else {
+    rect.Left = Wrap(int64_t(cx) - rect.Width / 2);
+    if (rect.Left <= 0) rect.Left = 1;
+  }
+  if (int64_t(cy) + rect.Height / 2 > screen.height) {
+    rect.Top = Wrap(int64_t(screen.height) - rect.Height);
+  } else {
+    rect.Top = Wrap(int64_t(cy) - rect.Height / 2);
+    if (rect.Top <= 0) rect.Top = 1;
+  }
+}
+
+void TMainForm::ApplyLookToParent(const std::string& text, const ui::Font& font, ui::Color color) {
+  FitRect rect{Left(), Top(), Width(), Height()};
+  SetColor(color);
+  Button->SetCaption(text);
+  SetFont(font);
+  FitBounds(*this, rect, text, kMinButtonWidth, kMinButtonHeight);
+  ApplyBounds(*this, rect);
+}
+
+void TMainForm::ApplyLookToClone(TCloneForm& clone, const std::string& text, const ui::Font& font,
+                                 ui::Color color) {
+  FitRect rect{clone.Left(), clone.Top(), Width(), Height()};
+  clone.SetColor(color);
+  clone.Button->SetCaption(text);
+  clone.SetFont(font);
+  FitBounds(clone, rect, text, kMinButtonWidth, kMinButtonHeight);
+  ApplyBounds(clone, rect);
+}
+
+}  // namespace zorplin

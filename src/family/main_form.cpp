@@ -1,0 +1,136 @@
+#include "family/main_form.h"
+
+#include <array>
+
+#include "family/button_window.h"
+#include "family/clone_form.h"
+#include "ui/application.h"
+
+namespace zorplin {
+
+namespace {
+
+using B = MenuBinding<TMainForm>;
+
+constexpr std::array<B, 8> kPopupBindings{{
+    {&TMainForm::ShuffleMenu, &TMainForm::ShuffleMenuClick},
+    {&TMainForm::AutoShuffleMenu, &TMainForm::AutoShuffleMenuClick},
+    {&TMainForm::OptionMenu, &TMainForm::OptionMenuClick},
+    {&TMainForm::AboutMenu, &TMainForm::AboutMenuClick},
+    {&TMainForm::HelpMenu, &TMainForm::HelpMenuClick},
+    {&TMainForm::Sep0, nullptr},
+    {&TMainForm::MinimizeMenu, &TMainForm::HideMenuClick},
+    {&TMainForm::CloseMenu, &TMainForm::CloseMenuClick},
+}};
+
+constexpr std::array<B, 9> kTaskBindings{{
+    {&TMainForm::DetectMenu, &TMainForm::DetectMenuClick},
+    {&TMainForm::ShuffleTaskMenu, &TMainForm::ShuffleMenuClick},
+    {&TMainForm::AutoShuffleTaskMenu, &TMainForm::AutoShuffleTaskMenuClick},
+    {&TMainForm::OptionTaskMenu, &TMainForm::OptionMenuClick},
+    {&TMainForm::AboutTaskMenu, &TMainForm::AboutMenuClick},
+    {&TMainForm::HelpTaskMenu, &TMainForm::HelpMenuClick},
+    {&TMainForm::Sep1, nullptr},
+    {&TMainForm::HideTaskMenu, &TMainForm::HideMenuClick},
+    {&TMainForm::CloseTaskMenu, &TMainForm::CloseMenuClick},
+}};
+
+}  // namespace
+
+TMainForm& MainForm() { return static_cast<TMainForm&>(*ui::App().MainForm()); }
+
+TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
+  // The form description.
+  SetName("MainForm");
+  DescribeButtonWindow(*this, res::kMainCaption);
+  SetWidth(res::kMainDesignClientWidth + 2 * FrameWidth());
+  SetHeight(res::kMainDesignClientHeight + 2 * FrameWidth());
+
+  Button = MakeFace(*this);
+  Button->OnMouseDown = [this](auto* s, auto b, auto sh, auto x, auto y) { ButtonMouseDown(s, b, sh, x, y); };
+  Button->OnMouseMove = [this](auto* s, auto sh, auto x, auto y) { ButtonMouseMove(s, sh, x, y); };
+  Button->OnMouseUp = [this](auto* s, auto b, auto sh, auto x, auto y) { ButtonMouseUp(s, b, sh, x, y); };
+
+  PopupMenu = new ui::PopupMenu(this);
+  PopupMenu->SetName("PopupMenu");
+  PopupMenu->OnPopup = [this](auto* s) { PopupMenuPopup(s); };
+  BuildMenu(*this, *PopupMenu, res::kMainPopupMenu, kPopupBindings);
+
+  BlinkTimer = new ui::Timer(this);
+  BlinkTimer->SetName("BlinkTimer");
+  BlinkTimer->OnTimer = [this](auto* s) { BlinkTimerTimer(s); };
+  BlinkTimer->SetEnabled(false);
+  BlinkTimer->SetInterval(150);
+
+  TaskMenu = new ui::PopupMenu(this);
+  TaskMenu->SetName("TaskMenu");
+  TaskMenu->OnPopup = [this](auto* s) { PopupMenuPopup(s); };
+  BuildMenu(*this, *TaskMenu, res::kMainTaskMenu, kTaskBindings);
+
+  ShuffleTimer = new ui::Timer(this);
+  ShuffleTimer->SetName("ShuffleTimer");
+  ShuffleTimer->OnTimer = [this](auto* s) { ShuffleTimerTimer(s); };
+  ShuffleTimer->SetEnabled(false);
+  ShuffleTimer->SetInterval(10000);
+
+  popupMenu = PopupMenu;
+  OnCreate = [this](auto* s) { FormCreate(s); };
+  OnShow = [this](auto* s) { FormShow(s); };
+  OnClose = [this](auto* s, auto& a) { FormClose(s, a); };
+  OnDestroy = [this](auto* s) { FormDestroy(s); };
+  OnKeyDown = [this](auto* s, auto& k, auto sh) { FormKeyDown(s, k, sh); };
+  OnMouseDown = Button->OnMouseDown;
+  OnMouseUp = Button->OnMouseUp;
+
+  // The constructor's own steps.
+  SetWidth(50);
+  SetHeight(25);
+  Button->SetCaption("OK");
+  IniFileName = ui::ChangeFileExt(ui::App().ExeName(), ".ini");
+  helpFile = ui::ChangeFileExt(ui::App().ExeName(), ".hlp");
+  SizeOption = 0;
+  Increment = 1;
+  Leave = false;
+}
+
+void TMainForm::FormCreate(ui::Component*) {
+  Clones = std::make_unique<std::vector<TCloneForm*>>();
+  // The notification-area record asks for the window, so it exists from here
+  // on, at the screen's top-left.
+  HandleNeeded();
+  LoadSettings();
+  PlaceRandomly(*this);
+}
+
+void TMainForm::FormShow(ui::Component*) {
+  // There is no application window to hide again on this desktop: the button
+  // windows themselves keep out of the taskbar.
+}
+
+void TMainForm::FormClose(ui::Component*, ui::CloseAction&) {
+  // Releasing every clone in list order, then emptying the list, is what
+  // removing position 0 until none is left does, in linear time.
+  if (!Clones) return;
+  for (TCloneForm* clone : *Clones) clone->Release();
+  Clones->clear();
+}
+
+void TMainForm::FormDestroy(ui::Component*) {
+  Clones.reset();
+  SaveSettings();
+}
+
+void TMainForm::LoadSettings() {
+  // Without a settings file every key takes its default: the face keeps its
+  // text, font and colour and is fitted to them.
+  ui::Font font = GetFont();
+  ApplyLookToParent(Button->Caption(), font, GetColor());
+}
+
+void TMainForm::SaveSettings() {}
+
+void TMainForm::OptionMenuClick(ui::Component*) {}
+void TMainForm::AboutMenuClick(ui::Component*) {}
+void TMainForm::HelpMenuClick(ui::Component*) {}
+
+}  // namespace zorplin

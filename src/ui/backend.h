@@ -1,0 +1,68 @@
+#pragma once
+// What a platform provides to the class library. The library keeps all
+// window state and all the rules of ordering; a backend mirrors that state to
+// native objects and feeds native input, time and metrics back through the
+// entry points in ui/input.h.
+#include <string>
+#include <vector>
+
+#include "ui/color.h"
+#include "ui/font.h"
+#include "ui/menu.h"
+#include "ui/types.h"
+
+namespace ui {
+
+class Form;
+class Timer;
+using NativeHandle = uintptr_t;
+
+struct TextExtent {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+enum class BoxIcon { Error, Information };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Desktop metrics and services.
+  virtual Size ScreenSize() = 0;
+  virtual Rect WorkArea() = 0;
+  virtual int PixelsPerInch() = 0;
+  virtual TimeOfDay LocalTime() = 0;
+  virtual Point CursorPos() = 0;
+  virtual void SetCursorPos(Point p) = 0;
+  virtual bool AsyncKeyDown(uint16_t vk) = 0;
+  virtual void SetForeground(Form* f) = 0;  // nullptr: the application itself
+
+  virtual TextExtent MeasureText(const Font& font, const std::string& text) = 0;
+
+  // Native windows.
+  virtual NativeHandle CreateNativeWindow(Form& f) = 0;
+  virtual void DestroyNativeWindow(Form& f, NativeHandle h) = 0;
+  // Brings the native window up to the form's state; flags say what changed.
+  virtual void UpdateNativeWindow(Form& f, uint8_t dirtyFlags) = 0;
+  virtual void Raise(Form& f) = 0;
+  // Input goes to no window but f and the windows it opens (nullptr: all).
+  virtual void SetModal(Form* f) = 0;
+
+  // Message loop. WaitAndDispatch blocks until something happened and handles
+  // it; it returns false if no input can ever come (a scripted desktop that
+  // ran out of script). DispatchPending handles what is waiting, never blocks.
+  virtual bool WaitAndDispatch() = 0;
+  virtual void DispatchPending() = 0;
+  // Work was posted: make the loop run Application::RunPosted soon.
+  virtual void Wake() = 0;
+
+  virtual void StartTimer(Timer& t, uint32_t intervalMs) = 0;
+  virtual void StopTimer(Timer& t) = 0;
+
+  // Shows a popup menu and returns the chosen entry's itemIndex, or -1.
+  virtual int TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) = 0;
+  virtual void MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) = 0;
+};
+
+}  // namespace ui

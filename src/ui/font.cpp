@@ -1,0 +1,49 @@
+#include "ui/font.h"
+
+#include <cstdlib>
+
+namespace ui {
+
+namespace {
+// MulDiv with rounding, in 64 bits so no value of the settings file overflows.
+int32_t MulDivRound(int64_t a, int64_t b, int64_t c) {
+  if (c == 0) return -1;
+  int64_t p = a * b;
+  int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
+  bool negative = (p < 0) != (c < 0);
+  int64_t r = negative ? -q : q;
+  if (r > INT32_MAX) return INT32_MAX;
+  if (r < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+}  // namespace
+
+void Font::SetName(std::string n) {
+  if (n.size() > kMaxNameBytes) {
+    size_t cut = kMaxNameBytes;
+    // Never split a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+    n.resize(cut);
+  }
+  name = std::move(n);
+}
+
+int32_t Font::PixelHeight(int pixelsPerInch) const {
+  int32_t h = MulDivRound(size, pixelsPerInch, 72);
+  return h < 0 ? (h == INT32_MIN ? INT32_MAX : -h) : h;
+}
+
+void Font::SetHeight(int32_t height, int pixelsPerInch) {
+  size = -MulDivRound(height, 72, pixelsPerInch);
+}
+
+Font DefaultFormFont() {
+  Font f;
+  f.name = "ＭＳ Ｐゴシック";
+  f.charset = SHIFTJIS_CHARSET;
+  f.color = clWindowText;
+  f.size = 9;  // height -15 at 120 pixels per inch
+  return f;
+}
+
+}  // namespace ui

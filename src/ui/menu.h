@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ui/component.h"
+#include "ui/events.h"
+
+namespace ui {
+
+class PopupMenu;
+
+class MenuItem : public Component {
+ public:
+  MenuItem(Component* owner, std::string caption);
+
+  std::string caption;  // "-" is a separator
+  bool visible = true;
+  bool checked = false;
+  bool enabled = true;
+  NotifyEvent OnClick;
+
+  bool IsSeparator() const { return caption == "-"; }
+  // Runs the click handler as a choice of the item does.
+  void Click();
+};
+
+// What a backend shows of a menu while it is open.
+struct MenuEntry {
+  std::string caption;
+  bool separator = false;
+  bool checked = false;
+  bool enabled = true;
+  int itemIndex = 0;  // position in PopupMenu::items
+};
+
+class PopupMenu : public Component {
+ public:
+  explicit PopupMenu(Component* owner) : Component(owner) {}
+
+  std::vector<MenuItem*> items;
+  NotifyEvent OnPopup;
+
+  MenuItem* Add(Component* owner, std::string caption);
+  // Runs OnPopup, then opens the menu with its top-left corner at the screen
+  // point. The chosen item's click handler runs from the message loop once the
+  // menu has closed, as a posted command does.
+  void Popup(int32_t x, int32_t y);
+
+  std::vector<MenuEntry> VisibleEntries() const;
+};
+
+}  // namespace ui

@@ -1,0 +1,353 @@
+"""A virtual X display with a window manager, and the few X helpers the end-to-end tests need.
+
+Standard library only. Everything runs through the X command-line tools (Xvfb, openbox,
+xdotool, xwininfo, xprop, wmctrl, import), so a failing step can be replayed by hand with
+DISPLAY set to the display this module started.
+
+    with Display() as display:
+        app = display.start_program("build/test/zorplin")
+        [main] = display.wait_for_windows("Zorplin Main", 1)
+        display.click(main)
+
+Run as a script it takes a screenshot of the program with a few clones:
+    python3 harness.py screenshot BINARY OUT.png [CLICKS]
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "xdpyinfo")
+COMMAND_TIMEOUT = 10.0
+
+
+class HarnessError(RuntimeError):
+    pass
+
+
+def check_tools(tools=REQUIRED_TOOLS):
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        raise HarnessError(
+            "missing X tools: %s (bash scripts/setup.sh installs them)" % ", ".join(missing))
+
+
+def wait_until(predicate, timeout=10.0, interval=0.2, what="the condition"):
+    """Polls predicate until it returns something true and returns that; raises on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError("gave up after %.1f s waiting for %s (last value: %r)"
+                               % (timeout, what, value))
+        time.sleep(interval)
+
+
+@dataclass(frozen=True)
+class Geometry:
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+    def inside(self, other):
+        return (self.x >= other.x and self.y >= other.y
+                and self.x + self.width <= other.x + other.width
+                and self.y + self.height <= other.y + other.height)
+
+
+def _die_with_parent():
+    # Children outlive a killed test runner otherwise: ask the kernel to kill them with us.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _spawn(args, env, **kwargs):
+    return subprocess.Popen(args, env=env, start_new_session=True,
+                            preexec_fn=_die_with_parent, **kwargs)
+
+
+def _kill_group(process, timeout=5.0):
+    """Ends a process started by _spawn together with everything it started."""
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(timeout)
+    # Anything left in the group that ignored SIGTERM.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+class Program:
+    """A program started on the display, with its output kept in a log file."""
+
+    def __init__(self, process, folder, log_path):
+        self.process = process
+        self.folder = folder
+        self.log_path = log_path
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        """The exit code, or None if the program still runs after timeout seconds."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+
+class Display:
+    """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
+
+    def __init__(self, width=1280, height=1024, depth=24):
+        self.size = "%dx%dx%d" % (width, height, depth)
+        self.name = None
+        self.env = None
+        self._folder = None
+        self._server = None
+        self._wm = None
+        self._programs = []
+
+    def __enter__(self):
+        check_tools()
+        try:
+            self._folder = tempfile.mkdtemp(prefix="zorplin-e2e-")
+            self._start_server()
+            self._start_window_manager()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for program in reversed(self._programs):
+            _kill_group(program.process)
+        self._programs.clear()
+        for process in (self._wm, self._server):
+            if process is not None:
+                _kill_group(process)
+        self._wm = self._server = None
+        if self._folder is not None:
+            shutil.rmtree(self._folder, ignore_errors=True)
+            self._folder = None
+
+    def _start_server(self):
+        # -displayfd lets Xvfb pick a free display number itself and report it once it
+        # accepts connections, so parallel runs cannot race for the same number.
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self._folder, "xvfb.log"), "wb")
+        try:
+            self._server = _spawn(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
+                 "-nolisten", "tcp", "-noreset"],
+                env=os.environ.copy(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+            log.close()
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number.isdigit():
+            raise HarnessError("Xvfb did not start: %s" % self._read("xvfb.log"))
+        self.name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb")
+        for variable in ("WAYLAND_DISPLAY", "XAUTHORITY"):
+            self.env.pop(variable, None)
+        wait_until(lambda: self._ok(["xdpyinfo"]), 10, what="Xvfb on " + self.name)
+
+    def _start_window_manager(self):
+        log = open(os.path.join(self._folder, "openbox.log"), "wb")
+        with log:
+            self._wm = _spawn(["openbox", "--sm-disable"], env=self.env,
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        # openbox owns the desktop once it has set the EWMH properties that wmctrl reads.
+        try:
+            wait_until(lambda: self._ok(["wmctrl", "-m"]) and self.work_area(), 10,
+                       what="openbox on " + self.name)
+        except TimeoutError as error:
+            raise HarnessError("%s: %s" % (error, self._read("openbox.log"))) from None
+
+    def _read(self, name):
+        with open(os.path.join(self._folder, name), errors="replace") as file:
+            return file.read()
+
+    def _ok(self, args):
+        return self.run(args, check=False).returncode == 0
+
+    def run(self, args, check=True, timeout=COMMAND_TIMEOUT):
+        """Runs an X client on this display and returns the completed process (text output)."""
+        result = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise HarnessError("%s failed (%d): %s"
+                               % (" ".join(args), result.returncode, result.stderr.strip()))
+        return result
+
+    def start_program(self, binary, args=(), env=None):
+        """Runs a fresh copy of binary from a folder of its own, so files it keeps beside
+        itself start out absent and stay out of the build tree."""
+        folder = tempfile.mkdtemp(prefix="program-", dir=self._folder)
+        copy = os.path.join(folder, os.path.basename(binary))
+        shutil.copy2(binary, copy)
+        log_path = os.path.join(folder, "output.log")
+        with open(log_path, "wb") as log:
+            process = _spawn([copy, *args], env=dict(self.env, **(env or {})), cwd=folder,
+                             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        program = Program(process, folder, log_path)
+        self._programs.append(program)
+        return program
+
+    # Windows
+
+    def windows(self, name):
+        """Ids of the mapped windows whose name is exactly name."""
+        result = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                          check=False)
+        return sorted(int(line) for line in result.stdout.split())
+
+    def wait_for_windows(self, name, count, timeout=10.0):
+        """Waits until exactly count windows are named name and returns their ids."""
+        found = []
+
+        def settled():
+            found[:] = self.windows(name)
+            return len(found) == count
+
+        try:
+            wait_until(settled, timeout)
+        except TimeoutError:
+            raise TimeoutError("gave up after %.1f s waiting for %d visible window(s) named %r;"
+                               " there are %d" % (timeout, count, name, len(found))) from None
+        return list(found)
+
+    def program_windows(self, program):
+        """Ids of the mapped windows that carry the program's process id (menus included)."""
+        result = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+                          check=False)
+        return sorted(int(line) for line in result.stdout.split())
+
+    def geometry(self, window):
+        """Absolute position and size of a window, as xwininfo reports them."""
+        fields = {}
+        for line in self.run(["xwininfo", "-id", str(window)]).stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return Geometry(int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                        int(fields["Width"]), int(fields["Height"]))
+
+    def work_area(self):
+        """_NET_WORKAREA of the first desktop, as a Geometry; None while it is not set."""
+        output = self.run(["xprop", "-root", "_NET_WORKAREA"], check=False).stdout
+        _, _, values = output.partition("=")
+        numbers = [int(value) for value in values.replace(",", " ").split()]
+        return Geometry(*numbers[:4]) if len(numbers) >= 4 else None
+
+    def screen_size(self):
+        for line in self.run(["xdpyinfo"]).stdout.splitlines():
+            if "dimensions:" in line:
+                width, height = line.split()[1].split("x")
+                return int(width), int(height)
+        raise HarnessError("xdpyinfo shows no screen dimensions")
+
+    # Input
+
+    def click(self, window, button=1):
+        """Moves the pointer to the window's centre and clicks there."""
+        x, y = self.geometry(window).centre
+        # One xdotool call keeps the move before the click. No --sync: it waits for the
+        # pointer to move and so hangs when the pointer is already there.
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def focus(self, window):
+        """Activates the window through the window manager, or gives it the focus directly."""
+        if not self._ok(["xdotool", "windowactivate", "--sync", str(window)]):
+            self.run(["xdotool", "windowfocus", "--sync", str(window)])
+        wait_until(lambda: self.focused() == window, 5, what="focus on window %d" % window)
+
+    def focused(self):
+        result = self.run(["xdotool", "getwindowfocus"], check=False)
+        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
+
+    def key(self, *keys, window=None):
+        """Presses keys (xdotool names such as Escape, Down, Return) in turn.
+
+        Without window the keys go through XTEST to whatever holds the keyboard, which is
+        what an open menu needs: it grabs the keyboard."""
+        target = ["--window", str(window)] if window is not None else []
+        self.run(["xdotool", "key", *target, "--delay", "50", *keys])
+
+    def request_close(self, window):
+        """Asks the window manager to close the window (_NET_CLOSE_WINDOW); openbox passes it
+        on as WM_DELETE_WINDOW, as a click on a close box would."""
+        self.run(["wmctrl", "-i", "-c", hex(window)])
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path], timeout=30)
+
+
+def take_screenshot(binary, out, clicks=6):
+    """Starts the program on a virtual display, presses its parent button a few times and
+    writes a screenshot of the whole screen to out."""
+    with Display() as display:
+        if shutil.which("xsetroot"):
+            display.run(["xsetroot", "-solid", "#3a6ea5"], check=False)
+        program = display.start_program(binary)
+        try:
+            [main] = display.wait_for_windows("Zorplin Main", 1, timeout=20)
+        except TimeoutError:
+            raise HarnessError("no 'Zorplin Main' window appeared; program output:\n"
+                               + program.log()) from None
+        for count in range(1, clicks + 1):
+            display.click(main)
+            wait_until(lambda: len(display.windows("Zorplin Clone")) >= count, 10,
+                       what="clone %d" % count)
+        time.sleep(0.5)  # let the last clone finish drawing
+        display.screenshot(out)
+
+
+def main(argv):
+    if len(argv) in (3, 4) and argv[0] == "screenshot":
+        take_screenshot(argv[1], argv[2], int(argv[3]) if len(argv) == 4 else 6)
+        return 0
+    print(__doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except (HarnessError, TimeoutError) as error:
+        print("harness: %s" % error, file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real Zorplin build on a virtual X display.
+
+    python3 tests/e2e/run_e2e.py build/test/zorplin [unittest options]
+
+Each test gets its own display, window manager and program instance. Waiting for the X
+server is polled with timeouts; no test asserts how long something took.
+"""
+
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+MAIN = "Zorplin Main"
+CLONE = "Zorplin Clone"
+# A sanitizer build starts slowly on a busy machine; these bound hangs, not speed.
+START_TIMEOUT = 30.0
+STEP_TIMEOUT = 10.0
+
+BINARY = None
+
+
+class ZorplinTest(unittest.TestCase):
+    def setUp(self):
+        self.display = self.enterContext(harness.Display())
+        self.app = self.display.start_program(BINARY)
+        self.addCleanup(self.check_sanitizers, self.app)
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+
+    def check_sanitizers(self, program):
+        log = program.log()
+        for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
+            if marker in log:
+                self.fail("the program reported a sanitizer error:\n" + log)
+
+    def wait_windows(self, name, count, timeout=STEP_TIMEOUT):
+        try:
+            return self.display.wait_for_windows(name, count, timeout)
+        except TimeoutError as error:
+            self.fail("%s\nprogram %s; its output:\n%s" % (
+                error, "running" if self.app.running() else "exited", self.app.log()))
+
+    def make_clones(self, count):
+        """Presses the parent count times, one clone per press, and returns the clones."""
+        for made in range(1, count + 1):
+            # A clone may cover the parent's centre; a press on a clone makes a clone too.
+            self.display.click(self.main)
+            clones = self.wait_windows(CLONE, made)
+        return clones
+
+    def open_menu(self, window):
+        """Focuses window, presses Esc and returns the id of the menu that opened."""
+        before = set(self.display.program_windows(self.app))
+        self.display.focus(window)
+        self.display.key("Escape", window=window)
+        return harness.wait_until(
+            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
+            STEP_TIMEOUT, what="a context menu after Esc")
+
+    def family(self):
+        return self.display.windows(MAIN) + self.display.windows(CLONE)
+
+
+class StartTest(ZorplinTest):
+    def test_parent_is_alone_inside_the_work_area_and_sized_to_its_text(self):
+        self.assertEqual(self.display.windows(CLONE), [])
+        self.assertEqual(len(self.display.windows(MAIN)), 1)
+        place = self.display.geometry(self.main)
+        work_area = self.display.work_area()
+        self.assertTrue(place.inside(work_area), "%s is not inside %s" % (place, work_area))
+        # "OK" in the 9-point face font fits in the minimum size, far below the design size.
+        self.assertGreaterEqual(place.width, 50)
+        self.assertGreaterEqual(place.height, 25)
+        self.assertLess(place.width, 100)
+        self.assertLess(place.height, 60)
+
+    def test_second_start_exits_with_1_and_leaves_the_first_running(self):
+        second = self.display.start_program(BINARY)
+        code = second.wait_exit(STEP_TIMEOUT)
+        self.assertEqual(code, 1, "second instance output:\n" + second.log())
+        self.assertTrue(self.app.running())
+        self.assertEqual(self.display.windows(MAIN), [self.main])
+        # Still answering: a press on the first instance makes a clone.
+        self.make_clones(1)
+
+
+class CloneTest(ZorplinTest):
+    def test_each_press_makes_one_clone_of_the_parents_size(self):
+        clones = self.make_clones(3)
+        self.assertEqual(len(clones), 3)
+        self.assertEqual(self.display.windows(MAIN), [self.main])
+        parent = self.display.geometry(self.main)
+        work_area = self.display.work_area()
+        for clone in clones:
+            place = self.display.geometry(clone)
+            self.assertEqual((place.width, place.height), (parent.width, parent.height))
+            self.assertTrue(place.inside(work_area), "%s is not inside %s" % (place, work_area))
+
+    def test_space_and_enter_make_one_clone_each(self):
+        self.display.focus(self.main)
+        self.display.key("space", window=self.main)
+        self.wait_windows(CLONE, 1)
+        self.display.focus(self.main)
+        self.display.key("Return", window=self.main)
+        self.wait_windows(CLONE, 2)
+
+    def test_close_request_closes_only_that_clone(self):
+        clones = self.make_clones(3)
+        self.display.request_close(clones[1])
+        left = self.wait_windows(CLONE, 2)
+        self.assertEqual(left, [clones[0], clones[2]])
+        self.assertEqual(self.display.windows(MAIN), [self.main])
+        self.assertTrue(self.app.running())
+
+
+class MenuTest(ZorplinTest):
+    def test_escape_opens_the_menu_at_the_top_left_and_shuffle_moves_the_family(self):
+        self.make_clones(4)
+        windows = self.family()
+        before = {window: self.display.geometry(window) for window in windows}
+        menu = self.open_menu(self.main)
+
+        parent = before[self.main]
+        menu_place = self.display.geometry(menu)
+        screen_width, screen_height = self.display.screen_size()
+        # Near the screen's right or bottom edge the menu is moved to stay on the screen.
+        if (parent.x + menu_place.width <= screen_width
+                and parent.y + menu_place.height <= screen_height):
+            self.assertLessEqual(abs(menu_place.x - parent.x), 2, (menu_place, parent))
+            self.assertLessEqual(abs(menu_place.y - parent.y), 2, (menu_place, parent))
+
+        # The first item is "ｼｬｯﾌﾙ(&S)".
+        self.display.key("Down", "Return")
+        harness.wait_until(
+            lambda: any(self.display.geometry(w) != before[w] for w in windows),
+            STEP_TIMEOUT, what="a button window to move after the shuffle")
+        self.assertEqual(sorted(self.family()), sorted(windows))
+        work_area = self.display.work_area()
+        for window in windows:
+            place = self.display.geometry(window)
+            self.assertTrue(place.inside(work_area), "%s is not inside %s" % (place, work_area))
+
+    def test_close_all_ends_the_program_with_0(self):
+        self.make_clones(3)
+        self.open_menu(self.main)
+        # The last item, reached from the top by wrapping upwards, is "すべて閉じる(&C)".
+        self.display.key("Up", "Return")
+        code = self.app.wait_exit(STEP_TIMEOUT)
+        self.assertEqual(code, 0, "program output:\n" + self.app.log())
+
+
+def main(argv):
+    global BINARY
+    if len(argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    BINARY = os.path.abspath(argv[1])
+    if not os.access(BINARY, os.X_OK):
+        print("run_e2e.py: %s is not an executable program" % BINARY, file=sys.stderr)
+        return 2
+    try:
+        harness.check_tools()
+    except harness.HarnessError as error:
+        print("run_e2e.py: cannot run the end-to-end tests: %s" % error, file=sys.stderr)
+        return 2
+    # A runner that gives up on us sends SIGTERM: unwind so that every display is torn down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    result = unittest.main(module=__name__, argv=[argv[0], *argv[2:]], exit=False,
+                           verbosity=2).result
+    failed = len(result.failures) + len(result.errors)
+    print("e2e: %d passed, %d failed, %d skipped"
+          % (result.testsRun - failed - len(result.skipped), failed, len(result.skipped)))
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
