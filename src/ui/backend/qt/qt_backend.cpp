@@ -1,0 +1,474 @@
+#include "ui/backend/qt/qt_backend.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "ui/application.h"
+#include "ui/control.h"
+#include "ui/form.h"
+#include "ui/input.h"
+#include "ui/timer.h"
+
+namespace ui::qt {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// X11 holds window sizes and positions in 16 bits.
+int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
+int ClampExtent(int32_t v) { return std::clamp<int32_t>(v, 1, 32767); }
+QRect ClampedBounds(const Form& f) {
+  return {ClampCoord(f.Left()), ClampCoord(f.Top()), ClampExtent(f.Width()), ClampExtent(f.Height())};
+}
+
+ShiftState ShiftFrom(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  ShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+bool ButtonFrom(Qt::MouseButton q, MouseButton& out) {
+  switch (q) {
+    case Qt::LeftButton: out = MouseButton::Left; return true;
+    case Qt::RightButton: out = MouseButton::Right; return true;
+    case Qt::MiddleButton: out = MouseButton::Middle; return true;
+    default: return false;
+  }
+}
+
+uint16_t VirtualKeyFrom(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+class NativeWindow;
+
+}  // namespace
+
+struct State {
+  State(int& argc, char** argv) : app(argc, argv) {}
+
+  QApplication app;
+  xcb_connection_t* xcb = nullptr;
+  xcb_atom_t netWmState = 0, skipTaskbar = 0, skipPager = 0;
+  std::unordered_map<Timer*, std::unique_ptr<QTimer>> timers;
+  std::unordered_map<std::string, QFont> fonts;
+  QObject* waker = nullptr;
+  bool wakePending = false;
+  bool shiftLatched = false;
+  Form* modal = nullptr;
+  NativeWindow* dispatching = nullptr;
+
+  QColor Resolve(Color c) const;
+  const QFont& FontFor(const Font& f, int ppi);
+  xcb_atom_t Atom(const char* name);
+  void KeepOffTaskbar(QWindow& w);
+};
+
+namespace {
+
+// Runs the library's posted work when Qt delivers the wake-up event.
+class Waker : public QObject {
+ public:
+  explicit Waker(State& s) : s_(s) {}
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    s_.wakePending = false;
+    if (Application::Exists()) {
+      Application& app = App();
+      app.RunPosted();
+      app.FlushDirty();
+      if (app.HasPosted() && !s_.wakePending) {
+        s_.wakePending = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+      }
+    }
+    return true;
+  }
+
+ private:
+  State& s_;
+};
+
+class NativeWindow : public QRasterWindow {
+ public:
+  NativeWindow(Form& f, State& s) : form_(f), s_(s) {}
+  Form& form() { return form_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override {
+    MouseButton b;
+    if (!ButtonFrom(e->button(), b)) return;
+    Dispatch([&] { input::MouseDown(form_, b, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    MouseButton b;
+    if (!ButtonFrom(e->button(), b)) return;
+    Dispatch([&] { input::MouseUp(form_, b, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    // The second press of a double click has already arrived as a press.
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    Dispatch([&] { input::MouseMove(form_, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Shift) s_.shiftLatched = true;
+    uint16_t vk = VirtualKeyFrom(e->key());
+    if (vk == 0) return;
+    Dispatch([&] { input::KeyDown(form_, vk, ShiftFrom(e->modifiers(), Qt::NoButton)); });
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The library decides; the native window never closes by itself.
+    e->ignore();
+    Dispatch([&] { input::CloseRequest(form_); });
+  }
+
+ private:
+  static Point Global(QMouseEvent* e) {
+    QPoint p = e->globalPosition().toPoint();
+    return {p.x(), p.y()};
+  }
+  template <class F>
+  void Dispatch(F&& f) {
+    NativeWindow* outer = s_.dispatching;
+    s_.dispatching = this;
+    f();
+    s_.dispatching = outer;
+  }
+
+  Form& form_;
+  State& s_;
+};
+
+void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
+  QColor light = s.Resolve(clBtnHighlight);
+  QColor dark = s.Resolve(clBtnShadow);
+  if (!raised) std::swap(light, dark);
+  for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
+    p.setPen(light);
+    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+    p.setPen(dark);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    r.adjust(1, 1, -1, -1);
+  }
+}
+
+void NativeWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QRect all(0, 0, width(), height());
+  p.fillRect(all, s_.Resolve(form_.GetColor()));
+  int frame = form_.FrameWidth();
+  if (frame > 0) {
+    p.setPen(s_.Resolve(clWindowFrame));
+    p.drawRect(all.adjusted(0, 0, -1, -1));
+  }
+  QRect client = all.adjusted(frame, frame, -frame, -frame);
+  const Font& font = form_.GetFont();
+  for (Control* c : form_.Controls()) {
+    auto* panel = dynamic_cast<Panel*>(c);
+    if (panel == nullptr) continue;
+    QRect r = panel->align == Align::Client ? client
+                                            : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
+    if (panel->BevelOuter() != Bevel::None)
+      DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s_);
+    p.setFont(s_.FontFor(font, App().Platform().PixelsPerInch()));
+    p.setPen(s_.Resolve(font.color));
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
+  }
+}
+
+}  // namespace
+
+QColor State::Resolve(Color c) const {
+  if (!IsSystemColor(c)) return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+  const QPalette pal = QGuiApplication::palette();
+  switch (SystemColorIndex(c)) {
+    case 5: return pal.color(QPalette::Base);
+    case 6: return QColor(Qt::black);
+    case 8: return pal.color(QPalette::WindowText);
+    case 13: return pal.color(QPalette::Highlight);
+    case 14: return pal.color(QPalette::HighlightedText);
+    case 15: return pal.color(QPalette::Button);
+    case 16: return pal.color(QPalette::Dark);
+    case 17: return pal.color(QPalette::Disabled, QPalette::WindowText);
+    case 18: return pal.color(QPalette::ButtonText);
+    case 20: return pal.color(QPalette::Light);
+    case 21: return pal.color(QPalette::Shadow);
+    case 22: return pal.color(QPalette::Midlight);
+    default: {
+      uint32_t rgb = ClassicSystemRgb(SystemColorIndex(c));
+      return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    }
+  }
+}
+
+const QFont& State::FontFor(const Font& f, int ppi) {
+  // Clones share their font: one QFont per distinct description.
+  std::string key = f.name + '\x1f' + std::to_string(f.size) + '\x1f' + std::to_string(f.style) + '\x1f' +
+                    std::to_string(static_cast<int>(f.pitch)) + '\x1f' + std::to_string(ppi);
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  if (fonts.size() > 64) fonts.clear();
+  QFont q(Q(f.name));
+  q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
+  q.setBold(f.style & fsBold);
+  q.setItalic(f.style & fsItalic);
+  q.setUnderline(f.style & fsUnderline);
+  q.setStrikeOut(f.style & fsStrikeOut);
+  if (f.pitch == FontPitch::Fixed) q.setFixedPitch(true);
+  return fonts.emplace(std::move(key), q).first->second;
+}
+
+xcb_atom_t State::Atom(const char* name) {
+  if (xcb == nullptr) return 0;
+  auto cookie = xcb_intern_atom(xcb, 0, static_cast<uint16_t>(strlen(name)), name);
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(xcb, cookie, nullptr);
+  if (r == nullptr) return 0;
+  xcb_atom_t a = r->atom;
+  std::free(r);
+  return a;
+}
+
+void State::KeepOffTaskbar(QWindow& w) {
+  // Set on the withdrawn window before each map; Qt merges its own states in.
+  if (xcb == nullptr || netWmState == 0) return;
+  xcb_atom_t atoms[2] = {skipTaskbar, skipPager};
+  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w.winId()), netWmState, XCB_ATOM_ATOM,
+                      32, 2, atoms);
+}
+
+QtBackend::QtBackend(int& argc, char** argv) : s_(std::make_unique<State>(argc, argv)) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) {
+    s_->xcb = x11->connection();
+    s_->netWmState = s_->Atom("_NET_WM_STATE");
+    s_->skipTaskbar = s_->Atom("_NET_WM_STATE_SKIP_TASKBAR");
+    s_->skipPager = s_->Atom("_NET_WM_STATE_SKIP_PAGER");
+  }
+  // The program names Windows faces; draw them with what the desktop has.
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                             {"IPAPGothic", "IPAexGothic", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic"});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
+                             {"IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐ明朝"), {"IPAPMincho", "IPAexMincho", "Noto Serif CJK JP"});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"), {"IPAMincho", "IPAexMincho", "Noto Serif CJK JP"});
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {"DejaVu Sans", "Liberation Sans"});
+  QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {"Comic Neue", "DejaVu Sans"});
+  s_->waker = new Waker(*s_);
+}
+
+QtBackend::~QtBackend() {
+  s_->timers.clear();
+  delete s_->waker;
+}
+
+Size QtBackend::ScreenSize() {
+  QScreen* sc = QGuiApplication::primaryScreen();
+  if (sc == nullptr) return {640, 480};
+  QRect g = sc->geometry();
+  return {g.width(), g.height()};
+}
+
+Rect QtBackend::WorkArea() {
+  QScreen* sc = QGuiApplication::primaryScreen();
+  if (sc == nullptr) return {0, 0, 640, 480};
+  QRect g = sc->availableGeometry();
+  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+int QtBackend::PixelsPerInch() {
+  QScreen* sc = QGuiApplication::primaryScreen();
+  return sc == nullptr ? 96 : std::max(1, qRound(sc->logicalDotsPerInch()));
+}
+
+TimeOfDay QtBackend::LocalTime() {
+  QTime t = QTime::currentTime();
+  return {t.hour(), t.minute(), t.second(), t.msec()};
+}
+
+Point QtBackend::CursorPos() {
+  QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+void QtBackend::SetCursorPos(Point p) { QCursor::setPos(ClampCoord(p.x), ClampCoord(p.y)); }
+
+bool QtBackend::AsyncKeyDown(uint16_t vk) {
+  if (vk != VK_SHIFT) return false;
+  bool down = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0 || s_->shiftLatched;
+  s_->shiftLatched = false;
+  return down;
+}
+
+void QtBackend::SetForeground(Form* f) {
+  if (f == nullptr || !f->HandleAllocated()) return;
+  auto* w = reinterpret_cast<NativeWindow*>(f->Handle());
+  w->raise();
+  w->requestActivate();
+}
+
+TextExtent QtBackend::MeasureText(const Font& font, const std::string& text) {
+  QFontMetrics m(s_->FontFor(font, PixelsPerInch()));
+  return {m.horizontalAdvance(Q(text)), m.height()};
+}
+
+NativeHandle QtBackend::CreateNativeWindow(Form& f) {
+  auto* w = new NativeWindow(f, *s_);
+  Qt::WindowFlags flags = Qt::Window;
+  if (f.borderStyle == BorderStyle::None) flags |= Qt::FramelessWindowHint;
+  w->setFlags(flags);
+  w->setTitle(Q(f.Caption()));
+  w->setGeometry(ClampedBounds(f));
+  w->create();
+  return reinterpret_cast<NativeHandle>(w);
+}
+
+void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) {
+  auto* w = reinterpret_cast<NativeWindow*>(h);
+  if (s_->dispatching == w) {
+    w->hide();
+    w->deleteLater();
+  } else {
+    delete w;
+  }
+}
+
+void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) {
+  auto* w = reinterpret_cast<NativeWindow*>(f.Handle());
+  if (flags & kDirtyGeometry) w->setGeometry(ClampedBounds(f));
+  if (flags & kDirtyLook) {
+    QString title = Q(f.Caption());
+    if (w->title() != title) w->setTitle(title);
+    w->update();
+  }
+  if (flags & kDirtyVisible) {
+    if (f.Visible() && !w->isVisible()) {
+      if (!f.showInTaskbar) s_->KeepOffTaskbar(*w);
+      w->setGeometry(ClampedBounds(f));
+      w->show();
+    } else if (!f.Visible() && w->isVisible()) {
+      w->hide();
+    }
+  }
+}
+
+void QtBackend::Raise(Form& f) { reinterpret_cast<NativeWindow*>(f.Handle())->raise(); }
+
+void QtBackend::SetModal(Form* f) { s_->modal = f; }
+
+bool QtBackend::WaitAndDispatch() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return true;
+}
+
+void QtBackend::DispatchPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtBackend::Wake() {
+  if (s_->wakePending) return;
+  s_->wakePending = true;
+  QCoreApplication::postEvent(s_->waker, new QEvent(QEvent::User));
+}
+
+void QtBackend::StartTimer(Timer& t, uint32_t ms) {
+  auto& slot = s_->timers[&t];
+  if (!slot) {
+    slot = std::make_unique<QTimer>();
+    Timer* target = &t;
+    QObject::connect(slot.get(), &QTimer::timeout, [target] { input::TimerTick(*target); });
+  }
+  slot->start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+}
+
+void QtBackend::StopTimer(Timer& t) {
+  auto it = s_->timers.find(&t);
+  if (it == s_->timers.end()) return;
+  // The tick being handled may be this timer's own: let Qt drop it later.
+  it->second->stop();
+  it->second.release()->deleteLater();
+  s_->timers.erase(it);
+}
+
+int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
+  QMenu menu;
+  std::vector<std::pair<QAction*, int>> actions;
+  for (const MenuEntry& e : entries) {
+    if (e.separator) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(Q(e.caption));
+    a->setEnabled(e.enabled);
+    if (e.checked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    actions.emplace_back(a, e.itemIndex);
+  }
+  QAction* chosen = menu.exec(QPoint(ClampCoord(at.x), ClampCoord(at.y)));
+  for (auto& [a, index] : actions) {
+    if (a == chosen) return index;
+  }
+  return -1;
+}
+
+void QtBackend::MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) {
+  QMessageBox box(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, Q(caption), Q(text),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+bool DisplayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0) return true;
+  int screen = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screen);
+  bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
+  if (c != nullptr) xcb_disconnect(c);
+  return ok;
+}
+
+}  // namespace ui::qt

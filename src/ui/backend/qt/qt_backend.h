@@ -1,0 +1,60 @@
+#pragma once
+// The Qt backend: Qt 6 on X11.
+//
+// Checklist of what it maps:
+// - a form -> one QRasterWindow, frameless, kept out of the taskbar and the
+//   pager (_NET_WM_STATE_SKIP_*), created when the library first needs the
+//   window and moved only where the library says; bounds are clamped to what
+//   X11 can hold (16-bit sizes and positions);
+// - the face and frame line -> painted from the form's state on expose;
+// - mouse, keys, close requests -> ui::input, with screen coordinates;
+// - timers -> one QTimer per armed ui::Timer; posted work -> one coalesced
+//   Qt event that runs Application::RunPosted;
+// - popup menus -> a QMenu built when it opens and gone when it closes;
+// - the exception box -> QMessageBox; screen, work area, pointer, Shift
+//   state, time of day -> QScreen, QCursor, X11 keyboard state, QTime;
+// - system colours -> the desktop's QPalette; face names -> installed faces
+//   through Qt's font substitutions.
+#include <memory>
+
+#include "ui/backend.h"
+
+namespace ui::qt {
+
+struct State;
+
+class QtBackend : public Backend {
+ public:
+  QtBackend(int& argc, char** argv);
+  ~QtBackend() override;
+
+  Size ScreenSize() override;
+  Rect WorkArea() override;
+  int PixelsPerInch() override;
+  TimeOfDay LocalTime() override;
+  Point CursorPos() override;
+  void SetCursorPos(Point p) override;
+  bool AsyncKeyDown(uint16_t vk) override;
+  void SetForeground(Form* f) override;
+  TextExtent MeasureText(const Font& font, const std::string& text) override;
+  NativeHandle CreateNativeWindow(Form& f) override;
+  void DestroyNativeWindow(Form& f, NativeHandle h) override;
+  void UpdateNativeWindow(Form& f, uint8_t flags) override;
+  void Raise(Form& f) override;
+  void SetModal(Form* f) override;
+  bool WaitAndDispatch() override;
+  void DispatchPending() override;
+  void Wake() override;
+  void StartTimer(Timer& t, uint32_t ms) override;
+  void StopTimer(Timer& t) override;
+  int TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) override;
+  void MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) override;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+// Whether an X display can be reached at all, checked before Qt starts.
+bool DisplayAvailable();
+
+}  // namespace ui::qt
