@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,21 @@
 #include "ui/application.h"
 #include "ui/backend/headless/headless.h"
 
+namespace zorplin {
+inline void PrintTo(const FitRect& r, std::ostream* os) {
+  *os << "{" << r.Left << ", " << r.Top << ", " << r.Width << ", " << r.Height << "}";
+}
+}  // namespace zorplin
+
 namespace zorplin::testing {
+
+// Captions of the button windows' menus.
+inline constexpr const char* kShuffle = "ｼｬｯﾌﾙ(&S)";
+inline constexpr const char* kAutoShuffle = "自動ｼｬｯﾌﾙ(&T)";
+inline constexpr const char* kHideAll = "全てのﾎﾞﾀﾝを隠す(&M)";
+inline constexpr const char* kCloseAll = "すべて閉じる(&C)";
+inline constexpr const char* kCloseThis = "このﾎﾞﾀﾝを閉じる(&C)";
+inline constexpr const char* kDetect = "親ﾎﾞﾀﾝを探す(&D)";
 
 class Family : public ::testing::Test {
  protected:
@@ -30,6 +45,16 @@ class Family : public ::testing::Test {
     EXPECT_EQ(desk.created, desk.destroyed);
   }
 
+  // A new application on the same desktop, for a table whose cases each end
+  // the program.
+  void Restart() {
+    TearDown();
+    desk.boxes.clear();
+    desk.menus.clear();
+    parent = nullptr;
+    SetUp();
+  }
+
   // Creates the parent as start-up does and shows it as the loop does.
   TMainForm& Start() {
     parent = app->CreateForm<TMainForm>();
@@ -40,9 +65,51 @@ class Family : public ::testing::Test {
 
   TCloneForm& Clone(size_t i) { return parent->CloneAt(i); }
 
+  // One left click on the parent per clone, one clone per click.
+  void MakeClones(int n) {
+    int32_t saved = parent->Increment;
+    parent->Increment = 1;
+    for (int i = 0; i < n; ++i) desk.Click(*parent);
+    parent->Increment = saved;
+  }
+
+  // Opens a window's context menu with Esc, chooses an item and lets the
+  // loop run the command.
+  void Choose(ui::Form& f, const std::string& caption, uint32_t waitMs = 0) {
+    desk.ChooseNext(caption, waitMs);
+    desk.Key(f, ui::VK_ESCAPE);
+    desk.Pump();
+  }
+
+  std::vector<int32_t> Tags() const {
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < parent->CloneCount(); ++i) out.push_back(parent->CloneAt(i).Tag());
+    return out;
+  }
+
+  // What the desktop shows of a window; fails the test if it has none.
+  const ui::headless::WindowRecord& Rec(const ui::Form& f) {
+    const ui::headless::WindowRecord* r = desk.Window(f);
+    EXPECT_NE(r, nullptr) << "no native window for " << f.Name();
+    static const ui::headless::WindowRecord none;
+    return r != nullptr ? *r : none;
+  }
+
   ui::headless::Desktop desk;
   std::unique_ptr<ui::Application> app;
   TMainForm* parent = nullptr;
 };
+
+struct Pos {
+  int32_t left;
+  int32_t top;
+  friend bool operator==(const Pos&, const Pos&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Pos& p) {
+    return os << "(" << p.left << ", " << p.top << ")";
+  }
+};
+
+inline Pos PosOf(const ui::Form& f) { return {f.Left(), f.Top()}; }
+inline Pos PosOf(const ui::headless::WindowRecord& r) { return {r.left, r.top}; }
 
 }  // namespace zorplin::testing

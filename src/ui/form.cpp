@@ -181,6 +181,9 @@ void Form::SetVisible(bool v) {
 }
 
 void Form::Close() {
+  // A released form is already going; a close queued before its release
+  // must not run its handlers again on state that is no longer kept.
+  if (released_ || Destroying()) return;
   if (modal_) {
     modalResult = mrCancel;
     return;
@@ -204,7 +207,23 @@ void Form::Release() {
   if (released_) return;
   released_ = true;
   capture = nullptr;
-  App().Post(this, [this] { Destroy(this); });
+  App().Post(this, [this] { FreeReleased(); });
+}
+
+void Form::FreeReleased() {
+  // A menu or dialog opened by one of the form's own handlers runs a nested
+  // loop; freeing the form there would pull it from under that handler.
+  if (handlersRunning != 0) {
+    freeWhenIdle_ = true;
+    return;
+  }
+  Destroy(this);
+}
+
+void Form::HandlersDone() {
+  if (--handlersRunning != 0 || !freeWhenIdle_) return;
+  freeWhenIdle_ = false;
+  App().Post(this, [this] { FreeReleased(); });
 }
 
 int32_t Form::ShowModal() {

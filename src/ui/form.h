@@ -116,6 +116,10 @@ class Form : public Component {
   // The control under the pointer while a button is held (mouse capture).
   Control* capture = nullptr;
   bool enabled = true;
+  // Input handlers of this form now running (input/ counts them). A release
+  // that comes due inside one, from a nested loop, waits until they return.
+  uint32_t handlersRunning = 0;
+  void HandlersDone();
 
  protected:
   void BeforeDestruction() override;
@@ -124,10 +128,12 @@ class Form : public Component {
   friend class Control;
   void AddControl(Control* c) { controls_.push_back(c); }
   void RemoveControl(Control* c);
+  void FreeReleased();
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = false;
   bool released_ = false;
+  bool freeWhenIdle_ = false;
   bool modal_ = false;
   std::string caption_;
   Color color_ = clBtnFace;

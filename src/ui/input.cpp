@@ -13,10 +13,23 @@ bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.enabl
 
 Control* Target(Form& f, Point client) { return f.capture != nullptr ? f.capture : f.ControlAt(client); }
 
+// Marks the form's handlers as running for as long as the input is handled.
+class Dispatching {
+ public:
+  explicit Dispatching(Form& f) : f_(f) { ++f_.handlersRunning; }
+  Dispatching(const Dispatching&) = delete;
+  Dispatching& operator=(const Dispatching&) = delete;
+  ~Dispatching() { f_.HandlersDone(); }
+
+ private:
+  Form& f_;
+};
+
 }  // namespace
 
 void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
   if (!Accepts(f)) return;
+  Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* target = f.ControlAt(c);
@@ -33,6 +46,7 @@ void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
 
 void MouseMove(Form& f, ShiftState s, Point screen) {
   if (!Accepts(f)) return;
+  Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* target = Target(f, c);
@@ -43,6 +57,7 @@ void MouseMove(Form& f, ShiftState s, Point screen) {
 
 void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
   if (!Accepts(f)) return;
+  Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* target = Target(f, c);
@@ -64,6 +79,7 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
 
 void KeyDown(Form& f, uint16_t vk, ShiftState s) {
   if (!Accepts(f)) return;
+  Dispatching dispatching(f);
   Application& app = App();
   app.Guard([&] {
     uint16_t key = vk;
@@ -74,6 +90,7 @@ void KeyDown(Form& f, uint16_t vk, ShiftState s) {
 
 void CloseRequest(Form& f) {
   if (f.Released() || f.Destroying()) return;
+  Dispatching dispatching(f);
   Application& app = App();
   app.Guard([&] { f.Close(); });
   app.FlushDirty();

@@ -25,6 +25,7 @@ from dataclasses import dataclass
 
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "xdpyinfo")
 COMMAND_TIMEOUT = 10.0
+SYSTEM_LEAKS = ("libdbus-1.so",)
 
 
 class HarnessError(RuntimeError):
@@ -182,7 +183,10 @@ class Display:
         if not number.isdigit():
             raise HarnessError("Xvfb did not start: %s" % self._read("xvfb.log"))
         self.name = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb")
+        # A runtime folder of its own keeps the program's single-instance lock apart from
+        # any Zorplin the developer is running, and from other displays' programs.
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=self._folder)
         for variable in ("WAYLAND_DISPLAY", "XAUTHORITY"):
             self.env.pop(variable, None)
         wait_until(lambda: self._ok(["xdpyinfo"]), 10, what="Xvfb on " + self.name)
@@ -204,7 +208,10 @@ class Display:
             return file.read()
 
     def _ok(self, args):
-        return self.run(args, check=False).returncode == 0
+        try:
+            return self.run(args, check=False).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def run(self, args, check=True, timeout=COMMAND_TIMEOUT):
         """Runs an X client on this display and returns the completed process (text output)."""
@@ -222,12 +229,24 @@ class Display:
         copy = os.path.join(folder, os.path.basename(binary))
         shutil.copy2(binary, copy)
         log_path = os.path.join(folder, "output.log")
+        program_env = dict(self.env, LSAN_OPTIONS=self._leak_options(), **(env or {}))
         with open(log_path, "wb") as log:
-            process = _spawn([copy, *args], env=dict(self.env, **(env or {})), cwd=folder,
+            process = _spawn([copy, *args], env=program_env, cwd=folder,
                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         program = Program(process, folder, log_path)
         self._programs.append(program)
         return program
+
+    def _leak_options(self):
+        # Qt's D-Bus client keeps a buffer of libdbus's to the end of the process, which
+        # LeakSanitizer reports at every normal exit of a sanitizer build. Only leaks whose
+        # stack runs through these system libraries are suppressed; the program's own are not.
+        path = os.path.join(self._folder, "lsan.supp")
+        if not os.path.exists(path):
+            with open(path, "w") as supp:
+                supp.write("".join("leak:%s\n" % library for library in SYSTEM_LEAKS))
+        options = os.environ.get("LSAN_OPTIONS", "")
+        return (options + ":" if options else "") + "suppressions=" + path
 
     # Windows
 

@@ -38,8 +38,15 @@ class ZorplinTest(unittest.TestCase):
                 self.fail("the program reported a sanitizer error:\n" + log)
 
     def wait_windows(self, name, count, timeout=STEP_TIMEOUT):
+        return self.until(lambda: self.display.wait_for_windows(name, count, timeout))
+
+    def wait_for(self, predicate, what):
+        return self.until(lambda: harness.wait_until(predicate, STEP_TIMEOUT, what=what))
+
+    def until(self, waiting):
+        """Runs a wait; a timeout fails the test with what the program printed."""
         try:
-            return self.display.wait_for_windows(name, count, timeout)
+            return waiting()
         except TimeoutError as error:
             self.fail("%s\nprogram %s; its output:\n%s" % (
                 error, "running" if self.app.running() else "exited", self.app.log()))
@@ -55,11 +62,14 @@ class ZorplinTest(unittest.TestCase):
     def open_menu(self, window):
         """Focuses window, presses Esc and returns the id of the menu that opened."""
         before = set(self.display.program_windows(self.app))
-        self.display.focus(window)
+        self.focus(window)
         self.display.key("Escape", window=window)
-        return harness.wait_until(
+        return self.wait_for(
             lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
-            STEP_TIMEOUT, what="a context menu after Esc")
+            "a context menu after Esc")
+
+    def focus(self, window):
+        self.until(lambda: self.display.focus(window))
 
     def family(self):
         return self.display.windows(MAIN) + self.display.windows(CLONE)
@@ -101,10 +111,10 @@ class CloneTest(ZorplinTest):
             self.assertTrue(place.inside(work_area), "%s is not inside %s" % (place, work_area))
 
     def test_space_and_enter_make_one_clone_each(self):
-        self.display.focus(self.main)
+        self.focus(self.main)
         self.display.key("space", window=self.main)
         self.wait_windows(CLONE, 1)
-        self.display.focus(self.main)
+        self.focus(self.main)
         self.display.key("Return", window=self.main)
         self.wait_windows(CLONE, 2)
 
@@ -135,9 +145,8 @@ class MenuTest(ZorplinTest):
 
         # The first item is "ｼｬｯﾌﾙ(&S)".
         self.display.key("Down", "Return")
-        harness.wait_until(
-            lambda: any(self.display.geometry(w) != before[w] for w in windows),
-            STEP_TIMEOUT, what="a button window to move after the shuffle")
+        self.wait_for(lambda: any(self.display.geometry(w) != before[w] for w in windows),
+                      "a button window to move after the shuffle")
         self.assertEqual(sorted(self.family()), sorted(windows))
         work_area = self.display.work_area()
         for window in windows:
@@ -171,7 +180,7 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     result = unittest.main(module=__name__, argv=[argv[0], *argv[2:]], exit=False,
                            verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
+    failed = len({id(test) for test, _ in result.failures + result.errors})
     print("e2e: %d passed, %d failed, %d skipped"
           % (result.testsRun - failed - len(result.skipped), failed, len(result.skipped)))
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1

@@ -1,109 +1,24 @@
 #include "ui/backend/qt/qt_backend.h"
 
 #include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPalette>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QTime>
-#include <QTimer>
-#include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
+#include <cstring>
 
 #include "ui/application.h"
-#include "ui/control.h"
-#include "ui/form.h"
+#include "ui/backend/qt/qt_state.h"
 #include "ui/input.h"
 #include "ui/timer.h"
 
 namespace ui::qt {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// X11 holds window sizes and positions in 16 bits.
-int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
-int ClampExtent(int32_t v) { return std::clamp<int32_t>(v, 1, 32767); }
-QRect ClampedBounds(const Form& f) {
-  return {ClampCoord(f.Left()), ClampCoord(f.Top()), ClampExtent(f.Width()), ClampExtent(f.Height())};
-}
-
-ShiftState ShiftFrom(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
-  ShiftState s = 0;
-  if (m & Qt::ShiftModifier) s |= ssShift;
-  if (m & Qt::AltModifier) s |= ssAlt;
-  if (m & Qt::ControlModifier) s |= ssCtrl;
-  if (b & Qt::LeftButton) s |= ssLeft;
-  if (b & Qt::RightButton) s |= ssRight;
-  if (b & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
-bool ButtonFrom(Qt::MouseButton q, MouseButton& out) {
-  switch (q) {
-    case Qt::LeftButton: out = MouseButton::Left; return true;
-    case Qt::RightButton: out = MouseButton::Right; return true;
-    case Qt::MiddleButton: out = MouseButton::Middle; return true;
-    default: return false;
-  }
-}
-
-uint16_t VirtualKeyFrom(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
-  switch (key) {
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    default: return 0;
-  }
-}
-
-class NativeWindow;
-
-}  // namespace
-
-struct State {
-  State(int& argc, char** argv) : app(argc, argv) {}
-
-  QApplication app;
-  xcb_connection_t* xcb = nullptr;
-  xcb_atom_t netWmState = 0, skipTaskbar = 0, skipPager = 0;
-  std::unordered_map<Timer*, std::unique_ptr<QTimer>> timers;
-  std::unordered_map<std::string, QFont> fonts;
-  QObject* waker = nullptr;
-  bool wakePending = false;
-  bool shiftLatched = false;
-  Form* modal = nullptr;
-  NativeWindow* dispatching = nullptr;
-
-  QColor Resolve(Color c) const;
-  const QFont& FontFor(const Font& f, int ppi);
-  xcb_atom_t Atom(const char* name);
-  void KeepOffTaskbar(QWindow& w);
-};
 
 namespace {
 
@@ -129,97 +44,6 @@ class Waker : public QObject {
  private:
   State& s_;
 };
-
-class NativeWindow : public QRasterWindow {
- public:
-  NativeWindow(Form& f, State& s) : form_(f), s_(s) {}
-  Form& form() { return form_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override {
-    MouseButton b;
-    if (!ButtonFrom(e->button(), b)) return;
-    Dispatch([&] { input::MouseDown(form_, b, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    MouseButton b;
-    if (!ButtonFrom(e->button(), b)) return;
-    Dispatch([&] { input::MouseUp(form_, b, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
-  }
-  void mouseDoubleClickEvent(QMouseEvent*) override {
-    // The second press of a double click has already arrived as a press.
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    Dispatch([&] { input::MouseMove(form_, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Shift) s_.shiftLatched = true;
-    uint16_t vk = VirtualKeyFrom(e->key());
-    if (vk == 0) return;
-    Dispatch([&] { input::KeyDown(form_, vk, ShiftFrom(e->modifiers(), Qt::NoButton)); });
-  }
-  void closeEvent(QCloseEvent* e) override {
-    // The library decides; the native window never closes by itself.
-    e->ignore();
-    Dispatch([&] { input::CloseRequest(form_); });
-  }
-
- private:
-  static Point Global(QMouseEvent* e) {
-    QPoint p = e->globalPosition().toPoint();
-    return {p.x(), p.y()};
-  }
-  template <class F>
-  void Dispatch(F&& f) {
-    NativeWindow* outer = s_.dispatching;
-    s_.dispatching = this;
-    f();
-    s_.dispatching = outer;
-  }
-
-  Form& form_;
-  State& s_;
-};
-
-void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
-  QColor light = s.Resolve(clBtnHighlight);
-  QColor dark = s.Resolve(clBtnShadow);
-  if (!raised) std::swap(light, dark);
-  for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
-    p.setPen(light);
-    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-    p.setPen(dark);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    r.adjust(1, 1, -1, -1);
-  }
-}
-
-void NativeWindow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QRect all(0, 0, width(), height());
-  p.fillRect(all, s_.Resolve(form_.GetColor()));
-  int frame = form_.FrameWidth();
-  if (frame > 0) {
-    p.setPen(s_.Resolve(clWindowFrame));
-    p.drawRect(all.adjusted(0, 0, -1, -1));
-  }
-  QRect client = all.adjusted(frame, frame, -frame, -frame);
-  const Font& font = form_.GetFont();
-  for (Control* c : form_.Controls()) {
-    auto* panel = dynamic_cast<Panel*>(c);
-    if (panel == nullptr) continue;
-    QRect r = panel->align == Align::Client ? client
-                                            : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
-    if (panel->BevelOuter() != Bevel::None)
-      DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s_);
-    p.setFont(s_.FontFor(font, App().Platform().PixelsPerInch()));
-    p.setPen(s_.Resolve(font.color));
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
-  }
-}
 
 }  // namespace
 
@@ -346,7 +170,7 @@ bool QtBackend::AsyncKeyDown(uint16_t vk) {
 
 void QtBackend::SetForeground(Form* f) {
   if (f == nullptr || !f->HandleAllocated()) return;
-  auto* w = reinterpret_cast<NativeWindow*>(f->Handle());
+  QWindow* w = ButtonWindowOf(*f);
   w->raise();
   w->requestActivate();
 }
@@ -356,47 +180,13 @@ TextExtent QtBackend::MeasureText(const Font& font, const std::string& text) {
   return {m.horizontalAdvance(Q(text)), m.height()};
 }
 
-NativeHandle QtBackend::CreateNativeWindow(Form& f) {
-  auto* w = new NativeWindow(f, *s_);
-  Qt::WindowFlags flags = Qt::Window;
-  if (f.borderStyle == BorderStyle::None) flags |= Qt::FramelessWindowHint;
-  w->setFlags(flags);
-  w->setTitle(Q(f.Caption()));
-  w->setGeometry(ClampedBounds(f));
-  w->create();
-  return reinterpret_cast<NativeHandle>(w);
-}
+NativeHandle QtBackend::CreateNativeWindow(Form& f) { return CreateButtonWindow(*s_, f); }
 
-void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) {
-  auto* w = reinterpret_cast<NativeWindow*>(h);
-  if (s_->dispatching == w) {
-    w->hide();
-    w->deleteLater();
-  } else {
-    delete w;
-  }
-}
+void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) { DestroyButtonWindow(*s_, h); }
 
-void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) {
-  auto* w = reinterpret_cast<NativeWindow*>(f.Handle());
-  if (flags & kDirtyGeometry) w->setGeometry(ClampedBounds(f));
-  if (flags & kDirtyLook) {
-    QString title = Q(f.Caption());
-    if (w->title() != title) w->setTitle(title);
-    w->update();
-  }
-  if (flags & kDirtyVisible) {
-    if (f.Visible() && !w->isVisible()) {
-      if (!f.showInTaskbar) s_->KeepOffTaskbar(*w);
-      w->setGeometry(ClampedBounds(f));
-      w->show();
-    } else if (!f.Visible() && w->isVisible()) {
-      w->hide();
-    }
-  }
-}
+void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) { UpdateButtonWindow(*s_, f, flags); }
 
-void QtBackend::Raise(Form& f) { reinterpret_cast<NativeWindow*>(f.Handle())->raise(); }
+void QtBackend::Raise(Form& f) { ButtonWindowOf(f)->raise(); }
 
 void QtBackend::SetModal(Form* f) { s_->modal = f; }
 

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The one lint for developers, the pre-commit hook and scripts/test.sh.
+#
+#   bash scripts/lint.sh              check the formatting of the C++ files changed since HEAD
+#   bash scripts/lint.sh --all        ... of every C++ file in the tree
+#   bash scripts/lint.sh --fix        reformat those files in place instead of failing
+#   bash scripts/lint.sh --tidy       also run clang-tidy on the changed .cpp files
+#   bash scripts/lint.sh FILE...      check the given files only
+#
+# Exits 1 when a file is not formatted (or clang-tidy warns), 0 otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+all=0 fix=0 tidy=0 files=()
+for arg in "$@"; do
+    case "$arg" in
+        --all) all=1 ;;
+        --fix) fix=1 ;;
+        --tidy) tidy=1 ;;
+        -*) echo "lint.sh: unknown option $arg" >&2; exit 2 ;;
+        *) files+=("$arg") ;;
+    esac
+done
+
+# clang-format's output differs between major versions, so everyone uses the same one.
+format=$(command -v clang-format-14 || true)
+if [ -z "$format" ]; then
+    echo "lint.sh: clang-format-14 is missing (bash scripts/setup.sh installs it)" >&2
+    exit 2
+fi
+
+is_cxx() { case "$1" in *.h | *.hpp | *.cpp | *.cc) return 0 ;; esac; return 1; }
+
+if [ ${#files[@]} -eq 0 ]; then
+    if [ $all -eq 1 ] || ! git rev-parse -q --verify HEAD >/dev/null; then
+        listed=$(git ls-files --cached --others --exclude-standard)
+    else
+        listed=$(git diff --name-only --diff-filter=d HEAD; git ls-files --others --exclude-standard)
+    fi
+    while IFS= read -r file; do
+        [ -n "$file" ] && [ -f "$file" ] && is_cxx "$file" && files+=("$file")
+    done <<<"$listed"
+fi
+
+if [ ${#files[@]} -eq 0 ]; then
+    echo "lint.sh: no C++ files to check"
+    exit 0
+fi
+
+status=0
+if [ $fix -eq 1 ]; then
+    "$format" -i "${files[@]}"
+else
+    unformatted=()
+    for file in "${files[@]}"; do
+        "$format" --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+    done
+    if [ ${#unformatted[@]} -gt 0 ]; then
+        printf 'lint.sh: not formatted (bash scripts/lint.sh --fix %s):\n' "${unformatted[*]}"
+        printf '  %s\n' "${unformatted[@]}"
+        status=1
+    fi
+fi
+
+if [ $tidy -eq 1 ]; then
+    database=build/test
+    if [ ! -f "$database/compile_commands.json" ]; then
+        echo "lint.sh: --tidy needs $database/compile_commands.json (bash scripts/test.sh makes it)" >&2
+        exit 2
+    fi
+    sources=()
+    for file in "${files[@]}"; do
+        case "$file" in *.cpp | *.cc) sources+=("$file") ;; esac
+    done
+    if [ ${#sources[@]} -gt 0 ]; then
+        clang-tidy-14 -p "$database" --quiet --warnings-as-errors='*' "${sources[@]}" || status=1
+    fi
+fi
+
+[ $status -eq 0 ] && echo "lint.sh: ${#files[@]} file(s) clean"
+exit $status

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Zorplin need.
+# Only packages that are missing are installed, so a second run costs a few dpkg queries.
+set -euo pipefail
+
+# The one list of what the project needs from Debian.
+PACKAGES=(
+    # Build
+    build-essential cmake ninja-build pkg-config git
+    # Qt 6 and X11; the private headers and the xcb platform plugin are needed by the Qt backend
+    qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libxcb1-dev
+    # Tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev python3
+    # Lint
+    clang-format-14 clang-tidy-14
+    # Virtual display, window manager and X tools for the end-to-end tests and screenshots
+    xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
+    # Japanese fonts for the user-interface texts
+    fonts-ipafont-gothic fonts-ipafont-mincho
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+    echo "setup.sh: missing packages (${missing[*]}) and no sudo to install them; run this script as root." >&2
+    exit 1
+fi
+
+echo "setup.sh: installing ${missing[*]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y "${missing[@]}"

@@ -1,0 +1,98 @@
+#pragma once
+// The Qt backend's one state object and the helpers its files share.
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "ui/backend.h"
+#include "ui/form.h"
+
+namespace ui::qt {
+
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// X11 holds window sizes and positions in 16 bits.
+inline int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
+inline int ClampExtent(int32_t v) { return std::clamp<int32_t>(v, 1, 32767); }
+inline QRect ClampedBounds(const Form& f) {
+  return {ClampCoord(f.Left()), ClampCoord(f.Top()), ClampExtent(f.Width()), ClampExtent(f.Height())};
+}
+
+inline ShiftState ShiftFrom(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  ShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+inline bool ButtonFrom(Qt::MouseButton q, MouseButton& out) {
+  switch (q) {
+    case Qt::LeftButton: out = MouseButton::Left; return true;
+    case Qt::RightButton: out = MouseButton::Right; return true;
+    case Qt::MiddleButton: out = MouseButton::Middle; return true;
+    default: return false;
+  }
+}
+
+inline uint16_t VirtualKeyFrom(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+
+struct State {
+  State(int& argc, char** argv) : app(argc, argv) {}
+
+  QApplication app;
+  xcb_connection_t* xcb = nullptr;
+  xcb_atom_t netWmState = 0, skipTaskbar = 0, skipPager = 0;
+  std::unordered_map<Timer*, std::unique_ptr<QTimer>> timers;
+  std::unordered_map<std::string, QFont> fonts;
+  QObject* waker = nullptr;
+  bool wakePending = false;
+  bool shiftLatched = false;
+  Form* modal = nullptr;
+  QWindow* dispatching = nullptr;
+
+  QColor Resolve(Color c) const;
+  const QFont& FontFor(const Font& f, int ppi);
+  xcb_atom_t Atom(const char* name);
+  void KeepOffTaskbar(QWindow& w);
+};
+
+// Button windows: frameless windows painted from the form's state.
+NativeHandle CreateButtonWindow(State& s, Form& f);
+void DestroyButtonWindow(State& s, NativeHandle h);
+void UpdateButtonWindow(State& s, Form& f, uint8_t flags);
+QWindow* ButtonWindowOf(Form& f);
+
+}  // namespace ui::qt

@@ -1,0 +1,71 @@
+#include "app/winmain.h"
+
+#include <filesystem>
+#include <string>
+
+#include "tests/fixture.h"
+#include "ui/backend/posix/posix.h"
+
+namespace zorplin::testing {
+namespace {
+
+class WinMainTest : public Family {
+ protected:
+  void SetUp() override {
+    Family::SetUp();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zorplin-winmain-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    folder = tmpl;
+    // Start-up sets these itself.
+    app->title.clear();
+    app->helpFile.clear();
+  }
+  void TearDown() override {
+    Family::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  std::unique_ptr<ui::InstanceGuard> Guard() { return ui::posix::MakeInstanceGuard(folder); }
+
+  std::string folder;
+};
+
+TEST_F(WinMainTest, SecondStartEndsAtOnceWithCodeOne) {
+  auto running = Guard();
+  ASSERT_TRUE(running->Acquire(kInstanceMutexName));
+  auto guard = Guard();
+  EXPECT_EQ(WinMain(*app, *guard), 1);
+  EXPECT_EQ(app->MainForm(), nullptr);
+  EXPECT_EQ(desk.created, 0u);
+  EXPECT_TRUE(app->title.empty());
+  // The first instance still holds its guard.
+  EXPECT_FALSE(Guard()->Acquire(kInstanceMutexName));
+}
+
+TEST_F(WinMainTest, RunsUntilTheParentClosesThenLetsTheGuardGo) {
+  auto guard = Guard();
+  bool heldWhileRunning = false;
+  size_t shownWhileRunning = 0;
+  // What the user does while the loop runs.
+  desk.steps.push_back([&] {
+    shownWhileRunning = desk.ShownWindows("Zorplin Main").size();
+    heldWhileRunning = !Guard()->Acquire(kInstanceMutexName);
+    MainForm().Increment = 3;
+    desk.Click(MainForm());
+  });
+  desk.steps.push_back([&] { Choose(MainForm(), kCloseAll); });
+
+  EXPECT_EQ(WinMain(*app, *guard), 0);
+  EXPECT_EQ(shownWhileRunning, 1u);
+  EXPECT_TRUE(heldWhileRunning);
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(app->title, "Zorplin");
+  EXPECT_EQ(app->helpFile, "Zorplin.hlp");
+  // The clones went before the loop ended; the parent goes with the application.
+  EXPECT_EQ(MainForm().CloneCount(), 0u);
+  EXPECT_EQ(desk.NativeWindowCount(), 1u);
+  EXPECT_TRUE(desk.steps.empty());
+  EXPECT_TRUE(Guard()->Acquire(kInstanceMutexName));
+}
+
+}  // namespace
+}  // namespace zorplin::testing
