@@ -257,21 +257,25 @@ TEST_F(Family, TimerTicksWhileAMenuIsOpenAndTheCloneClosesAfterwards) {
 TEST_F(Family, TrayMenuShowsHideAndItsSeparatorOnlyWhileTheParentIsVisible) {
   TMainForm& p = Start();
   MakeClones(1);
-  for (bool visible : {true, false, true}) {
-    SCOPED_TRACE(visible);
-    p.SetAllVisible(visible);
-    p.TaskMenu->Popup(1000, 700);
-    const auto& task = desk.menus.back();
-    EXPECT_EQ(task.Find(kHideAll) != nullptr, visible);
-    EXPECT_EQ(task.Find("-") != nullptr, visible);
-    EXPECT_EQ(task.Find(kShuffle) != nullptr, true);
-
-    // The parent's own menu always offers hiding.
-    p.PopupMenu->Popup(0, 0);
-    EXPECT_NE(desk.menus.back().Find(kHideAll), nullptr);
-    EXPECT_TRUE(p.MinimizeMenu->visible);
-    EXPECT_EQ(p.HideTaskMenu->visible, visible);
-    EXPECT_EQ(p.Sep1->visible, visible);
+  // Opening either of the parent's menus sets the tray menu's two items.
+  for (ui::PopupMenu* opened : {p.TaskMenu, p.PopupMenu}) {
+    for (bool visible : {true, false, true}) {
+      SCOPED_TRACE(::testing::Message() << opened->Name() << ", visible " << visible);
+      p.SetAllVisible(visible);
+      opened->Popup(1000, 700);
+      EXPECT_EQ(p.HideTaskMenu->visible, visible);
+      EXPECT_EQ(p.Sep1->visible, visible);
+      const auto& shown = desk.menus.back();
+      if (opened == p.TaskMenu) {
+        EXPECT_EQ(shown.Find(kHideAll) != nullptr, visible);
+        EXPECT_EQ(shown.Find("-") != nullptr, visible);
+        EXPECT_NE(shown.Find(kShuffle), nullptr);
+      } else {
+        // The parent's own menu always offers hiding.
+        EXPECT_NE(shown.Find(kHideAll), nullptr);
+        EXPECT_TRUE(p.MinimizeMenu->visible);
+      }
+    }
   }
 }
 

@@ -11,7 +11,7 @@ void TMainForm::ShuffleAll() {
 
 void TMainForm::SetAllVisible(bool visible) {
   SetVisible(visible);
-
+  for (size_t i = 0; i < Clones->size(); ++i) (*Clones)[i]->SetVisible(visible);
 }
 
 void TMainForm::StartBlink() {
