@@ -68,6 +68,18 @@ class ZorplinTest(unittest.TestCase):
             lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
             "a context menu after Esc")
 
+    def choose(self, menu, mnemonic):
+        """Chooses a menu item by its mnemonic letter, again until the menu has closed.
+
+        A key sent before the menu holds the keyboard goes to the button window, where a
+        letter does nothing, so repeating it is safe."""
+        def closed():
+            if menu not in self.display.program_windows(self.app):
+                return True
+            self.display.key(mnemonic.lower())
+            return False
+        self.wait_for(closed, "the menu to take %r and close" % mnemonic)
+
     def focus(self, window):
         self.until(lambda: self.display.focus(window))
 
@@ -143,8 +155,7 @@ class MenuTest(ZorplinTest):
             self.assertLessEqual(abs(menu_place.x - parent.x), 2, (menu_place, parent))
             self.assertLessEqual(abs(menu_place.y - parent.y), 2, (menu_place, parent))
 
-        # The first item is "ｼｬｯﾌﾙ(&S)".
-        self.display.key("Down", "Return")
+        self.choose(menu, "S")  # "ｼｬｯﾌﾙ(&S)"
         self.wait_for(lambda: any(self.display.geometry(w) != before[w] for w in windows),
                       "a button window to move after the shuffle")
         self.assertEqual(sorted(self.family()), sorted(windows))
@@ -155,11 +166,17 @@ class MenuTest(ZorplinTest):
 
     def test_close_all_ends_the_program_with_0(self):
         self.make_clones(3)
-        self.open_menu(self.main)
-        # The last item, reached from the top by wrapping upwards, is "すべて閉じる(&C)".
-        self.display.key("Up", "Return")
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
         code = self.app.wait_exit(STEP_TIMEOUT)
         self.assertEqual(code, 0, "program output:\n" + self.app.log())
+
+
+def _flatten(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from _flatten(test)
+        else:
+            yield test
 
 
 def main(argv):
@@ -168,6 +185,7 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     BINARY = os.path.abspath(argv[1])
+    sys.modules.setdefault("run_e2e", sys.modules[__name__])
     if not os.access(BINARY, os.X_OK):
         print("run_e2e.py: %s is not an executable program" % BINARY, file=sys.stderr)
         return 2
@@ -178,8 +196,17 @@ def main(argv):
         return 2
     # A runner that gives up on us sends SIGTERM: unwind so that every display is torn down.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    result = unittest.main(module=__name__, argv=[argv[0], *argv[2:]], exit=False,
-                           verbosity=2).result
+    # The tests of this file and of every *_e2e.py module beside it.
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.modules.setdefault("run_e2e", sys.modules[__name__])
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    for name in sorted(os.listdir(here)):
+        if name.endswith("_e2e.py") and name != "run_e2e.py":
+            suite.addTests(unittest.defaultTestLoader.loadTestsFromName(name[:-3]))
+    names = argv[2:]
+    if names:
+        suite = unittest.TestSuite(t for t in _flatten(suite) if any(n in t.id() for n in names))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len({id(test) for test, _ in result.failures + result.errors})
     print("e2e: %d passed, %d failed, %d skipped"
           % (result.testsRun - failed - len(result.skipped), failed, len(result.skipped)))

@@ -1,0 +1,122 @@
+"""End-to-end tests of the family commands and the pointer on the real build."""
+
+import subprocess
+import time
+
+import harness
+from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
+
+
+class PointerTest(ZorplinTest):
+    def pointer(self):
+        out = self.display.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def context_menu(self, window, shift):
+        """Right-clicks the window's centre, Shift held or not; returns the menu's id."""
+        before = set(self.display.program_windows(self.app))
+        x, y = self.display.geometry(window).centre
+        keys = (["keydown", "shift"] if shift else [])
+        self.display.run(["xdotool", "mousemove", str(x), str(y), *keys, "click", "3",
+                          *(["keyup", "shift"] if shift else [])])
+        return self.wait_for(
+            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
+            "a context menu after the right click")
+
+    def test_shift_drag_moves_the_window_by_the_pointers_travel(self):
+        clone = self.make_clones(1)[0]
+        start = self.display.geometry(clone)
+        x, y = start.centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift",
+                          "mousedown", "1", "mousemove", str(x + 120), str(y + 60),
+                          "mouseup", "1", "keyup", "shift"])
+        # The window's top-left goes to the pointer less the press point in client
+        # coordinates, which the one-pixel frame line offsets by one.
+        self.wait_for(lambda: abs(self.display.geometry(clone).x - (start.x + 120)) <= 2
+                      and abs(self.display.geometry(clone).y - (start.y + 60)) <= 2,
+                      "the clone to follow the drag")
+        # A drag with Shift makes no clone.
+        self.assertEqual(len(self.display.windows(CLONE)), 1)
+
+    def test_shift_at_the_right_press_adds_the_find_item_to_a_clones_menu(self):
+        clone = self.make_clones(1)[0]
+        heights = {}
+        for shift in (False, True, False):
+            menu = self.context_menu(clone, shift)
+            heights.setdefault(shift, set()).add(self.display.geometry(menu).height)
+            self.display.key("Escape")
+            self.wait_for(lambda: menu not in self.display.program_windows(self.app),
+                          "the menu to close")
+        # "親ﾎﾞﾀﾝを探す(&D)" is one more item, shown exactly when Shift was held.
+        self.assertEqual(len(heights[False]), 1, heights)
+        self.assertGreater(min(heights[True]), max(heights[False]), heights)
+
+    def find_the_parent(self, clone):
+        """Shift+Esc on a clone opens its menu with "親ﾎﾞﾀﾝを探す(&D)"; chooses it."""
+        before = set(self.display.program_windows(self.app))
+        self.focus(clone)
+        self.display.key("shift+Escape", window=clone)
+        menu = self.wait_for(
+            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
+            "a context menu after Shift+Esc")
+        self.choose(menu, "D")
+
+    def test_find_the_parent_puts_the_pointer_on_its_centre(self):
+        clone = self.make_clones(1)[0]
+        self.find_the_parent(clone)
+        parent = self.display.geometry(self.main)
+        centre = (parent.x + parent.width // 2, parent.y + parent.height // 2)
+        self.wait_for(lambda: self.pointer() == centre, "the pointer at the parent's centre")
+
+    def test_plain_right_click_on_a_clone_has_shuffle_first(self):
+        clones = self.make_clones(3)
+        windows = self.family()
+        before = {w: self.display.geometry(w) for w in windows}
+        menu = self.context_menu(clones[0], shift=False)
+        self.choose(menu, "S")  # "ｼｬｯﾌﾙ(&S)"
+        self.wait_for(lambda: any(self.display.geometry(w) != before[w] for w in windows),
+                      "the family to move after the shuffle")
+        self.assertNotEqual(self.pointer(), self.display.geometry(self.main).centre)
+
+
+class FamilyCommandTest(ZorplinTest):
+    def test_hide_all_unmaps_every_button_and_keeps_running(self):
+        self.make_clones(2)
+        self.choose(self.open_menu(self.main), "M")  # "全てのﾎﾞﾀﾝを隠す(&M)"
+        self.wait_windows(CLONE, 0)
+        self.wait_windows(MAIN, 0)
+        self.assertTrue(self.app.running())
+
+    def test_auto_shuffle_moves_the_family_on_its_timer(self):
+        self.make_clones(2)
+        windows = self.family()
+        before = {w: self.display.geometry(w) for w in windows}
+        # "自動ｼｬｯﾌﾙ(&T)"; the timer ticks every 10 s.
+        self.choose(self.open_menu(self.main), "T")
+        self.until(lambda: harness.wait_until(
+            lambda: any(self.display.geometry(w) != before[w] for w in windows), 25,
+            what="the family to move on the auto-shuffle timer"))
+
+    pointer = PointerTest.pointer
+
+    def test_find_the_parent_blinks_it_and_restores_its_colours(self):
+        clone = self.make_clones(1)[0]
+        face = self.face_colour(self.main)
+        PointerTest.find_the_parent(self, clone)
+        seen = set()
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline and len(seen) < 2:
+            colour = self.face_colour(self.main)
+            if colour != face:
+                seen.add(colour)
+        self.assertTrue(seen, "the parent never changed colour")
+        # Ten colour ticks of 150 ms, then the saved colours come back.
+        self.wait_for(lambda: self.face_colour(self.main) == face, "the face colour to return")
+
+    def face_colour(self, window):
+        """The colour of a pixel on the face, inside the bevel and beside the text."""
+        result = subprocess.run(
+            ["import", "-window", str(window), "-crop", "1x1+5+5", "-depth", "8", "txt:-"],
+            env=self.display.env, capture_output=True, text=True, timeout=10)
+        return result.stdout.strip().splitlines()[-1].split()[-1] if result.stdout else ""
