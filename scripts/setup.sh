@@ -11,12 +11,20 @@ PACKAGES=(
     qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libxcb1-dev
     # Tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
+    # bench/run: the plot of RESULTS.md
+    gnuplot-nox
+    # Reading the dialogs' texts over the accessibility bus in the end-to-end tests
+    at-spi2-core python3-pyatspi
     # Lint
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots
     xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
+    # A notification area (XEmbed system tray) for the tray icon's end-to-end tests
+    trayer
     # Japanese fonts for the user-interface texts
     fonts-ipafont-gothic fonts-ipafont-mincho
+    # The closest installed face to the About dialog's "Comic Sans MS"
+    fonts-comic-neue
 )
 
 missing=()

@@ -10,6 +10,7 @@
 
 #include "family/clone_form.h"
 #include "family/main_form.h"
+#include "tests/memory_files.h"
 #include "ui/application.h"
 #include "ui/backend/headless/headless.h"
 
@@ -95,6 +96,9 @@ class Family : public ::testing::Test {
     return r != nullptr ? *r : none;
   }
 
+  // The settings file lives here, and outlives a Restart.
+  MemoryFiles files;
+  ui::ScopedFileStore useFiles{files};
   ui::headless::Desktop desk;
   std::unique_ptr<ui::Application> app;
   TMainForm* parent = nullptr;

@@ -1,6 +1,7 @@
 #include "app/winmain.h"
 
 #include "family/main_form.h"
+#include "resources/main_icon.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
 #include "ui/exception.h"
@@ -14,6 +15,7 @@ int WinMain(ui::Application& app, ui::InstanceGuard& guard) {
   try {
     app.title = "Zorplin";
     app.helpFile = "Zorplin.hlp";
+    app.icon = &res::MainIcon();
     app.CreateForm<TMainForm>();
     app.Run();
   } catch (const ui::Exception& e) {

@@ -95,14 +95,16 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
 
 void TMainForm::FormCreate(ui::Component*) {
   Clones = std::make_unique<std::vector<TCloneForm*>>();
-  // The notification-area record asks for the window, so it exists from here
-  // on, at the screen's top-left.
-  HandleNeeded();
+  // The record names the window, so it exists from here on, at the screen's
+  // top-left.
+  FillTrayIconData();
+  ui::ShellNotifyIcon(ui::NIM_ADD, TrayIconData);
   LoadSettings();
   PlaceRandomly(*this);
 }
 
-void TMainForm::FormShow(ui::Component*) {
+void TMainForm::FormShow(ui::Component* sender) {
+  CommandLineHelp(sender);
   // There is no application window to hide again on this desktop: the button
   // windows themselves keep out of the taskbar.
 }
@@ -117,20 +119,12 @@ void TMainForm::FormClose(ui::Component*, ui::CloseAction&) {
 
 void TMainForm::FormDestroy(ui::Component*) {
   Clones.reset();
+  ui::ShellNotifyIcon(ui::NIM_DELETE, TrayIconData);
   SaveSettings();
 }
 
-void TMainForm::LoadSettings() {
-  // Without a settings file every key takes its default: the face keeps its
-  // text, font and colour and is fitted to them.
-  ui::Font font = GetFont();
-  ApplyLookToParent(Button->Caption(), font, GetColor());
-}
-
-void TMainForm::SaveSettings() {}
-
-void TMainForm::OptionMenuClick(ui::Component*) {}
-void TMainForm::AboutMenuClick(ui::Component*) {}
-void TMainForm::HelpMenuClick(ui::Component*) {}
+// LoadSettings and SaveSettings are in settings/settings.cpp, OptionMenuClick
+// in settings/option_form.cpp, AboutMenuClick in
+// info/about_form.cpp, HelpMenuClick and the command-line help in info/help.cpp.
 
 }  // namespace zorplin

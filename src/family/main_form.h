@@ -6,6 +6,7 @@
 
 #include "ui/form.h"
 #include "ui/menu.h"
+#include "ui/notify_icon.h"
 #include "ui/timer.h"
 
 namespace zorplin {
@@ -22,6 +23,9 @@ struct FitRect {
 
 constexpr int32_t kMinButtonWidth = 50;
 constexpr int32_t kMinButtonHeight = 25;
+
+// The notification-area icon's callback message.
+constexpr uint32_t TrayCallbackMessage = ui::WM_USER + 1200;
 
 // The parent button window: the main form, owner of the family.
 class TMainForm : public ui::Form {
@@ -55,6 +59,7 @@ class TMainForm : public ui::Form {
   ui::MenuItem* CloseTaskMenu = nullptr;
 
   // Own fields.
+  ui::NotifyIconData TrayIconData;
   int32_t DragAnchorX = 0;
   int32_t DragAnchorY = 0;
   std::string IniFileName;
@@ -91,6 +96,11 @@ class TMainForm : public ui::Form {
   void ButtonMouseMove(ui::Component* sender, ui::ShiftState shift, int32_t x, int32_t y);
   void FormKeyDown(ui::Component* sender, uint16_t& key, ui::ShiftState shift);
 
+  // Notification-area icon (tray.cpp).
+  void FillTrayIconData();
+  void Dispatch(ui::Message& message) override;
+  void TrayMessage(ui::Message& message);
+
   // Family commands.
   void ShuffleAll();
   void SetAllVisible(bool visible);
@@ -104,10 +114,13 @@ class TMainForm : public ui::Form {
   void BlinkTimerTimer(ui::Component* sender);
   void ShuffleTimerTimer(ui::Component* sender);
 
-  // Commands of later parts of the program; present so every menu is whole.
+  // Options, About and help.
   void OptionMenuClick(ui::Component* sender);
   void AboutMenuClick(ui::Component* sender);
   void HelpMenuClick(ui::Component* sender);
+  // The "/?" or "-?" first argument: the About dialog, then the command-line
+  // help topic, at every showing of the parent.
+  void CommandLineHelp(ui::Component* sender);
 
   // Settings.
   void LoadSettings();

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "ui/backend.h"
+#include "ui/desktop.h"
 #include "ui/form.h"
 
 namespace ui {
@@ -22,6 +23,9 @@ Application::~Application() {
   // The forms go first, while the queue and the backend still exist.
   DestroyOwned();
   posted_.clear();
+  // The viewer is told that the program is done with it, once every window
+  // is gone, through the application's own window.
+  if (!helpFile.empty()) backend_.WinHelp(0, helpFile, desktop::HELP_QUIT, 0);
   g_app = nullptr;
 }
 

@@ -13,6 +13,7 @@ namespace ui {
 
 class Backend;
 class Form;
+struct Icon;
 
 // The application object: owns the forms, runs the message loop and the
 // queue of posted work, shows exceptions that handlers let escape.
@@ -28,6 +29,8 @@ class Application : public Component {
 
   std::string title;
   std::string helpFile;
+  // The program's main icon; backends show it for every window.
+  const Icon* icon = nullptr;
 
   Form* MainForm() const { return mainForm_; }
   void FormGone(Form* f) {

@@ -15,6 +15,7 @@ namespace ui {
 
 class Form;
 class Timer;
+struct NotifyIconData;
 using NativeHandle = uintptr_t;
 
 struct TextExtent {
@@ -63,6 +64,20 @@ class Backend {
   // Shows a popup menu and returns the chosen entry's itemIndex, or -1.
   virtual int TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) = 0;
   virtual void MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) = 0;
+  // The notification area: NIM_ADD or NIM_DELETE of the record's icon; the
+  // icon's mouse messages reach the record's window through
+  // input::WindowMessage.
+  virtual bool NotifyIcon(uint32_t message, const NotifyIconData& data) = 0;
+
+  // The desktop's common dialogs: true when the user confirmed, and then the
+  // argument holds the choice.
+  virtual bool ChooseFont(Font& font) = 0;
+  virtual bool ChooseColor(Color& color) = 0;
+  // The help viewer and the shell; their answers are the platform's own.
+  // Window 0 is the application's hidden window.
+  virtual bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data) = 0;
+  virtual void ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
+                            const std::string& dir, int show) = 0;
 };
 
 }  // namespace ui

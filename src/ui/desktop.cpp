@@ -23,6 +23,15 @@ void SetForegroundWindow(Form& f) {
 
 void ForegroundApplication() { App().Platform().SetForeground(nullptr); }
 
+bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data) {
+  return App().Platform().WinHelp(window, file, command, data);
+}
+
+void ShellExecute(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir,
+                  int show) {
+  App().Platform().ShellExecute(verb, file, params, dir, show);
+}
+
 }  // namespace desktop
 
 uint32_t ClassicSystemRgb(uint32_t index) {

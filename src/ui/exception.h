@@ -17,4 +17,16 @@ class EOutOfResources : public Exception {
   using Exception::Exception;
 };
 
+// A text that is no number where one is needed.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The settings file could not be written.
+class EIniFileException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace ui

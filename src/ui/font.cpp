@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ui/codepage.h"
+
 namespace ui {
 
 namespace {
@@ -19,12 +21,10 @@ int32_t MulDivRound(int64_t a, int64_t b, int64_t c) {
 }  // namespace
 
 void Font::SetName(std::string n) {
-  if (n.size() > kMaxNameBytes) {
-    size_t cut = kMaxNameBytes;
-    // Never split a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
-    n.resize(cut);
-  }
+  // The limit counts the bytes of the name in the system's code page, where
+  // most Japanese characters take two (and none more than its UTF-8 form);
+  // the cut falls between characters.
+  if (n.size() > kMaxNameBytes) n.resize(Utf8PrefixForAnsiBytes(n, kMaxNameBytes).size());
   name = std::move(n);
 }
 

@@ -24,7 +24,8 @@ struct Font {
   FontStyles style = 0;
   FontPitch pitch = FontPitch::Default;
 
-  // A face name holds at most this many bytes, as in the platform's font record.
+  // A face name holds at most this many bytes of the system's code page, as
+  // in the platform's font record.
   static constexpr size_t kMaxNameBytes = 31;
   void SetName(std::string n);
 

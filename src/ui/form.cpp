@@ -10,19 +10,98 @@ namespace ui {
 
 // Control -------------------------------------------------------------------
 
-Control::Control(Component* owner, Form& parent) : Component(owner), parent_(parent) {
-  parent_.AddControl(this);
-}
+Control::Control(Component* owner, Form& parent) : Component(owner), parent_(parent) { parent_.AddControl(this); }
 
 Control::~Control() { parent_.RemoveControl(this); }
 
 void Control::SetCaption(std::string text) {
   if (caption_ == text) return;
   caption_ = std::move(text);
+  CaptionChanged();
   Changed();
 }
 
 void Control::Changed() { parent_.Changed(kDirtyLook); }
+
+void Control::Invalidate() {
+  ++invalidations;
+  Changed();
+}
+
+Point Control::ClientOrigin() const {
+  if (align == Align::Client && container == nullptr) return {0, 0};
+  Point base = container != nullptr ? container->ClientOrigin() : Point{};
+  if (align == Align::Client) return base;
+  return {base.x + left, base.y + top};
+}
+
+Rect Control::ClientBounds() const {
+  Point o = ClientOrigin();
+  if (align == Align::Client) {
+    int32_t w = container != nullptr ? container->width : parent_.ClientWidth();
+    int32_t h = container != nullptr ? container->height : parent_.ClientHeight();
+    return {o.x, o.y, o.x + w, o.y + h};
+  }
+  return {o.x, o.y, o.x + width, o.y + height};
+}
+
+bool Control::Enabled() const { return enabled_ && (container == nullptr || container->Enabled()); }
+
+void Control::SetEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  Changed();
+}
+
+bool Control::Showing() const { return visible_ && (container == nullptr || container->Showing()); }
+
+void Control::SetVisible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  Changed();
+}
+
+Color Control::GetColor() const {
+  if (!parentColor) return color_;
+  return container != nullptr ? container->GetColor() : parent_.GetColor();
+}
+
+void Control::SetColor(Color c) {
+  if (!parentColor && color_ == c) return;
+  parentColor = false;
+  color_ = c;
+  Changed();
+}
+
+const Font& Control::GetFont() const {
+  if (!parentFont) return font_;
+  return container != nullptr ? container->GetFont() : parent_.GetFont();
+}
+
+void Control::SetFont(const Font& f) {
+  if (!parentFont && font_ == f) return;
+  parentFont = false;
+  font_ = f;
+  Changed();
+}
+
+void Control::SetFontColor(Color c) {
+  Font f = GetFont();
+  f.color = c;
+  SetFont(f);
+}
+
+void Control::MouseDown(MouseButton b, ShiftState s, int32_t x, int32_t y) {
+  if (OnMouseDown) OnMouseDown(this, b, s, x, y);
+}
+
+void Control::MouseUp(MouseButton b, ShiftState s, int32_t x, int32_t y) {
+  if (OnMouseUp) OnMouseUp(this, b, s, x, y);
+}
+
+void Control::Click() {
+  if (OnClick) OnClick(this);
+}
 
 Panel::Panel(Component* owner, Form& parent) : Control(owner, parent) {}
 
@@ -37,6 +116,7 @@ void Panel::SetBevelOuter(Bevel b) {
 Form::Form(Component* owner) : Component(owner), font_(DefaultFormFont()) {}
 
 Form::~Form() {
+  if (LastFocused() == this) NoteFocus(nullptr);
   Application& app = App();
   app.ForgetDirty(*this);
   if (handle_ != 0) {
@@ -133,8 +213,8 @@ NativeHandle Form::Handle() {
   if (handle_ != 0) return handle_;
   Application& app = App();
   if (app.liveWindows >= app.windowCap) {
-    throw EOutOfResources("ウィンドウを作成できません。ウィンドウの数が上限 (" +
-                          std::to_string(app.windowCap) + ") に達しています。");
+    throw EOutOfResources("ウィンドウを作成できません。ウィンドウの数が上限 (" + std::to_string(app.windowCap) +
+                          ") に達しています。");
   }
   if (positionMode == FormPosition::DefaultPosOnly) {
     left_ = 0;
@@ -226,20 +306,76 @@ void Form::HandlersDone() {
   App().Post(this, [this] { FreeReleased(); });
 }
 
+namespace {
+std::vector<Form*> g_modalForms;
+}
+
+Form* Form::ModalForm() { return g_modalForms.empty() ? nullptr : g_modalForms.back(); }
+
+namespace {
+Form* g_lastFocused = nullptr;
+}
+
+Form* Form::LastFocused() { return g_lastFocused; }
+void Form::NoteFocus(Form* f) { g_lastFocused = f; }
+
 int32_t Form::ShowModal() {
   if (visible_ || modal_) throw Exception("表示中のウィンドウはモーダルにできません");
   Application& app = App();
   modal_ = true;
   modalResult = mrNone;
+  g_modalForms.push_back(this);
   app.Platform().SetModal(this);
   Show();
+  if (activeControl_ == nullptr || !activeControl_->CanFocus()) {
+    std::vector<Control*> seq = TabSequence();
+    if (!seq.empty()) SetActiveControl(seq.front());
+  }
   bool live = app.RunNested([&] { return modalResult != mrNone || app.Terminated(); });
   if (!live && modalResult == mrNone) modalResult = mrCancel;
   Hide();
   app.FlushDirty();
-  app.Platform().SetModal(nullptr);
+  g_modalForms.erase(std::find(g_modalForms.begin(), g_modalForms.end(), this));
+  app.Platform().SetModal(ModalForm());
   modal_ = false;
   return modalResult;
+}
+
+void Form::SetActiveControl(Control* c) {
+  if (activeControl_ == c) return;
+  activeControl_ = c;
+  Changed(kDirtyLook);
+}
+
+Control* Form::FindControl(std::string_view name) const {
+  for (Control* c : controls_) {
+    if (c->Name() == name) return c;
+  }
+  return nullptr;
+}
+
+std::vector<Control*> Form::TabOrdered(const Control* container) const {
+  std::vector<Control*> out;
+  for (Control* c : controls_) {
+    if (c->container == container && (c->tabStop || c->IsContainer())) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](Control* a, Control* b) { return a->tabOrder < b->tabOrder; });
+  return out;
+}
+
+std::vector<Control*> Form::TabSequence() const {
+  std::vector<Control*> out;
+  auto walk = [&](auto& self, const Control* container) -> void {
+    for (Control* c : TabOrdered(container)) {
+      if (c->IsContainer()) {
+        if (c->Enabled() && c->Showing()) self(self, c);
+      } else if (c->CanFocus()) {
+        out.push_back(c);
+      }
+    }
+  };
+  walk(walk, nullptr);
+  return out;
 }
 
 void Form::BringToFront() {
@@ -252,15 +388,18 @@ void Form::RemoveControl(Control* c) {
   auto it = std::find(controls_.begin(), controls_.end(), c);
   if (it != controls_.end()) controls_.erase(it);
   if (capture == c) capture = nullptr;
+  if (hover == c) hover = nullptr;
+  if (activeControl_ == c) activeControl_ = nullptr;
 }
 
 Control* Form::ControlAt(Point client) const {
   if (client.x < 0 || client.y < 0 || client.x >= ClientWidth() || client.y >= ClientHeight()) return nullptr;
+  // Later controls lie above earlier ones, and a container's controls are
+  // made after it, so the last hit is the one on top.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     Control* c = *it;
-    if (c->align == Align::Client) return c;
-    if (client.x >= c->left && client.y >= c->top && client.x < c->left + c->width && client.y < c->top + c->height)
-      return c;
+    if (!c->Showing()) continue;
+    if (c->ClientBounds().Contains(client)) return c;
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/color.h"
@@ -86,11 +87,36 @@ class Form : public Component {
   void Release();
   bool Released() const { return released_; }
 
+  // Shows the form and runs a nested loop until modalResult is set; input to
+  // every other window is dropped meanwhile, timers and posted work go on.
   int32_t ShowModal();
   int32_t modalResult = mrNone;
   bool Modal() const { return modal_; }
+  // The innermost form now running ShowModal, if any.
+  static Form* ModalForm();
+  // The program's window that last held the keyboard focus, while it exists.
+  static Form* LastFocused();
+  static void NoteFocus(Form* f);
+
+  // The control with the keyboard focus; the first in tab order when the form
+  // is shown without one.
+  Control* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(Control* c);
+  Control* FindControl(std::string_view name) const;
+  template <class T>
+  T* Find(std::string_view name) const {
+    return dynamic_cast<T*>(FindControl(name));
+  }
+  // Controls that lie directly in container (nullptr: the form), in tab order.
+  std::vector<Control*> TabOrdered(const Control* container) const;
+  // Every focusable control, depth first through the containers in tab order.
+  std::vector<Control*> TabSequence() const;
 
   void BringToFront();
+
+  // Window messages that no event stands for; a form that answers some
+  // overrides this and hands the rest to the inherited Dispatch.
+  virtual void Dispatch(Message&) {}
 
   const std::vector<Control*>& Controls() const { return controls_; }
   // The control that takes pointer input at a client point, if any.
@@ -115,6 +141,8 @@ class Form : public Component {
   void Changed(uint8_t flags);
   // The control under the pointer while a button is held (mouse capture).
   Control* capture = nullptr;
+  // The control the pointer is over, for its enter and leave handling.
+  Control* hover = nullptr;
   bool enabled = true;
   // Input handlers of this form now running (input/ counts them). A release
   // that comes due inside one, from a nested loop, waits until they return.
@@ -140,6 +168,7 @@ class Form : public Component {
   Font font_;
   NativeHandle handle_ = 0;
   std::vector<Control*> controls_;
+  Control* activeControl_ = nullptr;
 };
 
 // Makes a form and raises its creation handler once the constructor is done.

@@ -1,6 +1,11 @@
 #include "ui/input.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
 #include "ui/form.h"
 #include "ui/menu.h"
 #include "ui/timer.h"
@@ -9,7 +14,29 @@ namespace ui::input {
 
 namespace {
 
-bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.enabled && f.Visible(); }
+// While a modal form runs, the program's other windows take no input.
+bool ModalAllows(const Form& f) { return Form::ModalForm() == nullptr || Form::ModalForm() == &f; }
+
+bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.enabled && f.Visible() && ModalAllows(f); }
+
+bool AcceptsControl(const Control& c) { return Accepts(c.ParentForm()) && c.Enabled() && c.Showing(); }
+
+Point Local(const Control& c, Point client) {
+  Point o = c.ClientOrigin();
+  return {client.x - o.x, client.y - o.y};
+}
+
+// Moves the pointer's control to the one at client point c, with the leave
+// and enter handling a native control gets.
+void Hover(Form& f, Control* now) {
+  if (f.hover == now) return;
+  Control* was = f.hover;
+  f.hover = now;
+  if (was != nullptr) was->MouseLeave();
+  if (now != nullptr) now->MouseEnter();
+}
+
+Control* Enabled(Control* c) { return c != nullptr && c->Enabled() ? c : nullptr; }
 
 Control* Target(Form& f, Point client) { return f.capture != nullptr ? f.capture : f.ControlAt(client); }
 
@@ -32,11 +59,14 @@ void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
   Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
-  Control* target = f.ControlAt(c);
+  Control* target = Enabled(f.ControlAt(c));
   f.capture = target;
   app.Guard([&] {
+    Hover(f, target);
     if (target != nullptr) {
-      if (target->OnMouseDown) target->OnMouseDown(target, b, s, c.x - target->left, c.y - target->top);
+      if (target->tabStop && target->CanFocus()) f.SetActiveControl(target);
+      Point l = Local(*target, c);
+      target->MouseDown(b, s, l.x, l.y);
     } else if (f.OnMouseDown) {
       f.OnMouseDown(&f, b, s, c.x, c.y);
     }
@@ -49,9 +79,12 @@ void MouseMove(Form& f, ShiftState s, Point screen) {
   Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
+  app.Guard([&] { Hover(f, Enabled(f.ControlAt(c))); });
   Control* target = Target(f, c);
-  if (target == nullptr || !target->OnMouseMove) return;
-  app.Guard([&] { target->OnMouseMove(target, s, c.x - target->left, c.y - target->top); });
+  if (target != nullptr && target->OnMouseMove) {
+    Point l = Local(*target, c);
+    app.Guard([&] { target->OnMouseMove(target, s, l.x, l.y); });
+  }
   app.FlushDirty();
 }
 
@@ -60,12 +93,20 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
   Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
+  Control* pressed = f.capture;
   Control* target = Target(f, c);
   f.capture = nullptr;
   app.Guard([&] {
-    if (target != nullptr) {
-      if (target->OnMouseUp) target->OnMouseUp(target, b, s, c.x - target->left, c.y - target->top);
-    } else if (f.OnMouseUp) {
+    Control* under = Enabled(f.ControlAt(c));
+    Hover(f, under);
+    // The click comes before the release reaches the control.
+    if (b == MouseButton::Left && pressed != nullptr && pressed == under) pressed->UserClick();
+  });
+  app.Guard([&] {
+    if (target != nullptr && !target->Destroying()) {
+      Point l = Local(*target, c);
+      target->MouseUp(b, s, l.x, l.y);
+    } else if (target == nullptr && f.OnMouseUp) {
       f.OnMouseUp(&f, b, s, c.x, c.y);
     }
   });
@@ -77,6 +118,92 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
   app.FlushDirty();
 }
 
+namespace {
+
+Button* FindButton(Form& f, bool Button::*which) {
+  for (Control* c : f.Controls()) {
+    auto* b = dynamic_cast<Button*>(c);
+    if (b != nullptr && b->*which && b->Enabled() && b->Showing()) return b;
+  }
+  return nullptr;
+}
+
+// F1: the first non-zero help context from the focused control up to the
+// form, asked for with the form's help file, else the application's.
+void RequestHelp(Form& f) {
+  int32_t context = 0;
+  for (Control* c = f.ActiveControl(); c != nullptr && context == 0; c = c->container) context = c->helpContext;
+  if (context == 0) context = f.helpContext;
+  if (context == 0) return;
+  if (!f.helpFile.empty()) {
+    desktop::WinHelp(f.Handle(), f.helpFile, desktop::HELP_CONTEXT, static_cast<uint32_t>(context));
+  } else {
+    desktop::WinHelp(0, App().helpFile, desktop::HELP_CONTEXT, static_cast<uint32_t>(context));
+  }
+}
+
+void MoveFocus(Form& f, bool back) {
+  std::vector<Control*> seq = f.TabSequence();
+  if (seq.empty()) return;
+  auto it = std::find(seq.begin(), seq.end(), f.ActiveControl());
+  size_t i = it == seq.end() ? (back ? seq.size() - 1 : 0)
+             : back          ? (size_t(it - seq.begin()) + seq.size() - 1) % seq.size()
+                             : (size_t(it - seq.begin()) + 1) % seq.size();
+  f.SetActiveControl(seq[i]);
+}
+
+// Arrow keys move the selection through a group of radio buttons.
+void MoveInGroup(Form& f, RadioButton& r, bool back) {
+  std::vector<RadioButton*> group;
+  for (Control* c : f.Controls()) {
+    auto* other = dynamic_cast<RadioButton*>(c);
+    if (other != nullptr && other->container == r.container && other->Enabled() && other->Showing())
+      group.push_back(other);
+  }
+  std::stable_sort(group.begin(), group.end(),
+                   [](RadioButton* a, RadioButton* b) { return a->tabOrder < b->tabOrder; });
+  auto it = std::find(group.begin(), group.end(), &r);
+  if (it == group.end()) return;
+  size_t i = size_t(it - group.begin());
+  RadioButton* next = group[(i + (back ? group.size() - 1 : 1)) % group.size()];
+  f.SetActiveControl(next);
+  next->SetChecked(true);
+}
+
+// What a dialog does with a key that no handler took.
+void DialogKey(Form& f, uint16_t key, ShiftState s) {
+  Control* active = f.ActiveControl();
+  switch (key) {
+    case VK_F1: RequestHelp(f); return;
+    case VK_TAB: MoveFocus(f, (s & ssShift) != 0); return;
+    case VK_RETURN: {
+      auto* memo = dynamic_cast<Memo*>(active);
+      if (memo != nullptr && memo->wantReturns) return;
+      if (auto* b = dynamic_cast<Button*>(active); b != nullptr && b->CanFocus()) {
+        b->UserClick();
+      } else if (Button* d = FindButton(f, &Button::isDefault)) {
+        d->UserClick();
+      }
+      return;
+    }
+    case VK_ESCAPE:
+      if (Button* c = FindButton(f, &Button::isCancel)) c->UserClick();
+      return;
+    case VK_SPACE:
+      if (active != nullptr && (dynamic_cast<Button*>(active) || dynamic_cast<CheckBox*>(active))) active->UserClick();
+      return;
+    case VK_UP:
+    case VK_LEFT:
+    case VK_DOWN:
+    case VK_RIGHT:
+      if (auto* r = dynamic_cast<RadioButton*>(active)) MoveInGroup(f, *r, key == VK_UP || key == VK_LEFT);
+      return;
+    default: return;
+  }
+}
+
+}  // namespace
+
 void KeyDown(Form& f, uint16_t vk, ShiftState s) {
   if (!Accepts(f)) return;
   Dispatching dispatching(f);
@@ -84,16 +211,88 @@ void KeyDown(Form& f, uint16_t vk, ShiftState s) {
   app.Guard([&] {
     uint16_t key = vk;
     if (f.keyPreview && f.OnKeyDown) f.OnKeyDown(&f, key, s);
+    if (key != 0 && !f.Released()) DialogKey(f, key, s);
   });
   app.FlushDirty();
 }
 
+void ControlClick(Control& c) {
+  if (!AcceptsControl(c)) return;
+  Form& f = c.ParentForm();
+  Dispatching dispatching(f);
+  Application& app = App();
+  app.Guard([&] {
+    if (c.CanFocus()) f.SetActiveControl(&c);
+    c.UserClick();
+    // A radio button becomes a tab stop by being selected.
+    if (!c.Destroying() && c.CanFocus()) f.SetActiveControl(&c);
+  });
+  app.FlushDirty();
+}
+
+void ControlText(Control& c, const std::string& text) {
+  auto* e = dynamic_cast<Edit*>(&c);
+  if (e == nullptr || !AcceptsControl(c)) return;
+  Form& f = c.ParentForm();
+  Dispatching dispatching(f);
+  Application& app = App();
+  app.Guard([&] {
+    e->SetText(text);
+    e->selStart = text.size();
+    e->selLength = 0;
+    if (e->upDown != nullptr) e->upDown->FieldChanged(text);
+  });
+  app.FlushDirty();
+}
+
+void ControlStep(Control& c, int direction) {
+  auto* u = dynamic_cast<UpDown*>(&c);
+  if (u == nullptr || !AcceptsControl(c)) return;
+  Dispatching dispatching(c.ParentForm());
+  App().Guard([&] {
+    // The arrows start from what the field shows, as the native control does.
+    if (u->Associated() != nullptr) u->FieldChanged(u->Associated()->Text());
+    u->Step(direction);
+  });
+  App().FlushDirty();
+}
+
+void ControlFocus(Control& c) {
+  if (!AcceptsControl(c) || !c.CanFocus()) return;
+  c.ParentForm().SetActiveControl(&c);
+  App().FlushDirty();
+}
+
 void CloseRequest(Form& f) {
-  if (f.Released() || f.Destroying()) return;
+  if (f.Released() || f.Destroying() || !ModalAllows(f)) return;
   Dispatching dispatching(f);
   Application& app = App();
   app.Guard([&] { f.Close(); });
   app.FlushDirty();
+}
+
+void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (f.Released() || f.Destroying()) return;
+  Dispatching dispatching(f);
+  Application& app = App();
+  Message m{msg, wParam, lParam, 0};
+  app.Guard([&] { f.Dispatch(m); });
+  app.FlushDirty();
+}
+
+void FocusIn(Form& f) {
+  if (f.Released() || f.Destroying() || !ModalAllows(f)) return;
+  Form::NoteFocus(&f);
+}
+
+void MenuHelp() {
+  Form* f = Form::LastFocused();
+  if (f == nullptr) return;
+  App().Guard([&] {
+    // No menu item has a help context of its own, so the request is for 0.
+    if (!f->helpFile.empty()) desktop::WinHelp(f->Handle(), f->helpFile, desktop::HELP_CONTEXT, 0);
+    else desktop::WinHelp(0, App().helpFile, desktop::HELP_CONTEXT, 0);
+  });
 }
 
 void TimerTick(Timer& t) {

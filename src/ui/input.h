@@ -2,10 +2,13 @@
 // Entry points through which a backend delivers native input. Each one runs
 // the program's handlers with exceptions shown, and brings native windows up
 // to date before it returns. Input for a released form is dropped.
+#include <string>
+
 #include "ui/types.h"
 
 namespace ui {
 
+class Control;
 class Form;
 class Timer;
 
@@ -14,8 +17,25 @@ namespace input {
 void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen);
 void MouseMove(Form& f, ShiftState s, Point screen);
 void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen);
+// Keys go to the form's key preview, then to its dialog handling (Tab, Enter,
+// Esc, Space, arrows in a radio group, F1 help).
 void KeyDown(Form& f, uint16_t vk, ShiftState s);
+// What native widgets report of a dialog control: a click of a push-button,
+// check box or radio button; a field's new text as the user left it; an
+// up-down arrow (+1 up, -1 down); the focus moving to the control.
+void ControlClick(Control& c);
+void ControlText(Control& c, const std::string& text);
+void ControlStep(Control& c, int direction);
+void ControlFocus(Control& c);
 void CloseRequest(Form& f);
+// The window got the keyboard focus.
+void FocusIn(Form& f);
+// F1 while a menu is open: general help through the window that last held
+// the focus, if one still exists.
+void MenuHelp();
+// A window message for the form (the shell's notification-icon callback),
+// handed to Form::Dispatch. Hidden forms get theirs too.
+void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 void TimerTick(Timer& t);
 
 }  // namespace input

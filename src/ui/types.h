@@ -55,6 +55,14 @@ enum VirtualKey : uint16_t {
   VK_F1 = 112,
 };
 
+// The platform's generic window message: number, two parameters, result.
+struct Message {
+  uint32_t msg = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  intptr_t result = 0;
+};
+
 struct TimeOfDay {
   int hour = 0;
   int minute = 0;

@@ -15,6 +15,7 @@ Run as a script it takes a screenshot of the program with a few clones:
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -24,6 +25,10 @@ import time
 from dataclasses import dataclass
 
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "xdpyinfo")
+# Notification areas: an XEmbed system tray (_NET_SYSTEM_TRAY_S0) in a panel at the top, or
+# a StatusNotifierWatcher on a private session bus.
+TRAY_TOOLS = {"xembed": ("trayer",), "sni": ("dbus-daemon", "gdbus")}
+SNI_PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's python3-dbus and python3-gi
 COMMAND_TIMEOUT = 10.0
 SYSTEM_LEAKS = ("libdbus-1.so",)
 
@@ -128,21 +133,29 @@ class Program:
 class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
-    def __init__(self, width=1280, height=1024, depth=24):
+    def __init__(self, width=1280, height=1024, depth=24, tray=None):
         self.size = "%dx%dx%d" % (width, height, depth)
         self.name = None
         self.env = None
+        self.tray = tray
         self._folder = None
         self._server = None
         self._wm = None
+        self._tray = None
+        self._bus = None
+        self._watcher = None
         self._programs = []
 
     def __enter__(self):
-        check_tools()
+        check_tools(REQUIRED_TOOLS + TRAY_TOOLS.get(self.tray, ()))
         try:
             self._folder = tempfile.mkdtemp(prefix="zorplin-e2e-")
             self._start_server()
             self._start_window_manager()
+            if self.tray == "xembed":
+                self._start_tray()
+            elif self.tray == "sni":
+                self._start_watcher()
         except BaseException:
             self.close()
             raise
@@ -156,10 +169,10 @@ class Display:
         for program in reversed(self._programs):
             _kill_group(program.process)
         self._programs.clear()
-        for process in (self._wm, self._server):
+        for process in (self._tray, self._watcher, self._bus, self._wm, self._server):
             if process is not None:
                 _kill_group(process)
-        self._wm = self._server = None
+        self._tray = self._watcher = self._bus = self._wm = self._server = None
         if self._folder is not None:
             shutil.rmtree(self._folder, ignore_errors=True)
             self._folder = None
@@ -203,6 +216,79 @@ class Display:
         except TimeoutError as error:
             raise HarnessError("%s: %s" % (error, self._read("openbox.log"))) from None
 
+    def _start_tray(self):
+        # No session bus: a desktop's StatusNotifierWatcher there would take the icon.
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        log = open(os.path.join(self._folder, "trayer.log"), "wb")
+        with log:
+            self._tray = _spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                 "--height", "24", "--SetDockType", "true", "--transparent", "false"],
+                                env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        # trayer owns the tray selection before it maps its panel.
+        try:
+            wait_until(self._tray_panels, 10, what="trayer on " + self.name)
+        except TimeoutError as error:
+            raise HarnessError("%s: %s" % (error, self._read("trayer.log"))) from None
+
+    def _tray_panels(self):
+        result = self.run(["xdotool", "search", "--onlyvisible", "--class", "^trayer$"], check=False)
+        return sorted(int(line) for line in result.stdout.split())
+
+    def _start_watcher(self):
+        address = "unix:path=" + os.path.join(self._folder, "bus")
+        log = open(os.path.join(self._folder, "dbus.log"), "wb")
+        with log:
+            self._bus = _spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                "--address=" + address],
+                               env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        wait_until(lambda: self._ok(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                     "--object-path", "/org/freedesktop/DBus",
+                                     "--method", "org.freedesktop.DBus.GetId"]),
+                   10, what="the session bus")
+        here = os.path.dirname(os.path.abspath(__file__))
+        log = open(os.path.join(self._folder, "watcher.log"), "wb")
+        with log:
+            watcher = self._watcher = _spawn([SNI_PYTHON, os.path.join(here, "sni_watcher.py")],
+                                             env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                             stderr=log)
+        try:
+            wait_until(lambda: self.watcher_items() is not None or watcher.poll() is not None,
+                       10, what="the StatusNotifierWatcher")
+        except TimeoutError as error:
+            raise HarnessError("%s: %s" % (error, self._read("watcher.log"))) from None
+        if watcher.poll() is not None:
+            raise HarnessError("the StatusNotifierWatcher ended: %s" % self._read("watcher.log"))
+
+    def watcher_items(self):
+        """Bus names of the items registered with the StatusNotifierWatcher; None without one."""
+        result = self.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                           "--object-path", "/StatusNotifierWatcher", "--method",
+                           "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                           "RegisteredStatusNotifierItems"], check=False)
+        if result.returncode != 0:
+            return None
+        return re.findall(r"'([^']*)'", result.stdout)
+
+    def sni_call(self, service, method, *args):
+        """Calls a method of the item's org.kde.StatusNotifierItem and returns gdbus's answer."""
+        return self.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
+                         "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem." + method,
+                         *[str(arg) for arg in args]]).stdout
+
+    def sni_property(self, service, name):
+        return self.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
+                         "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
+                         "org.kde.StatusNotifierItem", name]).stdout
+
+    def tray_icons(self, program):
+        """Ids of the program's mapped windows that the tray has embedded."""
+        embedded = set()
+        for panel in self._tray_panels():
+            tree = self.run(["xwininfo", "-tree", "-id", str(panel)], check=False).stdout
+            embedded.update(int(word, 16) for word in tree.split() if word.startswith("0x"))
+        return sorted(embedded.intersection(self.program_windows(program)))
+
     def _read(self, name):
         with open(os.path.join(self._folder, name), errors="replace") as file:
             return file.read()
@@ -222,12 +308,16 @@ class Display:
                                % (" ".join(args), result.returncode, result.stderr.strip()))
         return result
 
-    def start_program(self, binary, args=(), env=None):
+    def start_program(self, binary, args=(), env=None, files=None):
         """Runs a fresh copy of binary from a folder of its own, so files it keeps beside
-        itself start out absent and stay out of the build tree."""
+        itself start out absent and stay out of the build tree; files ({name: bytes}) are
+        put there first."""
         folder = tempfile.mkdtemp(prefix="program-", dir=self._folder)
         copy = os.path.join(folder, os.path.basename(binary))
         shutil.copy2(binary, copy)
+        for name, data in (files or {}).items():
+            with open(os.path.join(folder, name), "wb") as file:
+                file.write(data)
         log_path = os.path.join(folder, "output.log")
         program_env = dict(self.env, LSAN_OPTIONS=self._leak_options(), **(env or {}))
         with open(log_path, "wb") as log:

@@ -25,9 +25,12 @@ BINARY = None
 
 
 class ZorplinTest(unittest.TestCase):
+    TRAY = None  # a notification area for the display: "xembed" (trayer) or "sni"
+    FILES = None  # files put beside the program before it starts, {name: bytes}
+
     def setUp(self):
-        self.display = self.enterContext(harness.Display())
-        self.app = self.display.start_program(BINARY)
+        self.display = self.enterContext(harness.Display(tray=self.TRAY))
+        self.app = self.display.start_program(BINARY, files=self.FILES)
         self.addCleanup(self.check_sanitizers, self.app)
         self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/exception.h"
 #include "ui/input.h"
 #include "ui/timer.h"
 
@@ -181,6 +183,7 @@ int Desktop::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
     menuScript.pop_front();
     // The menu's own loop keeps timers running while it is open.
     if (c.waitMs != 0) Advance(c.waitMs);
+    if (c.help) input::MenuHelp();
     if (const MenuEntry* e = rec.Find(c.caption)) rec.chosen = e->itemIndex;
   }
   menus.push_back(rec);
@@ -191,11 +194,104 @@ void Desktop::MessageBox(const std::string& caption, const std::string& text, Bo
   boxes.push_back({caption, text, icon});
 }
 
+bool Desktop::ChooseFont(Font& font) {
+  fontDialogs.push_back(font);
+  if (fontAnswers.empty()) return false;
+  std::optional<Font> a = std::move(fontAnswers.front());
+  fontAnswers.pop_front();
+  if (!a) return false;
+  font = *a;
+  return true;
+}
+
+bool Desktop::ChooseColor(Color& color) {
+  colorDialogs.push_back(color);
+  if (colorAnswers.empty()) return false;
+  std::optional<Color> a = colorAnswers.front();
+  colorAnswers.pop_front();
+  if (!a) return false;
+  color = *a;
+  return true;
+}
+
+bool Desktop::WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data) {
+  auto it = windows_.find(window);
+  helps.push_back({window, it != windows_.end() ? it->second.form : nullptr, file, command, data});
+  return true;
+}
+
+void Desktop::ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
+                           const std::string& dir, int show) {
+  shells.push_back({verb, file, params, dir, show});
+}
+
+Form& Desktop::Dialog() const {
+  if (modal == nullptr) throw Exception("no modal dialog is open");
+  return *modal;
+}
+
+Control& Desktop::Find(const std::string& name) const {
+  Control* c = Dialog().FindControl(name);
+  if (c == nullptr) throw Exception("the dialog has no control " + name);
+  return *c;
+}
+
+void Desktop::ClickControl(const std::string& name) { input::ControlClick(Find(name)); }
+
+void Desktop::Focus(const std::string& name) { input::ControlFocus(Find(name)); }
+
+void Desktop::TypeInto(const std::string& name, const std::string& text) {
+  Control& c = Find(name);
+  auto* e = dynamic_cast<Edit*>(&c);
+  if (e == nullptr) throw Exception(name + " is not a text field");
+  input::ControlFocus(c);
+  std::string t = e->Text();
+  size_t start = std::min(e->selStart, t.size());
+  t.replace(start, std::min(e->selLength, t.size() - start), text);
+  input::ControlText(c, t);
+}
+
+void Desktop::SetField(const std::string& name, const std::string& text) {
+  Control& c = Find(name);
+  input::ControlFocus(c);
+  input::ControlText(c, text);
+}
+
+void Desktop::StepUpDown(const std::string& name, int direction) { input::ControlStep(Find(name), direction); }
+
+void Desktop::PressKey(uint16_t vk, ShiftState s) { Key(Dialog(), vk, s); }
+
+void Desktop::CloseDialog() { RequestClose(Dialog()); }
+
+bool Desktop::NotifyIcon(uint32_t message, const NotifyIconData& data) {
+  notifyIcons.push_back({message, data, notifyIconAnswer});
+  if (onNotifyIcon) onNotifyIcon(notifyIcons.back());
+  return notifyIconAnswer;
+}
+
+void Desktop::TrayEvent(intptr_t lParam) {
+  // The icon shown now is the newest add that no delete of the same window
+  // and id has followed, and whose add the shell accepted.
+  const NotifyIconData* icon = nullptr;
+  for (const NotifyIconRecord& r : notifyIcons) {
+    if (r.message == NIM_ADD && r.answer) {
+      icon = &r.data;
+    } else if (r.message == NIM_DELETE && icon != nullptr && icon->hWnd == r.data.hWnd && icon->uID == r.data.uID) {
+      icon = nullptr;
+    }
+  }
+  if (icon == nullptr) throw std::logic_error("no notification-area icon is shown");
+  auto it = windows_.find(icon->hWnd);
+  if (it == windows_.end()) throw std::logic_error("the notification-area icon's window is gone");
+  input::WindowMessage(*it->second.form, icon->uCallbackMessage, icon->uID, lParam);
+}
+
 void Desktop::Press(Form& f, MouseButton b, ShiftState s, Point client) {
   ShiftState held = s | (b == MouseButton::Left ? ssLeft : b == MouseButton::Right ? ssRight : ssMiddle);
   if (s & ssShift) shiftLatched_ = true;
   Point p = f.ClientToScreen(client);
   cursor = p;
+  input::FocusIn(f);
   input::MouseDown(f, b, held, p);
 }
 
@@ -218,6 +314,7 @@ void Desktop::Move(Form& f, ShiftState s, Point client) {
 
 void Desktop::Key(Form& f, uint16_t vk, ShiftState s) {
   if (s & ssShift) shiftLatched_ = true;
+  input::FocusIn(f);
   input::KeyDown(f, vk, s);
 }
 

@@ -9,12 +9,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/backend.h"
 #include "ui/control.h"
 #include "ui/form.h"
+#include "ui/notify_icon.h"
 
 namespace ui::headless {
 
@@ -45,6 +47,27 @@ struct BoxRecord {
   BoxIcon icon;
 };
 
+struct HelpRecord {
+  NativeHandle window = 0;  // 0: the application's hidden window
+  const Form* form = nullptr;
+  std::string file;
+  uint32_t command = 0;
+  uint32_t data = 0;
+  friend bool operator==(const HelpRecord&, const HelpRecord&) = default;
+};
+
+struct ShellRecord {
+  std::string verb, file, params, dir;
+  int show = 0;
+  friend bool operator==(const ShellRecord&, const ShellRecord&) = default;
+};
+
+struct NotifyIconRecord {
+  uint32_t message = 0;  // NIM_ADD or NIM_DELETE
+  NotifyIconData data;
+  bool answer = true;  // what the shell answered
+};
+
 class Desktop : public Backend {
  public:
   Desktop();
@@ -61,15 +84,56 @@ class Desktop : public Backend {
 
   // Answers for the menus that open next, by caption; "" dismisses. Each may
   // let virtual time pass while the menu is open.
+  // With help, F1 is pressed in the menu before the choice.
   struct Choice {
     std::string caption;
     uint32_t waitMs = 0;
+    bool help = false;
   };
   std::deque<Choice> menuScript;
-  void ChooseNext(std::string caption, uint32_t waitMs = 0) { menuScript.push_back({std::move(caption), waitMs}); }
+  void ChooseNext(std::string caption, uint32_t waitMs = 0, bool help = false) {
+    menuScript.push_back({std::move(caption), waitMs, help});
+  }
 
   // Steps a scripted user takes whenever a loop waits for input.
   std::deque<std::function<void()>> steps;
+
+  // Answers of the common dialogs, in order; nullopt cancels. With no answer
+  // left the user cancels. What each dialog opened on is recorded.
+  std::deque<std::optional<Font>> fontAnswers;
+  std::deque<std::optional<Color>> colorAnswers;
+  std::vector<Font> fontDialogs;
+  std::vector<Color> colorDialogs;
+
+  // A scripted user of the modal dialog that is open now (these fail the
+  // test's step with an exception when the dialog or control is missing).
+  Form& Dialog() const;
+  Control& Find(const std::string& name) const;
+  void ClickControl(const std::string& name);
+  // Focuses a field and types into it: the text replaces the selection.
+  void TypeInto(const std::string& name, const std::string& text);
+  // Sets a field's whole text, as after selecting all and typing.
+  void SetField(const std::string& name, const std::string& text);
+  void StepUpDown(const std::string& name, int direction);
+  void Focus(const std::string& name);
+  void PressKey(uint16_t vk, ShiftState s = 0);
+  void CloseDialog();
+  // Queues one step of the scripted user.
+  void Then(std::function<void()> step) { steps.push_back(std::move(step)); }
+
+  // Every request to the help viewer and the shell.
+  std::vector<HelpRecord> helps;
+  std::vector<ShellRecord> shells;
+
+  // Every call to the notification area, the shell's answer to the next
+  // ones, and a look at the program at the moment of each call.
+  std::vector<NotifyIconRecord> notifyIcons;
+  bool notifyIconAnswer = true;
+  std::function<void(const NotifyIconRecord&)> onNotifyIcon;
+  // The pointer does lParam (WM_LBUTTONDOWN, WM_RBUTTONUP ...) on the icon
+  // added last and not deleted: its window gets the icon's callback message.
+  // Throws if there is no such icon.
+  void TrayEvent(intptr_t lParam);
 
   // What a user saw.
   std::vector<MenuRecord> menus;
@@ -79,7 +143,8 @@ class Desktop : public Backend {
   Form* modal = nullptr;
   uint64_t created = 0, destroyed = 0;
 
-  // Real-looking input, in the form's client coordinates.
+  // Real-looking input, in the form's client coordinates. A press or a key
+  // gives the window the keyboard focus first.
   void Press(Form& f, MouseButton b, ShiftState s, Point client);
   void Release(Form& f, MouseButton b, ShiftState s, Point client);
   void Click(Form& f, MouseButton b = MouseButton::Left, ShiftState s = 0, Point client = {5, 5});
@@ -117,6 +182,12 @@ class Desktop : public Backend {
   void StopTimer(Timer& t) override;
   int TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) override;
   void MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) override;
+  bool NotifyIcon(uint32_t message, const NotifyIconData& data) override;
+  bool ChooseFont(Font& font) override;
+  bool ChooseColor(Color& color) override;
+  bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data) override;
+  void ShellExecute(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir,
+                    int show) override;
 
   bool TimerArmed(const Timer& t) const { return timers_.count(const_cast<Timer*>(&t)) != 0; }
 

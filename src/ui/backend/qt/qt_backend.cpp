@@ -101,8 +101,8 @@ void State::KeepOffTaskbar(QWindow& w) {
   // Set on the withdrawn window before each map; Qt merges its own states in.
   if (xcb == nullptr || netWmState == 0) return;
   xcb_atom_t atoms[2] = {skipTaskbar, skipPager};
-  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w.winId()), netWmState, XCB_ATOM_ATOM,
-                      32, 2, atoms);
+  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w.winId()), netWmState, XCB_ATOM_ATOM, 32,
+                      2, atoms);
 }
 
 QtBackend::QtBackend(int& argc, char** argv) : s_(std::make_unique<State>(argc, argv)) {
@@ -170,9 +170,8 @@ bool QtBackend::AsyncKeyDown(uint16_t vk) {
 
 void QtBackend::SetForeground(Form* f) {
   if (f == nullptr || !f->HandleAllocated()) return;
-  QWindow* w = ButtonWindowOf(*f);
-  w->raise();
-  w->requestActivate();
+  if (IsDialogForm(*f)) return RaiseDialogWindow(*f);
+  RaiseButtonWindow(*s_, *f, true);
 }
 
 TextExtent QtBackend::MeasureText(const Font& font, const std::string& text) {
@@ -180,13 +179,27 @@ TextExtent QtBackend::MeasureText(const Font& font, const std::string& text) {
   return {m.horizontalAdvance(Q(text)), m.height()};
 }
 
-NativeHandle QtBackend::CreateNativeWindow(Form& f) { return CreateButtonWindow(*s_, f); }
+NativeHandle QtBackend::CreateNativeWindow(Form& f) {
+  UseApplicationIcon(*s_);
+  if (IsDialogForm(f)) return CreateDialogWindow(*s_, f);
+  return CreateButtonWindow(*s_, f);
+}
 
-void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) { DestroyButtonWindow(*s_, h); }
+void QtBackend::DestroyNativeWindow(Form& f, NativeHandle h) {
+  DropTrayIcons(*s_, h);
+  if (IsDialogForm(f)) return DestroyDialogWindow(*s_, h);
+  DestroyButtonWindow(*s_, h);
+}
 
-void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) { UpdateButtonWindow(*s_, f, flags); }
+void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) {
+  if (IsDialogForm(f)) return UpdateDialogWindow(*s_, f, flags);
+  UpdateButtonWindow(*s_, f, flags);
+}
 
-void QtBackend::Raise(Form& f) { ButtonWindowOf(f)->raise(); }
+void QtBackend::Raise(Form& f) {
+  if (IsDialogForm(f)) return RaiseDialogWindow(f);
+  RaiseButtonWindow(*s_, f, false);
+}
 
 void QtBackend::SetModal(Form* f) { s_->modal = f; }
 

@@ -14,7 +14,10 @@
 // - the exception box -> QMessageBox; screen, work area, pointer, Shift
 //   state, time of day -> QScreen, QCursor, X11 keyboard state, QTime;
 // - system colours -> the desktop's QPalette; face names -> installed faces
-//   through Qt's font substitutions.
+//   through Qt's font substitutions;
+// - notification-area icons -> QSystemTrayIcon (StatusNotifierItem or the
+//   XEmbed tray), its activations -> the record's callback message; the
+//   program icon -> every window's icon.
 #include <memory>
 
 #include "ui/backend.h"
@@ -49,6 +52,14 @@ class QtBackend : public Backend {
   void StopTimer(Timer& t) override;
   int TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) override;
   void MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) override;
+  // In qt_tray.cpp.
+  bool NotifyIcon(uint32_t message, const NotifyIconData& data) override;
+  // In qt_dialogs.cpp.
+  bool ChooseFont(Font& font) override;
+  bool ChooseColor(Color& color) override;
+  bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data) override;
+  void ShellExecute(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir,
+                    int show) override;
 
  private:
   std::unique_ptr<State> s_;

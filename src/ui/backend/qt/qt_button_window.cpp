@@ -1,8 +1,27 @@
+// Button windows. On X11 each one is a bare xcb window on Qt's own connection:
+// thousands of them are the program's whole work, and a QWindow per button
+// costs a backing store, a dozen properties and a round trip or two per
+// window, all of which the window manager has to read. The face is rendered
+// once per distinct look into a server-side pixmap that every window with
+// that look shows as its background, so the X server repaints exposed
+// buttons without asking the program. Input reaches the library through a
+// native event filter. Without an X connection (another Qt platform) each
+// button is a QRasterWindow painted from the form's state.
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "ui/application.h"
 #include "ui/backend/qt/qt_state.h"
@@ -13,13 +32,81 @@ namespace ui::qt {
 
 namespace {
 
-class NativeWindow : public QRasterWindow {
+void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
+  QColor light = s.Resolve(clBtnHighlight);
+  QColor dark = s.Resolve(clBtnShadow);
+  if (!raised) std::swap(light, dark);
+  for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
+    p.setPen(light);
+    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+    p.setPen(dark);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    r.adjust(1, 1, -1, -1);
+  }
+}
+
+// The whole window: colour, frame line, and each panel's bevel and text.
+void PaintFace(QPainter& p, Form& form, State& s, QSize size) {
+  QRect all(QPoint(0, 0), size);
+  p.fillRect(all, s.Resolve(form.GetColor()));
+  int frame = form.FrameWidth();
+  if (frame > 0) {
+    p.setPen(s.Resolve(clWindowFrame));
+    p.drawRect(all.adjusted(0, 0, -1, -1));
+  }
+  QRect client = all.adjusted(frame, frame, -frame, -frame);
+  const Font& font = form.GetFont();
+  for (Control* c : form.Controls()) {
+    auto* panel = dynamic_cast<Panel*>(c);
+    if (panel == nullptr) continue;
+    QRect r = panel->align == Align::Client ? client
+                                            : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
+    if (panel->BevelOuter() != Bevel::None)
+      DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s);
+    p.setFont(s.FontFor(font, App().Platform().PixelsPerInch()));
+    p.setPen(s.Resolve(font.color));
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
+  }
+}
+
+// Everything PaintFace reads, as one key: equal keys draw equal faces.
+std::string FaceKey(Form& form, State& s, QSize size) {
+  std::string key;
+  auto add = [&](uint64_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(uint64_t(size.width()) << 32 | uint32_t(size.height()));
+  add(s.Resolve(form.GetColor()).rgb());
+  add(uint64_t(form.FrameWidth()) << 32 | s.Resolve(clWindowFrame).rgb());
+  const Font& font = form.GetFont();
+  add(s.Resolve(font.color).rgb());
+  add(uint64_t(uint32_t(font.size)) << 32 | uint64_t(font.style) << 8 | uint64_t(font.pitch));
+  key += font.name;
+  key += '\0';
+  for (Control* c : form.Controls()) {
+    auto* panel = dynamic_cast<Panel*>(c);
+    if (panel == nullptr) continue;
+    add(uint64_t(panel->align) << 48 | uint64_t(panel->BevelOuter()) << 40 | uint64_t(uint8_t(panel->bevelWidth)) << 32);
+    add(uint64_t(uint32_t(c->left)) << 32 | uint32_t(c->top));
+    add(uint64_t(uint32_t(c->width)) << 32 | uint32_t(c->height));
+    key += panel->Caption();
+    key += '\0';
+  }
+  return key;
+}
+
+// The fallback: one QRasterWindow per button ---------------------------------
+
+class QtButton : public QRasterWindow {
  public:
-  NativeWindow(Form& f, State& s) : form_(f), s_(s) {}
+  QtButton(Form& f, State& s) : form_(f), s_(s) {}
   Form& form() { return form_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    PaintFace(p, form_, s_, size());
+  }
   void mousePressEvent(QMouseEvent* e) override {
     MouseButton b;
     if (!ButtonFrom(e->button(), b)) return;
@@ -65,49 +152,425 @@ class NativeWindow : public QRasterWindow {
   State& s_;
 };
 
-void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
-  QColor light = s.Resolve(clBtnHighlight);
-  QColor dark = s.Resolve(clBtnShadow);
-  if (!raised) std::swap(light, dark);
-  for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
-    p.setPen(light);
-    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-    p.setPen(dark);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    r.adjust(1, 1, -1, -1);
+// Bare xcb windows ------------------------------------------------------------
+
+struct Face {
+  xcb_pixmap_t pixmap = 0;
+  uint32_t users = 0;
+};
+
+struct XButton {
+  Form* form = nullptr;
+  xcb_window_t id = 0;
+  Face* face = nullptr;
+  const std::string* faceKey = nullptr;  // the face's key in the cache
+  QRect sent;  // the bounds the X server was last told
+  bool mapped = false;
+};
+
+// X key symbols of the keys the library knows.
+uint16_t VirtualKeyFromSym(uint32_t sym) {
+  if (sym >= 'a' && sym <= 'z') return static_cast<uint16_t>(sym - 'a' + 'A');
+  if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9')) return static_cast<uint16_t>(sym);
+  if (sym >= 0xFFBE && sym <= 0xFFD5) return static_cast<uint16_t>(VK_F1 + (sym - 0xFFBE));
+  switch (sym) {
+    case 0x20: return VK_SPACE;
+    case 0xFF0D:
+    case 0xFF8D: return VK_RETURN;
+    case 0xFF1B: return VK_ESCAPE;
+    case 0xFF09:
+    case 0xFE20: return VK_TAB;
+    case 0xFF08: return VK_BACK;
+    case 0xFFE1:
+    case 0xFFE2: return VK_SHIFT;
+    case 0xFF51: return VK_LEFT;
+    case 0xFF52: return VK_UP;
+    case 0xFF53: return VK_RIGHT;
+    case 0xFF54: return VK_DOWN;
+    default: return 0;
   }
 }
 
-void NativeWindow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QRect all(0, 0, width(), height());
-  p.fillRect(all, s_.Resolve(form_.GetColor()));
-  int frame = form_.FrameWidth();
-  if (frame > 0) {
-    p.setPen(s_.Resolve(clWindowFrame));
-    p.drawRect(all.adjusted(0, 0, -1, -1));
-  }
-  QRect client = all.adjusted(frame, frame, -frame, -frame);
-  const Font& font = form_.GetFont();
-  for (Control* c : form_.Controls()) {
-    auto* panel = dynamic_cast<Panel*>(c);
-    if (panel == nullptr) continue;
-    QRect r = panel->align == Align::Client ? client
-                                            : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
-    if (panel->BevelOuter() != Bevel::None)
-      DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s_);
-    p.setFont(s_.FontFor(font, App().Platform().PixelsPerInch()));
-    p.setPen(s_.Resolve(font.color));
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
-  }
+ShiftState ShiftFromX(uint16_t state) {
+  ShiftState s = 0;
+  if (state & XCB_MOD_MASK_SHIFT) s |= ssShift;
+  if (state & XCB_MOD_MASK_1) s |= ssAlt;
+  if (state & XCB_MOD_MASK_CONTROL) s |= ssCtrl;
+  if (state & XCB_BUTTON_MASK_1) s |= ssLeft;
+  if (state & XCB_BUTTON_MASK_3) s |= ssRight;
+  if (state & XCB_BUTTON_MASK_2) s |= ssMiddle;
+  return s;
 }
+
+class XLayer : public QAbstractNativeEventFilter {
+ public:
+  XLayer(State& s, xcb_connection_t* c, xcb_screen_t* screen) : s_(s), c_(c), screen_(screen) {
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW",   "_MOTIF_WM_HINTS", "_NET_WM_PID",
+                           "_NET_WM_NAME", "UTF8_STRING",        "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+      cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
+    xcb_atom_t* out[] = {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_};
+    for (size_t i = 0; i < std::size(names); ++i) {
+      xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, cookies[i], nullptr);
+      *out[i] = r != nullptr ? r->atom : 0;
+      std::free(r);
+    }
+    gc_ = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
+    maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
+    LoadKeymap();
+    qApp->installNativeEventFilter(this);
+    // Requests made while handling timers and posted work leave before the loop sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
+  }
+
+  // Only a 24-bit TrueColor screen with 32-bit little-endian pixels takes the
+  // QImage's pixels as they are.
+  static bool Usable(xcb_connection_t* c, xcb_screen_t* screen) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+      if (it.data->depth == 24) return it.data->bits_per_pixel == 32;
+    }
+    return false;
+  }
+
+  XButton* Create(Form& f) {
+    auto* b = new XButton;
+    b->form = &f;
+    b->id = xcb_generate_id(c_);
+    b->sent = ClampedBounds(f);
+    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
+                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
+                      static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
+                      static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);
+    SetName(*b);
+    static const char kClass[] = "zorplin\0Zorplin";
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
+    uint32_t pid = static_cast<uint32_t>(getpid());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, pid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    // WM_HINTS: takes the keyboard focus, starts out normal.
+    uint32_t hints[9] = {1 | 2, 1, 1};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    if (f.borderStyle == BorderStyle::None) {
+      uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations given: none
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, motif_, motif_, 32, 5, motif);
+    }
+    const std::vector<uint32_t>& icon = IconData();
+    if (!icon.empty())
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, icon_, XCB_ATOM_CARDINAL, 32,
+                          static_cast<uint32_t>(icon.size()), icon.data());
+    windows_.emplace(b->id, b);
+    UpdateFace(*b);
+    return b;
+  }
+
+  void Destroy(XButton* b) {
+    windows_.erase(b->id);
+    xcb_destroy_window(c_, b->id);
+    Release(b->face);
+    delete b;
+  }
+
+  void Update(XButton& b, uint8_t flags) {
+    Form& f = *b.form;
+    if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, ClampedBounds(f));
+    if (flags & kDirtyLook) SetName(b);
+    if (flags & (kDirtyLook | kDirtyGeometry)) UpdateFace(b);
+    if (flags & kDirtyVisible) {
+      if (f.Visible() && !b.mapped) {
+        if (!f.showInTaskbar) KeepOffTaskbar(b.id);
+        SizeHints(b);
+        xcb_map_window(c_, b.id);
+        b.mapped = true;
+      } else if (!f.Visible() && b.mapped) {
+        xcb_unmap_window(c_, b.id);
+        // Withdrawn, as ICCCM asks: the window manager learns it from the
+        // synthetic unmap on the root window.
+        xcb_unmap_notify_event_t e{};
+        e.response_type = XCB_UNMAP_NOTIFY;
+        e.event = screen_->root;
+        e.window = b.id;
+        xcb_send_event(c_, 0, screen_->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&e));
+        b.mapped = false;
+      }
+    }
+  }
+
+  void Raise(XButton& b, bool activate) {
+    uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, b.id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (!activate || activeWindow_ == 0) return;
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = b.id;
+    e.type = activeWindow_;
+    e.data.data32[0] = 1;  // from an application
+    e.data.data32[1] = lastTime_;
+    xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(c_);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* e = static_cast<xcb_generic_event_t*>(message);
+    switch (e->response_type & 0x7F) {
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE: {
+        auto* ev = reinterpret_cast<xcb_button_press_event_t*>(e);
+        lastTime_ = ev->time;
+        XButton* b = Find(ev->event);
+        if (b == nullptr) return false;
+        MouseButton button;
+        uint16_t mask;
+        switch (ev->detail) {
+          case 1: button = MouseButton::Left, mask = XCB_BUTTON_MASK_1; break;
+          case 2: button = MouseButton::Middle, mask = XCB_BUTTON_MASK_2; break;
+          case 3: button = MouseButton::Right, mask = XCB_BUTTON_MASK_3; break;
+          default: return true;  // wheel steps
+        }
+        if (Blocked(*b)) return true;
+        // The state is the one before the event: add or take away the button.
+        bool down = (e->response_type & 0x7F) == XCB_BUTTON_PRESS;
+        uint16_t state = down ? uint16_t(ev->state | mask) : uint16_t(ev->state & ~mask);
+        Point at{ev->root_x, ev->root_y};
+        if (down) input::MouseDown(*b->form, button, ShiftFromX(state), at);
+        else input::MouseUp(*b->form, button, ShiftFromX(state), at);
+        return true;
+      }
+      case XCB_MOTION_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_motion_notify_event_t*>(e);
+        lastTime_ = ev->time;
+        XButton* b = Find(ev->event);
+        if (b == nullptr) return false;
+        if (!Blocked(*b)) input::MouseMove(*b->form, ShiftFromX(ev->state), {ev->root_x, ev->root_y});
+        return true;
+      }
+      case XCB_KEY_PRESS: {
+        auto* ev = reinterpret_cast<xcb_key_press_event_t*>(e);
+        lastTime_ = ev->time;
+        XButton* b = Find(ev->event);
+        if (b == nullptr) return false;
+        uint16_t vk = VirtualKeyFromSym(KeySym(ev->detail, ev->state));
+        if (vk == VK_SHIFT) s_.shiftLatched = true;
+        if (vk != 0 && !Blocked(*b)) input::KeyDown(*b->form, vk, ShiftFromX(ev->state & ~0x1F00));
+        return true;
+      }
+      case XCB_KEY_RELEASE:
+        return Find(reinterpret_cast<xcb_key_release_event_t*>(e)->event) != nullptr;
+      case XCB_CLIENT_MESSAGE: {
+        auto* ev = reinterpret_cast<xcb_client_message_event_t*>(e);
+        if (ev->type != protocols_ || ev->data.data32[0] != deleteWindow_) return false;
+        XButton* b = Find(ev->window);
+        if (b == nullptr) return false;
+        if (!Blocked(*b)) input::CloseRequest(*b->form);
+        return true;
+      }
+      case XCB_MAPPING_NOTIFY:
+        LoadKeymap();
+        return false;
+      case XCB_PROPERTY_NOTIFY:
+        lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  XButton* Find(xcb_window_t w) {
+    auto it = windows_.find(w);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  // Set on the withdrawn window before each map.
+  void KeepOffTaskbar(xcb_window_t w) {
+    if (s_.netWmState == 0) return;
+    xcb_atom_t atoms[2] = {s_.skipTaskbar, s_.skipPager};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, s_.netWmState, XCB_ATOM_ATOM, 32, 2, atoms);
+  }
+
+  // What a modal dialog or message box shuts out, as Qt does for its windows.
+  bool Blocked(const XButton& b) const {
+    return QGuiApplication::modalWindow() != nullptr || (s_.modal != nullptr && s_.modal != b.form);
+  }
+
+  void SetName(XButton& b) {
+    const std::string& name = b.form->Caption();
+    auto n = static_cast<uint32_t>(name.size());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_NAME, utf8_, 8, n, name.data());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, netName_, utf8_, 8, n, name.data());
+  }
+
+  // Placement the user asked for: the window manager keeps the position.
+  void SizeHints(XButton& b) {
+    uint32_t hints[18] = {1 | 2 | 4 | 8};
+    hints[1] = static_cast<uint32_t>(b.sent.x());
+    hints[2] = static_cast<uint32_t>(b.sent.y());
+    hints[3] = static_cast<uint32_t>(b.sent.width());
+    hints[4] = static_cast<uint32_t>(b.sent.height());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+  }
+
+  void Configure(XButton& b, QRect r) {
+    uint16_t mask = 0;
+    uint32_t v[4];
+    int n = 0;
+    if (r.x() != b.sent.x()) mask |= XCB_CONFIG_WINDOW_X, v[n++] = static_cast<uint32_t>(r.x());
+    if (r.y() != b.sent.y()) mask |= XCB_CONFIG_WINDOW_Y, v[n++] = static_cast<uint32_t>(r.y());
+    if (r.width() != b.sent.width()) mask |= XCB_CONFIG_WINDOW_WIDTH, v[n++] = static_cast<uint32_t>(r.width());
+    if (r.height() != b.sent.height()) mask |= XCB_CONFIG_WINDOW_HEIGHT, v[n++] = static_cast<uint32_t>(r.height());
+    if (mask == 0) return;
+    xcb_configure_window(c_, b.id, mask, v);
+    b.sent = r;
+  }
+
+  void UpdateFace(XButton& b) {
+    QSize size = b.sent.size();
+    std::string key = FaceKey(*b.form, s_, size);
+    if (b.face != nullptr && key == *b.faceKey) return;
+    auto [it, made] = faces_.try_emplace(std::move(key));
+    Face& face = it->second;
+    if (made) Render(face, *b.form, size);
+    ++face.users;
+    Release(b.face);
+    b.face = &face;
+    b.faceKey = &it->first;
+    xcb_change_window_attributes(c_, b.id, XCB_CW_BACK_PIXMAP, &face.pixmap);
+    if (b.mapped) xcb_clear_area(c_, 0, b.id, 0, 0, 0, 0);
+  }
+
+  void Render(Face& face, Form& form, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    {
+      QPainter p(&image);
+      PaintFace(p, form, s_, size);
+    }
+    face.pixmap = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
+                      static_cast<uint16_t>(size.height()));
+    // In strips that fit one request.
+    size_t row = static_cast<size_t>(image.bytesPerLine());
+    int rows = std::max<int>(1, static_cast<int>((maxRequestBytes_ - 64) / row));
+    for (int y = 0; y < size.height(); y += rows) {
+      int h = std::min(rows, size.height() - y);
+      xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, face.pixmap, gc_, static_cast<uint16_t>(size.width()),
+                    static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, 24,
+                    static_cast<uint32_t>(row * static_cast<size_t>(h)), image.constScanLine(y));
+    }
+  }
+
+  void Release(Face* face) {
+    if (face == nullptr || --face->users != 0) return;
+    // Unused faces stay for a while: a press and its release switch between two.
+    if (++unused_ < 64) return;
+    unused_ = 0;
+    for (auto it = faces_.begin(); it != faces_.end();) {
+      if (it->second.users == 0) {
+        xcb_free_pixmap(c_, it->second.pixmap);
+        it = faces_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // The application's icon as _NET_WM_ICON data, made once per icon.
+  const std::vector<uint32_t>& IconData() {
+    QIcon icon = QGuiApplication::windowIcon();
+    if (icon.cacheKey() == iconKey_) return iconData_;
+    iconKey_ = icon.cacheKey();
+    iconData_.clear();
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty() && !icon.isNull()) sizes = {QSize(16, 16), QSize(32, 32)};
+    for (QSize size : sizes) {
+      QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+      if (image.isNull()) continue;
+      iconData_.push_back(static_cast<uint32_t>(image.width()));
+      iconData_.push_back(static_cast<uint32_t>(image.height()));
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        iconData_.insert(iconData_.end(), line, line + image.width());
+      }
+    }
+    return iconData_;
+  }
+
+  void LoadKeymap() {
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    minKeycode_ = setup->min_keycode;
+    auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    xcb_get_keyboard_mapping_reply_t* r =
+        xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr);
+    if (r == nullptr) return;
+    perCode_ = r->keysyms_per_keycode;
+    xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r));
+    std::free(r);
+  }
+
+  uint32_t KeySym(xcb_keycode_t code, uint16_t state) const {
+    size_t i = static_cast<size_t>(code - minKeycode_) * perCode_;
+    if (i >= keysyms_.size()) return 0;
+    uint32_t sym = keysyms_[i];
+    if ((state & XCB_MOD_MASK_SHIFT) && perCode_ > 1 && keysyms_[i + 1] != 0 && sym >= 'a' && sym <= 'z')
+      sym = keysyms_[i + 1];
+    return sym;
+  }
+
+  State& s_;
+  xcb_connection_t* c_;
+  xcb_screen_t* screen_;
+  xcb_gcontext_t gc_ = 0;
+  xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
+  size_t maxRequestBytes_ = 256 * 1024;
+  std::unordered_map<xcb_window_t, XButton*> windows_;
+  std::unordered_map<std::string, Face> faces_;
+  uint32_t unused_ = 0;
+  std::vector<uint32_t> keysyms_;
+  int minKeycode_ = 8;
+  size_t perCode_ = 1;
+  uint32_t lastTime_ = XCB_CURRENT_TIME;
+  xcb_atom_t icon_ = 0;
+  qint64 iconKey_ = -1;
+  std::vector<uint32_t> iconData_;
+};
+
+// A handle is either kind; the low bit tells which.
+constexpr NativeHandle kXTag = 1;
+
+XLayer* Layer(State& s) {
+  static std::unique_ptr<XLayer> layer;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (s.xcb != nullptr) {
+      xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(s.xcb)).data;
+      if (screen != nullptr && XLayer::Usable(s.xcb, screen)) layer = std::make_unique<XLayer>(s, s.xcb, screen);
+    }
+  }
+  return layer.get();
+}
+
+XButton* XOf(NativeHandle h) { return (h & kXTag) ? reinterpret_cast<XButton*>(h & ~kXTag) : nullptr; }
+QtButton* QtOf(NativeHandle h) { return (h & kXTag) ? nullptr : reinterpret_cast<QtButton*>(h); }
 
 }  // namespace
 
 NativeHandle CreateButtonWindow(State& s, Form& f) {
-  auto* w = new NativeWindow(f, s);
+  if (XLayer* layer = Layer(s)) return reinterpret_cast<NativeHandle>(layer->Create(f)) | kXTag;
+  auto* w = new QtButton(f, s);
   Qt::WindowFlags flags = Qt::Window;
   if (f.borderStyle == BorderStyle::None) flags |= Qt::FramelessWindowHint;
   w->setFlags(flags);
@@ -118,7 +581,8 @@ NativeHandle CreateButtonWindow(State& s, Form& f) {
 }
 
 void DestroyButtonWindow(State& s, NativeHandle h) {
-  auto* w = reinterpret_cast<NativeWindow*>(h);
+  if (XButton* b = XOf(h)) return Layer(s)->Destroy(b);
+  QtButton* w = QtOf(h);
   if (s.dispatching == w) {
     w->hide();
     w->deleteLater();
@@ -128,7 +592,8 @@ void DestroyButtonWindow(State& s, NativeHandle h) {
 }
 
 void UpdateButtonWindow(State& s, Form& f, uint8_t flags) {
-  auto* w = reinterpret_cast<NativeWindow*>(f.Handle());
+  if (XButton* b = XOf(f.Handle())) return Layer(s)->Update(*b, flags);
+  QtButton* w = QtOf(f.Handle());
   if (flags & kDirtyGeometry) w->setGeometry(ClampedBounds(f));
   if (flags & kDirtyLook) {
     QString title = Q(f.Caption());
@@ -146,6 +611,16 @@ void UpdateButtonWindow(State& s, Form& f, uint8_t flags) {
   }
 }
 
-QWindow* ButtonWindowOf(Form& f) { return reinterpret_cast<NativeWindow*>(f.Handle()); }
+void RaiseButtonWindow(State& s, Form& f, bool activate) {
+  if (XButton* b = XOf(f.Handle())) return Layer(s)->Raise(*b, activate);
+  QtButton* w = QtOf(f.Handle());
+  w->raise();
+  if (activate) w->requestActivate();
+}
+
+Form& FormOfButtonWindow(NativeHandle h) {
+  if (XButton* b = XOf(h)) return *b->form;
+  return QtOf(h)->form();
+}
 
 }  // namespace ui::qt

@@ -10,12 +10,17 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "ui/backend.h"
 #include "ui/form.h"
+#include "ui/notify_icon.h"
+
+class QSystemTrayIcon;
 
 namespace ui::qt {
 
@@ -68,7 +73,6 @@ inline uint16_t VirtualKeyFrom(int key) {
   }
 }
 
-
 struct State {
   State(int& argc, char** argv) : app(argc, argv) {}
 
@@ -82,6 +86,9 @@ struct State {
   bool shiftLatched = false;
   Form* modal = nullptr;
   QWindow* dispatching = nullptr;
+  // Notification-area icons by (window, id), children of the application.
+  std::map<std::pair<NativeHandle, uint32_t>, QSystemTrayIcon*> trayIcons;
+  bool windowIconSet = false;
 
   QColor Resolve(Color c) const;
   const QFont& FontFor(const Font& f, int ppi);
@@ -93,6 +100,21 @@ struct State {
 NativeHandle CreateButtonWindow(State& s, Form& f);
 void DestroyButtonWindow(State& s, NativeHandle h);
 void UpdateButtonWindow(State& s, Form& f, uint8_t flags);
-QWindow* ButtonWindowOf(Form& f);
+// Raises the window, and with activate asks for the keyboard focus too.
+void RaiseButtonWindow(State& s, Form& f, bool activate);
+
+// Dialogs: a top-level widget with one child widget per control
+// (qt_dialogs.cpp). Every form with a border is a dialog.
+inline bool IsDialogForm(const Form& f) { return f.borderStyle != BorderStyle::None; }
+NativeHandle CreateDialogWindow(State& s, Form& f);
+void DestroyDialogWindow(State& s, NativeHandle h);
+void UpdateDialogWindow(State& s, Form& f, uint8_t flags);
+void RaiseDialogWindow(Form& f);
+Form& FormOfButtonWindow(NativeHandle h);
+
+// Notification-area icons and the program icon (qt_tray.cpp).
+void DropTrayIcons(State& s, NativeHandle window);
+// Makes the application's icon every window's icon, once it is known.
+void UseApplicationIcon(State& s);
 
 }  // namespace ui::qt

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The real build against the plain-xcb baseline on Xvfb with openbox, in one run.
+
+    python3 bench/x11_bench.py ZORPLIN XCB_BASELINE XWATCH OUT.json [--repeats N] [--big N]
+
+Each repetition runs the program and the baseline on fresh displays, one after the other,
+alternating which goes first. A subject is driven the way a user drives it: Space on the
+parent (one clone per key-down), Escape and the menu keys for shuffle and close-all. The end of an action is the moment the last of the
+three processes (client, X server, window manager) stopped using CPU, after the window
+manager listed every new window: by then every window is mapped and painted.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+TICK = os.sysconf("SC_CLK_TCK")
+PAGE_KIB = os.sysconf("SC_PAGE_SIZE") // 1024
+QUIET = 0.5      # seconds without CPU use that count as settled
+POLL = 0.01
+BATCH = 200      # clones per measured spawn
+TIMEOUT = 900.0
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def rss_kib(pid):
+    with open("/proc/%d/statm" % pid) as f:
+        return int(f.read().split()[1]) * PAGE_KIB
+
+
+def wakeups(pid):
+    """Context switches of all the process's threads: every time one of them slept and woke."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def settle(pids, since):
+    """Waits until none of pids used CPU for QUIET seconds; returns when the last one stopped."""
+    def total():
+        t = 0.0
+        for pid in pids:
+            try:
+                t += cpu_seconds(pid)
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+        return t
+
+    last_value = total()
+    last_change = since
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        time.sleep(POLL)
+        now = time.monotonic()
+        value = total()
+        if value != last_value:
+            last_value = value
+            last_change = now
+        elif now - last_change >= QUIET:
+            return last_change
+    raise TimeoutError("the display did not settle")
+
+
+class Subject:
+    def __init__(self, name, argv, main_name, xwatch):
+        self.name = name
+        self.argv = argv
+        self.main_name = main_name
+        self.xwatch = xwatch
+
+    def run(self, display, big):
+        folder = tempfile.mkdtemp(prefix="bench-", dir=display._folder)
+        exe = os.path.join(folder, os.path.basename(self.argv[0]))
+        shutil.copy2(self.argv[0], exe)
+        server, wm = display._server.pid, display._wm.pid
+        result = {}
+
+        # Start-up: exec until the window manager lists the parent.
+        watch = self.watch(display, "atleast", 1)
+        t0 = time.monotonic()
+        log = open(os.path.join(folder, "output.log"), "wb")
+        process = harness._spawn([exe, *self.argv[1:]], env=display.env, cwd=folder,
+                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        program = harness.Program(process, folder, log.name)
+        display._programs.append(program)
+        result["startup_s"] = self.finish(watch) - t0
+        pids = [process.pid, server, wm]
+        settle(pids, time.monotonic())
+        [self.main] = display.wait_for_windows(self.main_name, 1, timeout=30)
+        self.count = 0
+        rss0 = rss_kib(process.pid)
+        server0 = rss_kib(server)
+        result["rss_start_kib"] = rss0
+
+        def spawn(n):
+            watch = self.watch(display, "atleast", self.count + 1 + n)
+            t0 = time.monotonic()
+            # Space on the parent makes one clone. Key events sent to the window itself
+            # cannot be lost to a window manager's button grabs or a focus change.
+            display.run(["xdotool", "key", "--window", str(self.main), "--repeat", str(n),
+                         "--delay", "0", "space"], timeout=TIMEOUT)
+            mapped = self.finish(watch)
+            done = settle(pids, mapped)
+            result.setdefault("curve", []).append([self.count, n, (done - t0) / n])
+            self.count += n
+            return t0, mapped, done
+
+        def measured_spawn(alive):
+            t0, mapped, done = spawn(BATCH)
+            result["spawn_%d" % alive] = {"per_clone_s": (done - t0) / BATCH,
+                                          "per_clone_mapped_s": (mapped - t0) / BATCH}
+
+        def build_to(n):
+            while self.count < n:
+                spawn(min(500, n - self.count))
+
+        def memory(alive):
+            result["rss_%d" % alive] = {
+                "per_clone_kib": (rss_kib(process.pid) - rss0) / alive,
+                "server_per_clone_kib": (rss_kib(server) - server0) / alive}
+
+        def shuffle(alive):
+            display.focus(self.main)
+            display.key("Escape", window=None)
+            time.sleep(0.3)  # the menu opens
+            settle(pids, time.monotonic())
+            t0 = time.monotonic()
+            display.run(["xdotool", "key", "Down", "Return"])
+            done = settle(pids, t0)
+            result["shuffle_%d" % alive] = {"per_window_s": (done - t0) / (alive + 1)}
+
+        measured_spawn(0)
+        build_to(1000)
+        memory(1000)
+        # Idle: nothing armed, nothing to do.
+        cpu, woke = cpu_seconds(process.pid), wakeups(process.pid)
+        time.sleep(10)
+        result["idle_1000"] = {"cpu_s": cpu_seconds(process.pid) - cpu,
+                               "wakeups": wakeups(process.pid) - woke}
+        shuffle(1000)
+        measured_spawn(1000)
+        build_to(big)
+        memory(big)
+        shuffle(big)
+        measured_spawn(big)
+        alive = self.count
+        # Close all: from the menu key until the process has exited.
+        display.focus(self.main)
+        display.key("Escape", window=None)
+        time.sleep(0.3)
+        settle(pids, time.monotonic())
+        t0 = time.monotonic()
+        display.run(["xdotool", "key", "Up", "Return"])
+        process.wait(TIMEOUT)
+        exited = time.monotonic()
+        done = settle([server, wm], exited)
+        result["close_all"] = {"alive": alive, "until_exit_s": exited - t0,
+                               "until_settled_s": done - t0}
+        return result
+
+    def watch(self, display, how, n):
+        p = subprocess.Popen([self.xwatch, how, str(n), str(TIMEOUT)], env=display.env,
+                             stdout=subprocess.PIPE, text=True)
+        line = p.stdout.readline()
+        if not line.startswith("ready"):
+            raise harness.HarnessError("xwatch did not start")
+        return p
+
+    @staticmethod
+    def finish(watch):
+        line = watch.stdout.readline().split()
+        watch.wait()
+        if not line or line[0] == "timeout":
+            raise TimeoutError("the window manager never listed the windows: %r" % line)
+        return float(line[0])
+
+
+def startup_peer(xwatch):
+    """xeyes from exec until the window manager lists its window."""
+    with harness.Display() as display:
+        subject = Subject("xeyes", ["/usr/bin/xeyes"], None, xwatch)
+        watch = subject.watch(display, "atleast", 1)
+        t0 = time.monotonic()
+        process = harness._spawn(["xeyes"], env=display.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display._programs.append(harness.Program(process, display._folder, os.devnull))
+        return subject.finish(watch) - t0
+
+
+def face_size(binary):
+    """The program's parent window size, which the baseline copies."""
+    with harness.Display() as display:
+        display.start_program(binary)
+        [main] = display.wait_for_windows("Zorplin Main", 1, timeout=30)
+        g = display.geometry(main)
+        return g.width, g.height
+
+
+def main(argv):
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("zorplin")
+    parser.add_argument("baseline")
+    parser.add_argument("xwatch")
+    parser.add_argument("out")
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--big", type=int, default=5000)
+    args = parser.parse_args(argv)
+
+    width, height = face_size(args.zorplin)
+    subjects = [Subject("program", [args.zorplin], "Zorplin Main", args.xwatch),
+                Subject("baseline", [args.baseline, str(width), str(height)], "Baseline Main",
+                        args.xwatch)]
+    runs = {"program": [], "baseline": [], "xeyes_startup_s": []}
+    for r in range(args.repeats):
+        order = subjects if r % 2 == 0 else subjects[::-1]
+        for subject in order:
+            print("run %d: %s" % (r + 1, subject.name), file=sys.stderr, flush=True)
+            with harness.Display() as display:
+                runs[subject.name].append(subject.run(display, args.big))
+            with open(args.out, "w") as out:
+                json.dump({"size": [width, height], "big": args.big, "runs": runs}, out, indent=1)
+        runs["xeyes_startup_s"].append(startup_peer(args.xwatch))
+    with open(args.out, "w") as out:
+        json.dump({"size": [width, height], "big": args.big, "runs": runs}, out, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

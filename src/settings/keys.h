@@ -1,0 +1,118 @@
+#pragma once
+// The settings file's 21 keys, declared once: SaveSettings walks them in the
+// order of this table, LoadSettings in the order of their read steps.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "family/main_form.h"
+#include "ui/font.h"
+
+namespace zorplin::settings {
+
+enum class Kind : uint8_t { String, Integer, Boolean, Colour };
+
+// What LoadSettings gathers before it hands the parent its new look at once.
+struct Loading {
+  TMainForm& form;
+  ui::Font font;  // as the platform makes a new one
+  std::string text;
+  bool bold = false, italic = false, underline = false, strikeOut = false;
+  ui::Color faceColor = 0;
+};
+
+// A text for the string kind, a number for the others.
+using Value = std::variant<std::string, int32_t>;
+
+struct Key {
+  const char* section;
+  const char* name;
+  Kind written;
+  // Position among LoadSettings' reads; 0 for a key that is never read.
+  int readStep;
+  Kind read;
+  // The default when the key is absent; nullptr for the parent's current
+  // value, which is also what SaveSettings writes.
+  const char* fixedDefault;
+  // The live value at the moment of its write.
+  Value (*current)(const TMainForm&);
+  // Takes a value that was read.
+  void (*apply)(Loading&, const Value&);
+};
+
+namespace detail {
+inline int32_t Int(const Value& v) { return std::get<int32_t>(v); }
+inline int32_t Signed(ui::Color c) { return static_cast<int32_t>(c); }
+inline int32_t Flag(const TMainForm& f, ui::FontStyle s) { return (f.GetFont().style & s) != 0 ? 1 : 0; }
+}  // namespace detail
+
+// clang-format off
+inline constexpr std::array<Key, 21> kKeys{{
+    {"Zorplin", "Version", Kind::String, 0, Kind::String, nullptr,
+     [](const TMainForm&) -> Value { return std::string("3.11"); }, nullptr},
+    {"Zorplin", "Updates", Kind::String, 0, Kind::String, nullptr,
+     [](const TMainForm&) -> Value { return std::string("1998/09/04"); }, nullptr},
+    {"Zorplin", "Product", Kind::String, 0, Kind::String, nullptr,
+     [](const TMainForm&) -> Value { return std::string("Morvak"); }, nullptr},
+    {"Fonts", "Text", Kind::String, 2, Kind::String, "OK",
+     [](const TMainForm& f) -> Value { return f.Button->Caption(); },
+     [](Loading& l, const Value& v) { l.text = std::get<std::string>(v); }},
+    {"Fonts", "Name", Kind::String, 5, Kind::String, nullptr,
+     [](const TMainForm& f) -> Value { return f.GetFont().name; },
+     [](Loading& l, const Value& v) {
+       // An empty name leaves the new font's face as the platform made it.
+       if (!std::get<std::string>(v).empty()) l.font.SetName(std::get<std::string>(v));
+     }},
+    {"Fonts", "Color", Kind::Colour, 6, Kind::Colour, nullptr,
+     [](const TMainForm& f) -> Value { return detail::Signed(f.GetFont().color); },
+     [](Loading& l, const Value& v) { l.font.color = static_cast<ui::Color>(detail::Int(v)); }},
+    {"Fonts", "Charset", Kind::Integer, 4, Kind::Integer, nullptr,
+     [](const TMainForm& f) -> Value { return f.GetFont().charset; },
+     [](Loading& l, const Value& v) { l.font.charset = detail::Int(v) & 0xFF; }},
+    {"Fonts", "Pitch", Kind::Integer, 3, Kind::Integer, nullptr,
+     [](const TMainForm& f) -> Value { return static_cast<int32_t>(f.GetFont().pitch); },
+     [](Loading& l, const Value& v) { l.font.pitch = static_cast<ui::FontPitch>(detail::Int(v) & 0xFF); }},
+    {"Fonts", "Size", Kind::Integer, 7, Kind::Integer, nullptr,
+     [](const TMainForm& f) -> Value { return f.GetFont().size; },
+     [](Loading& l, const Value& v) { l.font.size = detail::Int(v); }},
+    {"Fonts", "Bold", Kind::Boolean, 8, Kind::Boolean, "0",
+     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsBold); },
+     [](Loading& l, const Value& v) { l.bold = detail::Int(v) != 0; }},
+    {"Fonts", "Italic", Kind::Boolean, 9, Kind::Boolean, "0",
+     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsItalic); },
+     [](Loading& l, const Value& v) { l.italic = detail::Int(v) != 0; }},
+    {"Fonts", "Underline", Kind::Boolean, 10, Kind::Boolean, "0",
+     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsUnderline); },
+     [](Loading& l, const Value& v) { l.underline = detail::Int(v) != 0; }},
+    {"Fonts", "StrikeOut", Kind::Boolean, 11, Kind::Boolean, "0",
+     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsStrikeOut); },
+     [](Loading& l, const Value& v) { l.strikeOut = detail::Int(v) != 0; }},
+    {"Window", "Width", Kind::Integer, 12, Kind::Integer, "50",
+     [](const TMainForm& f) -> Value { return f.Width(); },
+     [](Loading& l, const Value& v) { l.form.SetWidth(detail::Int(v)); }},
+    {"Window", "Height", Kind::Integer, 13, Kind::Integer, "25",
+     [](const TMainForm& f) -> Value { return f.Height(); },
+     [](Loading& l, const Value& v) { l.form.SetHeight(detail::Int(v)); }},
+    {"Window", "Color", Kind::Colour, 14, Kind::Colour, nullptr,
+     [](const TMainForm& f) -> Value { return detail::Signed(f.Button->GetColor()); },
+     [](Loading& l, const Value& v) { l.faceColor = static_cast<ui::Color>(detail::Int(v)); }},
+    {"Options", "SizeOption", Kind::Integer, 15, Kind::Integer, "0",
+     [](const TMainForm& f) -> Value { return f.SizeOption; },
+     [](Loading& l, const Value& v) { l.form.SizeOption = detail::Int(v); }},
+    {"Options", "Increment", Kind::Integer, 16, Kind::Integer, "1",
+     [](const TMainForm& f) -> Value { return f.Increment; },
+     [](Loading& l, const Value& v) { l.form.Increment = detail::Int(v); }},
+    {"Options", "ShuffleTimer", Kind::Integer, 18, Kind::Integer, "0",
+     [](const TMainForm& f) -> Value { return f.ShuffleTimer->Enabled() ? 1 : 0; },
+     [](Loading& l, const Value& v) { l.form.ShuffleTimer->SetEnabled(detail::Int(v) != 0); }},
+    {"Options", "ShuffleInterval", Kind::Integer, 19, Kind::Integer, "10000",
+     [](const TMainForm& f) -> Value { return static_cast<int32_t>(f.ShuffleTimer->Interval()); },
+     [](Loading& l, const Value& v) { l.form.ShuffleTimer->SetInterval(static_cast<uint32_t>(detail::Int(v))); }},
+    {"Options", "Leave", Kind::Integer, 17, Kind::Boolean, "0",
+     [](const TMainForm& f) -> Value { return f.Leave ? 1 : 0; },
+     [](Loading& l, const Value& v) { l.form.Leave = detail::Int(v) != 0; }},
+}};
+// clang-format on
+
+}  // namespace zorplin::settings

@@ -1,0 +1,467 @@
+// Dialog services of the Qt backend.
+//
+// Checklist of what it maps:
+// - the font and colour common dialogs -> QFontDialog, QColorDialog;
+// - the help viewer -> the HTML help document beside the help file's name
+//   (same base name, ".html"), opened at the context's topic through
+//   QDesktopServices (xdg-open); HELP_QUIT has nothing to close;
+// - the shell -> QDesktopServices::openUrl for addresses such as "mailto:";
+// - a dialog form -> a top-level QWidget with a child widget per control at
+//   the library's (already scaled) place inside its container's widget, made
+//   in the order of the form description so later ones lie above: labels ->
+//   QLabel, push-buttons -> QPushButton, edits -> QLineEdit, memos ->
+//   QTextEdit, check boxes -> QCheckBox, radio buttons -> QRadioButton
+//   (grouping is the library's), up-downs -> two arrow QToolButtons, group
+//   boxes -> QGroupBox, panels and bevels -> QFrame;
+// - the user's clicks, edits, arrows and focus -> ui::input's control entry
+//   points; Tab, Enter, Esc, F1 and the arrows of a radio group -> the
+//   library's key handling, so focus order and default buttons are its own;
+//   pointer over and on labels -> ui::input's mouse entry points (the link
+//   label's colours); the close box -> Form::Close;
+// - a control's cursor number -> a QCursor drawn from the screen's table.
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QWidget>
+#include <unordered_map>
+
+#include "ui/application.h"
+#include "ui/backend/qt/qt_backend.h"
+#include "ui/backend/qt/qt_state.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+
+namespace ui::qt {
+
+namespace {
+
+QColor ToQColor(Color c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// The help document for a help file name: a bare name lies beside the
+// executable, as the platform the program was written for looks it up.
+QString HelpDocument(const std::string& helpFile) {
+  QString path = Q(ChangeFileExt(helpFile, ".html"));
+  QFileInfo info(path);
+  if (info.isRelative()) info = QFileInfo(QDir(QCoreApplication::applicationDirPath()), path);
+  return info.absoluteFilePath();
+}
+
+}  // namespace
+
+bool QtBackend::ChooseFont(Font& font) {
+  const QFont& initial = s_->FontFor(font, PixelsPerInch());
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, initial, nullptr, QString(), QFontDialog::FontDialogOptions());
+  if (!ok) return false;
+  font.SetName(chosen.family().toStdString());
+  if (chosen.pointSize() > 0)
+    font.size = chosen.pointSize();
+  else
+    font.SetHeight(-chosen.pixelSize(), PixelsPerInch());
+  font.style = FontStyles((chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
+                          (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0));
+  return true;
+}
+
+bool QtBackend::ChooseColor(Color& color) {
+  QColor initial = IsSystemColor(color) ? s_->Resolve(color) : ToQColor(color);
+  QColor chosen = QColorDialog::getColor(initial, nullptr, QString());
+  if (!chosen.isValid()) return false;
+  color = Rgb(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
+  return true;
+}
+
+bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command, uint32_t data) {
+  if (command != desktop::HELP_CONTEXT) return true;
+  QString doc = HelpDocument(file);
+  // A missing document is the viewer's business; the program says nothing.
+  if (!QFileInfo::exists(doc)) return false;
+  QUrl url = QUrl::fromLocalFile(doc);
+  url.setFragment(QStringLiteral("context-%1").arg(data));
+  return QDesktopServices::openUrl(url);
+}
+
+void QtBackend::ShellExecute(const std::string&, const std::string& file, const std::string&, const std::string&, int) {
+  QUrl url(Q(file));
+  if (url.scheme().isEmpty()) url = QUrl::fromLocalFile(Q(file));
+  QDesktopServices::openUrl(url);
+}
+
+namespace {
+
+QCursor CursorFrom(const CursorImage& img) {
+  QImage image(img.width, img.height, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      char c = img.rows[y][x];
+      if (c == 'X') image.setPixel(x, y, qRgba(0, 0, 0, 255));
+      if (c == 'o') image.setPixel(x, y, qRgba(255, 255, 255, 255));
+    }
+  }
+  return QCursor(QPixmap::fromImage(image), img.hotX, img.hotY);
+}
+
+Qt::Alignment AlignmentOf(Alignment a, TextLayout l) {
+  Qt::Alignment h = a == Alignment::Center ? Qt::AlignHCenter : a == Alignment::Right ? Qt::AlignRight : Qt::AlignLeft;
+  Qt::Alignment v = l == TextLayout::Center   ? Qt::AlignVCenter
+                    : l == TextLayout::Bottom ? Qt::AlignBottom
+                                              : Qt::AlignTop;
+  return h | v;
+}
+
+// The up and down arrows of an up-down control.
+class ArrowPair : public QWidget {
+ public:
+  explicit ArrowPair(QWidget* parent) : QWidget(parent), up(new QToolButton(this)), down(new QToolButton(this)) {
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    up->setFocusPolicy(Qt::NoFocus);
+    down->setFocusPolicy(Qt::NoFocus);
+  }
+  void Place(int w, int h) {
+    up->setGeometry(0, 0, w, h / 2);
+    down->setGeometry(0, h / 2, w, h - h / 2);
+  }
+  QToolButton* up;
+  QToolButton* down;
+};
+
+class DialogWindow : public QWidget {
+ public:
+  DialogWindow(Form& f, State& s) : form_(f), s_(s) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setObjectName(Q(f.Name()));
+    Build();
+  }
+  ~DialogWindow() override {
+    // The controls' widgets go with this one; no signal may reach the form.
+    for (auto& [c, w] : widgets_) w->disconnect();
+  }
+
+  Form& form() { return form_; }
+  int busy = 0;
+
+  void Sync(uint8_t flags);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    Run([&] { input::CloseRequest(form_); });
+  }
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  template <class F>
+  void Run(F&& f) {
+    ++busy;
+    f();
+    --busy;
+  }
+  void Build();
+  QWidget* Make(Control& c, QWidget* parent);
+  void SyncControl(Control& c, QWidget* w);
+  Control* ControlOf(QObject* o) const {
+    for (QObject* p = o; p != nullptr && p != this; p = p->parent()) {
+      auto it = owners_.find(p);
+      if (it != owners_.end()) return it->second;
+    }
+    return nullptr;
+  }
+
+  Form& form_;
+  State& s_;
+  std::unordered_map<Control*, QWidget*> widgets_;
+  std::unordered_map<QObject*, Control*> owners_;
+  bool syncing_ = false;
+};
+
+QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
+  if (auto* b = dynamic_cast<Button*>(&c)) {
+    auto* w = new QPushButton(parent);
+    w->setAutoDefault(false);
+    QObject::connect(w, &QPushButton::clicked, [this, b] { Run([&] { input::ControlClick(*b); }); });
+    return w;
+  }
+  if (auto* m = dynamic_cast<Memo*>(&c)) {
+    auto* w = new QTextEdit(parent);
+    w->setAcceptRichText(false);
+    w->setLineWrapMode(m->wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    w->setFrameShape(m->border ? QFrame::StyledPanel : QFrame::NoFrame);
+    w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QObject::connect(w, &QTextEdit::textChanged, [this, w, m] {
+      if (syncing_) return;
+      Run([&] { input::ControlText(*m, w->toPlainText().toStdString()); });
+    });
+    return w;
+  }
+  if (auto* e = dynamic_cast<Edit*>(&c)) {
+    auto* w = new QLineEdit(parent);
+    w->setFrame(e->border);
+    QObject::connect(w, &QLineEdit::textEdited,
+                     [this, e](const QString& t) { Run([&] { input::ControlText(*e, t.toStdString()); }); });
+    return w;
+  }
+  if (auto* k = dynamic_cast<CheckBox*>(&c)) {
+    auto* w = new QCheckBox(parent);
+    QObject::connect(w, &QCheckBox::clicked, [this, k] { Run([&] { input::ControlClick(*k); }); });
+    return w;
+  }
+  if (auto* r = dynamic_cast<RadioButton*>(&c)) {
+    auto* w = new QRadioButton(parent);
+    w->setAutoExclusive(false);
+    QObject::connect(w, &QRadioButton::clicked, [this, r] { Run([&] { input::ControlClick(*r); }); });
+    return w;
+  }
+  if (auto* u = dynamic_cast<UpDown*>(&c)) {
+    auto* w = new ArrowPair(parent);
+    QObject::connect(w->up, &QToolButton::clicked, [this, u] { Run([&] { input::ControlStep(*u, +1); }); });
+    QObject::connect(w->down, &QToolButton::clicked, [this, u] { Run([&] { input::ControlStep(*u, -1); }); });
+    return w;
+  }
+  if (dynamic_cast<GroupBox*>(&c) != nullptr) return new QGroupBox(parent);
+  if (auto* bevel = dynamic_cast<BevelFrame*>(&c)) {
+    auto* w = new QFrame(parent);
+    w->setFrameShape(bevel->shape == BevelShape::Box ? QFrame::Box : QFrame::HLine);
+    w->setFrameShadow(bevel->style == Bevel::Raised ? QFrame::Raised : QFrame::Sunken);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return w;
+  }
+  if (auto* panel = dynamic_cast<Panel*>(&c)) {
+    auto* w = new QFrame(parent);
+    w->setFrameShape(QFrame::Panel);
+    w->setFrameShadow(panel->BevelOuter() == Bevel::Lowered ? QFrame::Sunken : QFrame::Raised);
+    w->setLineWidth(panel->bevelWidth);
+    return w;
+  }
+  // Labels, the link label among them: the pointer goes to the library,
+  // which knows which label it is over.
+  auto* w = new QLabel(parent);
+  w->setMouseTracking(true);
+  w->setTextFormat(Qt::PlainText);
+  w->installEventFilter(this);
+  return w;
+}
+
+void DialogWindow::Build() {
+  for (Control* c : form_.Controls()) {
+    QWidget* parent = this;
+    if (c->container != nullptr) {
+      auto it = widgets_.find(c->container);
+      if (it != widgets_.end()) parent = it->second;
+    }
+    QWidget* w = Make(*c, parent);
+    w->setObjectName(Q(c->Name()));
+    w->setAccessibleDescription(Q(c->Name()));
+    widgets_[c] = w;
+    owners_[w] = c;
+    if (!dynamic_cast<QLabel*>(w)) w->installEventFilter(this);
+    for (QObject* child : w->children()) {
+      if (child->isWidgetType()) child->installEventFilter(this);
+    }
+  }
+}
+
+void DialogWindow::SyncControl(Control& c, QWidget* w) {
+  int ppi = App().Platform().PixelsPerInch();
+  Rect r = c.ClientBounds();
+  Point base = c.container != nullptr ? c.container->ClientOrigin() : Point{};
+  QRect place(r.left - base.x, r.top - base.y, r.right - r.left, r.bottom - r.top);
+  if (auto* bevel = dynamic_cast<BevelFrame*>(&c); bevel != nullptr && bevel->shape != BevelShape::Box) {
+    // A separator: a two-pixel line along the bottom (or top) of the place.
+    int y = bevel->shape == BevelShape::BottomLine ? place.bottom() - 1 : place.top();
+    place = QRect(place.left(), y, place.width(), 2);
+  }
+  if (w->geometry() != place) w->setGeometry(place);
+  w->setVisible(c.Showing());
+  w->setEnabled(c.OwnEnabled());
+  const Font& font = c.GetFont();
+  w->setFont(s_.FontFor(font, ppi));
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, s_.Resolve(font.color));
+  pal.setColor(QPalette::Text, s_.Resolve(font.color));
+  pal.setColor(QPalette::Base, s_.Resolve(c.GetColor()));
+  pal.setColor(QPalette::Window, s_.Resolve(c.GetColor()));
+  w->setPalette(pal);
+  const CursorImage* cursor = c.cursor != 0 ? screen::Cursor(c.cursor) : nullptr;
+  if (cursor != nullptr)
+    w->setCursor(CursorFrom(*cursor));
+  else
+    w->unsetCursor();
+
+  QString text = Q(c.Caption());
+  if (auto* b = dynamic_cast<QPushButton*>(w)) {
+    if (b->text() != text) b->setText(text);
+  } else if (auto* m = dynamic_cast<QTextEdit*>(w)) {
+    auto* memo = static_cast<Memo*>(&c);
+    if (m->toPlainText() != text) {
+      m->setPlainText(text);
+      m->selectAll();
+      m->setAlignment(memo->alignment == Alignment::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+    }
+    if (memo->selLength == memo->Text().size() && memo->selLength != 0) m->selectAll();
+  } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+    if (e->text() != text) e->setText(text);
+  } else if (auto* k = dynamic_cast<QCheckBox*>(w)) {
+    k->setText(text);
+    k->setChecked(static_cast<CheckBox&>(c).Checked());
+  } else if (auto* radio = dynamic_cast<QRadioButton*>(w)) {
+    radio->setText(text);
+    radio->setChecked(static_cast<RadioButton&>(c).Checked());
+  } else if (auto* g = dynamic_cast<QGroupBox*>(w)) {
+    g->setTitle(text);
+  } else if (auto* a = dynamic_cast<ArrowPair*>(w)) {
+    a->Place(place.width(), place.height());
+  } else if (auto* l = dynamic_cast<QLabel*>(w)) {
+    auto& label = static_cast<Label&>(c);
+    if (l->text() != text) l->setText(text);
+    l->setAlignment(AlignmentOf(label.alignment, label.layout));
+    l->setAutoFillBackground(!label.transparent);
+  }
+}
+
+void DialogWindow::Sync(uint8_t flags) {
+  syncing_ = true;
+  if (flags & kDirtyGeometry) setGeometry(ClampedBounds(form_));
+  if (flags & (kDirtyLook | kDirtyVisible)) {
+    if (windowTitle() != Q(form_.Caption())) setWindowTitle(Q(form_.Caption()));
+    setFixedSize(ClampExtent(form_.ClientWidth()), ClampExtent(form_.ClientHeight()));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, s_.Resolve(form_.GetColor()));
+    setPalette(pal);
+    setFont(s_.FontFor(form_.GetFont(), App().Platform().PixelsPerInch()));
+    for (Control* c : form_.Controls()) SyncControl(*c, widgets_[c]);
+  }
+  if (flags & kDirtyVisible) {
+    if (form_.Visible() && !isVisible()) {
+      setGeometry(ClampedBounds(form_));
+      show();
+      raise();
+      activateWindow();
+    } else if (!form_.Visible() && isVisible()) {
+      hide();
+    }
+  }
+  if (Control* active = form_.ActiveControl()) {
+    QWidget* w = widgets_[active];
+    if (w != nullptr && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+  }
+  syncing_ = false;
+}
+
+bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::FocusIn) {
+    Control* c = ControlOf(o);
+    if (c != nullptr && !syncing_ && c != form_.ActiveControl()) Run([&] { input::ControlFocus(*c); });
+    return false;
+  }
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    bool radio = dynamic_cast<QRadioButton*>(o) != nullptr;
+    uint16_t vk = 0;
+    switch (k->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab: vk = VK_TAB; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: vk = VK_RETURN; break;
+      case Qt::Key_Escape: vk = VK_ESCAPE; break;
+      case Qt::Key_F1: vk = VK_F1; break;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        if (radio) vk = VirtualKeyFrom(k->key());
+        break;
+      default: break;
+    }
+    if (vk == 0) return false;
+    ShiftState shift = ShiftFrom(k->modifiers(), Qt::NoButton);
+    if (k->key() == Qt::Key_Backtab) shift |= ssShift;
+    Run([&] { input::KeyDown(form_, vk, shift); });
+    return true;
+  }
+  if (dynamic_cast<QLabel*>(o) == nullptr) return false;
+  // Labels: what the pointer does goes to the library in screen coordinates.
+  auto global = [] {
+    QPoint p = QCursor::pos();
+    return Point{p.x(), p.y()};
+  };
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      MouseButton b;
+      if (!ButtonFrom(m->button(), b)) return false;
+      QPoint p = m->globalPosition().toPoint();
+      ShiftState shift = ShiftFrom(m->modifiers(), m->buttons());
+      Run([&] {
+        if (e->type() == QEvent::MouseButtonPress)
+          input::MouseDown(form_, b, shift, {p.x(), p.y()});
+        else
+          input::MouseUp(form_, b, shift, {p.x(), p.y()});
+      });
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      QPoint p = m->globalPosition().toPoint();
+      Run([&] { input::MouseMove(form_, ShiftFrom(m->modifiers(), m->buttons()), {p.x(), p.y()}); });
+      return false;
+    }
+    case QEvent::Enter:
+    case QEvent::Leave: Run([&] { input::MouseMove(form_, 0, global()); }); return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+NativeHandle CreateDialogWindow(State& s, Form& f) {
+  auto* w = new DialogWindow(f, s);
+  w->setWindowTitle(Q(f.Caption()));
+  w->setGeometry(ClampedBounds(f));
+  w->Sync(kDirtyAll & ~kDirtyVisible);
+  return reinterpret_cast<NativeHandle>(w);
+}
+
+void DestroyDialogWindow(State&, NativeHandle h) {
+  auto* w = reinterpret_cast<DialogWindow*>(h);
+  if (w->busy != 0) {
+    w->hide();
+    w->deleteLater();
+  } else {
+    delete w;
+  }
+}
+
+void UpdateDialogWindow(State&, Form& f, uint8_t flags) { reinterpret_cast<DialogWindow*>(f.Handle())->Sync(flags); }
+
+void RaiseDialogWindow(Form& f) {
+  auto* w = reinterpret_cast<DialogWindow*>(f.Handle());
+  w->raise();
+  w->activateWindow();
+}
+
+}  // namespace ui::qt

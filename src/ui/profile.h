@@ -1,0 +1,30 @@
+#pragma once
+// The text of an INI file as the Win32 profile functions see it, on the
+// file's own bytes (code page 932). Reading follows what those functions
+// return; writing changes only the one line it must (or adds one), so every
+// other byte of the file stays as it was.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ui::profile {
+
+// How the file's bytes make characters: code page 932, or UTF-8 (a file that
+// starts with the UTF-8 byte order mark, which the system reads as UTF-8).
+enum class Encoding { Ansi, Utf8 };
+
+// The value of key in the first section named section: the text after the
+// first "=", blanks at either end removed, then one pair of matching quotes
+// (' or ") around it. nullopt when there is no such key, or its line has no
+// "=". Names match without regard to ASCII case.
+std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key,
+                                Encoding encoding = Encoding::Ansi);
+
+// The file with key set to value: its line replaced where it stands, or a
+// line added after the last line of the section, or the section added at the
+// end of the file. New lines end as the file's first line does (CR LF in a
+// file without one). The value must hold no line break.
+std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
+                Encoding encoding = Encoding::Ansi);
+
+}  // namespace ui::profile

@@ -1,0 +1,154 @@
+"""End-to-end tests of the Options and About dialogs and of help on the real build."""
+
+import json
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+
+import harness
+import run_e2e  # noqa
+from run_e2e import CLONE, MAIN, START_TIMEOUT, ZorplinTest
+
+OPTIONS = "Option"
+ABOUT = "About Zorplin"
+# Accessible names and texts of the program's widgets, read over AT-SPI with Debian's
+# pyatspi, which lives with the system interpreter.
+ATSPI_PYTHON = "/usr/bin/python3"
+ATSPI_DUMP = r"""
+import json, sys, pyatspi
+def walk(node, depth=0):
+    if depth > 30 or node is None:
+        return
+    try:
+        print(json.dumps(node.name))
+        for child in node:
+            walk(child, depth + 1)
+    except Exception:
+        pass
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == sys.argv[1]:
+        walk(app)
+"""
+
+# A stand-in for the desktop's opener: it records what it was asked to open.
+OPENER = """#!/bin/sh
+printf '%s\\n' "$*" >> "$ZORPLIN_OPENED"
+"""
+
+
+class DialogCase(ZorplinTest):
+    """A program whose opener is a recording stub, with its help document beside it."""
+
+    ACCESSIBLE = False
+
+    def setUp(self):
+        self.display = self.enterContext(harness.Display(tray=self.TRAY))
+        folder = tempfile.mkdtemp(prefix="zorplin-dialogs-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        stubs = os.path.join(folder, "stubs")
+        os.makedirs(stubs)
+        opener = os.path.join(stubs, "xdg-open")
+        with open(opener, "w") as file:
+            file.write(OPENER)
+        os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
+        self.opened = os.path.join(folder, "opened.txt")
+        env = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""), "ZORPLIN_OPENED": self.opened}
+        if self.ACCESSIBLE:
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.app = self.display.start_program(run_e2e.BINARY, env=env)
+        # The help document lies beside the executable, as the build puts it.
+        shutil.copy2(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"),
+                     os.path.join(self.app.folder, "zorplin.html"))
+        self.addCleanup(self.check_sanitizers, self.app)
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+
+    def choose(self, window, accelerator):
+        """Opens the window's context menu with Esc and picks an item by its accelerator."""
+        self.open_menu(window)
+        self.display.key(accelerator)
+
+    def open_dialog(self, window, accelerator, title):
+        self.choose(window, accelerator)
+        dialog = self.wait_windows(title, 1)[0]
+        self.until(lambda: harness.wait_until(lambda: self.display.focused() == dialog, 10,
+                                              what="focus on the dialog"))
+        return dialog
+
+    def accessible_texts(self):
+        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_DUMP, "zorplin"], env=self.display.env,
+                                capture_output=True, text=True, timeout=30)
+        return [json.loads(line) for line in result.stdout.splitlines()]
+
+    def opened_lines(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as file:
+            return file.read().splitlines()
+
+
+
+class OptionsTest(DialogCase):
+    def test_options_give_the_family_a_new_text_and_a_fixed_width(self):
+        self.make_clones(2)
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # The face text is selected and has the focus: typing replaces it.
+        self.display.key("H", "e", "l", "l", "o")
+        # To the selected size mode, "サイズ指定" with the arrow key, then past the height
+        # field to the width field.
+        self.display.key("Tab", "Tab", "Tab", "Down", "Tab", "Tab", "ctrl+a", "3", "0", "0", "Return")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "the Options dialog to close")
+        del dialog
+        for window in self.family():
+            self.wait_for(lambda w=window: self.display.geometry(w).width == 300,
+                          "window %d to be 300 wide" % window)
+        self.assertEqual(len(self.display.windows(CLONE)), 2)
+        # The new text reaches the settings file at exit.
+        self.choose(self.main, "c")
+        self.assertEqual(self.app.wait_exit(START_TIMEOUT), 0)
+        with open(os.path.join(self.app.folder, "zorplin.ini"), encoding="cp932", errors="replace") as ini:
+            text = ini.read()
+        self.assertIn("Text=Hello", text)
+        self.assertIn("SizeOption=1", text)
+        self.assertIn("Width=300", text)
+
+    def test_help_item_opens_the_document_at_the_general_topic(self):
+        self.choose(self.main, "h")
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        document = "file://" + os.path.join(os.path.realpath(self.app.folder), "zorplin.html")
+        self.assertEqual(self.opened_lines(), [document + "#context-0"])
+
+    def test_f1_in_options_opens_the_options_topic_and_keeps_the_dialog(self):
+        self.open_dialog(self.main, "o", OPTIONS)
+        self.display.key("F1")
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-6"), self.opened_lines())
+        self.assertTrue(self.display.windows(OPTIONS), "F1 closed the dialog")
+        self.display.key("Escape")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "Esc to close the dialog")
+
+
+class AboutTest(DialogCase):
+    # The texts are read over the accessibility bus, which the session bus starts.
+    TRAY = "sni"
+    ACCESSIBLE = True
+
+    def test_about_shows_the_family_count_and_its_help_opens_the_document(self):
+        self.make_clones(3)
+        self.open_dialog(self.main, "a", ABOUT)
+        self.wait_for(lambda: "現在のボタン数: 4" in self.accessible_texts(),
+                      "the About dialog's count of 4 over AT-SPI")
+        texts = self.accessible_texts()
+        self.assertIn("Zorplin Version 3.11", texts)
+        self.assertIn("Copyright (C) 1998/09/04 Morvak\nmorvak@example.com", texts)
+        # Enter presses OK1Button, the first in tab order: no help.
+        self.display.key("Return")
+        self.wait_for(lambda: not self.display.windows(ABOUT), "the About dialog to close")
+        self.assertEqual(self.opened_lines(), [])
+        # Shift+Tab from OK1Button reaches Help1Button: the dialog closes, then help opens.
+        self.open_dialog(self.main, "a", ABOUT)
+        self.display.key("shift+Tab", "Return")
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        self.assertFalse(self.display.windows(ABOUT))
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-0"), self.opened_lines())

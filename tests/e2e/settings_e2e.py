@@ -1,0 +1,44 @@
+"""End-to-end test of the settings file on the real build: a file made by a Windows
+program beside the executable is read at start and written back at the end."""
+
+import os
+
+from run_e2e import STEP_TIMEOUT, ZorplinTest
+
+
+def cp932(text):
+    return text.replace("\n", "\r\n").encode("cp932")
+
+
+# Code page 932 with CR LF, as Windows programs write it, with lines of its own: a
+# comment, a blank line and a section with bytes that are no characters.
+PREPARED = (cp932("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\nLeave=0x10\n[Window]\nWidth=30\n"
+                  "\n; made by hand\n[Mine]\n") + b"X=\x80\xff\x85\x40\r\n")
+
+SAVED = (cp932("[Fonts]\nText=テスト\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\n"
+               "Size=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
+               "[Options]\nSizeOption=1\nLeave=1\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\n"
+               "[Window]\nWidth=50\n\n; made by hand\nHeight=25\nColor=-2147483633\n[Mine]\n")
+         + b"X=\x80\xff\x85\x40\r\n"
+         + cp932("[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"))
+
+
+class SettingsFileTest(ZorplinTest):
+    # The program's name is zorplin, so its settings file is zorplin.ini.
+    FILES = {"zorplin.ini": PREPARED}
+
+    def test_a_windows_file_is_read_at_start_and_written_back_at_the_end(self):
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        # Fixed size 30 wide is raised to the minimum of 50.
+        place = self.display.geometry(self.main)
+        self.assertEqual((place.width, place.height), (50, 25))
+        with open(ini, "rb") as file:
+            self.assertEqual(file.read(), PREPARED, "loading changed the file")
+
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
+        with open(ini, "rb") as file:
+            saved = file.read()
+        self.assertEqual(saved, SAVED)
+        # No temporary file was left beside it.
+        self.assertEqual(sorted(os.listdir(self.app.folder)), ["output.log", "zorplin", "zorplin.ini"])

@@ -1,0 +1,151 @@
+"""End-to-end tests of the notification-area icon and its task menu on the real build: with
+trayer as the XEmbed tray host, and with a StatusNotifierWatcher that calls the item's methods
+as a panel does."""
+
+import re
+
+from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
+
+
+class XEmbedTray(ZorplinTest):
+    """The program with trayer on its display; setUp finds the icon."""
+    TRAY = "xembed"
+
+    def setUp(self):
+        super().setUp()
+        icons = self.wait_for(lambda: self.display.tray_icons(self.app), "the icon in the tray")
+        self.assertEqual(len(icons), 1, icons)
+        self.icon = icons[0]
+
+    def pointer(self):
+        out = self.display.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def press_icon(self, button, shift=False):
+        """Clicks the icon's centre with button, Shift held or not."""
+        x, y = self.display.geometry(self.icon).centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y),
+                          *(["keydown", "shift"] if shift else []), "click", str(button),
+                          *(["keyup", "shift"] if shift else [])])
+        return x, y
+
+    def task_menu(self, shift):
+        """Right-presses the icon and returns the menu that opened and where the pointer was."""
+        before = set(self.display.program_windows(self.app))
+        at = self.press_icon(3, shift)
+        menu = self.wait_for(
+            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
+            "the task menu after the right press")
+        return menu, at
+
+
+class TrayTest(XEmbedTray):
+    def test_click_on_the_icon_makes_one_clone(self):
+        self.press_icon(1)
+        self.wait_windows(CLONE, 1)
+        # Exactly one: a press on the parent makes the second.
+        self.display.click(self.main)
+        self.wait_windows(CLONE, 2)
+
+    def test_windows_carry_the_program_icon(self):
+        clone = self.make_clones(1)[0]
+        for window in (self.main, clone):
+            raw = self.display.run(["xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON",
+                                    "32c", "_NET_WM_ICON"]).stdout
+            _, _, values = raw.partition("=")
+            numbers = [int(value) for value in values.replace(",", " ").split()]
+            sizes, purple = [], 0
+            while len(numbers) >= 2:
+                width, height = numbers[:2]
+                pixels = numbers[2:2 + width * height]
+                numbers = numbers[2 + width * height:]
+                sizes.append((width, height))
+                purple += pixels.count(0xFF800080)
+            self.assertEqual(sorted(sizes), [(16, 16), (32, 32)], raw[:200])
+            self.assertGreater(purple, 0, "no purple text in the icon")
+
+    def test_shift_right_press_opens_the_task_menu_at_the_pointer_and_finds_the_parent(self):
+        self.make_clones(2)
+        menu, (_, y) = self.task_menu(shift=True)
+        # Near the screen's right edge the menu is moved left to stay on the screen.
+        self.assertLessEqual(abs(self.display.geometry(menu).y - y), 2)
+        # With Shift the first item is "親ﾎﾞﾀﾝを探す(&D)".
+        self.display.key("Down", "Return")
+        centre = self.display.geometry(self.main).centre
+        self.wait_for(lambda: self.pointer() == centre, "the pointer at the parent's centre")
+
+    def test_hide_from_the_task_menu_then_a_click_on_the_icon_shows_the_family(self):
+        self.make_clones(2)
+        self.task_menu(shift=False)
+        # Without Shift and fleeing the last item is "全てのﾎﾞﾀﾝを隠す(&M)".
+        self.display.key("Up", "Return")
+        self.wait_windows(MAIN, 0)
+        self.wait_windows(CLONE, 0)
+        self.press_icon(1)
+        self.wait_windows(MAIN, 1)
+        # Shown again, and no clone made: a press on the parent makes the third.
+        self.wait_windows(CLONE, 2)
+        self.display.click(self.main)
+        self.wait_windows(CLONE, 3)
+
+
+class TrayFleeingTest(XEmbedTray):
+    # Fleeing can only be switched on through the settings file.
+    FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
+
+    def test_shift_right_press_offers_close_all_which_ends_the_program(self):
+        self.press_icon(1)
+        self.wait_windows(CLONE, 1)
+        self.task_menu(shift=True)
+        # With Shift and fleeing the last item is "すべて閉じる(&C)".
+        self.display.key("Up", "Return")
+        code = self.app.wait_exit(STEP_TIMEOUT)
+        self.assertEqual(code, 0, "program output:\n" + self.app.log())
+
+    def test_without_shift_the_last_item_hides_the_family(self):
+        self.task_menu(shift=False)
+        self.display.key("Up", "Return")
+        self.wait_windows(MAIN, 0)
+        self.assertTrue(self.app.running())
+
+
+class StatusNotifierTrayTest(ZorplinTest):
+    TRAY = "sni"
+
+    def setUp(self):
+        super().setUp()
+        items = self.wait_for(self.display.watcher_items, "the item registered with the watcher")
+        self.assertEqual(len(items), 1, items)
+        self.item = items[0]
+
+    def test_item_shows_the_tip_and_icon_and_activate_makes_one_clone(self):
+        self.assertIn("'Zorplin'", self.display.sni_property(self.item, "ToolTip"))
+        # No menu of Qt's: the panel asks the program through ContextMenu.
+        self.assertIn("/NO_DBUSMENU", self.display.sni_property(self.item, "Menu"))
+        pixmaps = self.display.sni_property(self.item, "IconPixmap")
+        self.assertTrue(re.search(r"\(32, 32, ", pixmaps) and re.search(r"\(16, 16, ", pixmaps),
+                        pixmaps[:200])
+        self.display.sni_call(self.item, "Activate", 0, 0)
+        self.wait_windows(CLONE, 1)
+        self.display.click(self.main)
+        self.wait_windows(CLONE, 2)
+
+    def test_context_menu_with_shift_opens_the_task_menu_at_the_pointer(self):
+        self.make_clones(1)
+        before = set(self.display.program_windows(self.app))
+        self.display.run(["xdotool", "mousemove", "600", "400", "keydown", "shift"])
+        try:
+            self.display.sni_call(self.item, "ContextMenu", 0, 0)
+            menu = self.wait_for(
+                lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
+                "the task menu after ContextMenu")
+        finally:
+            self.display.run(["xdotool", "keyup", "shift"])
+        place = self.display.geometry(menu)
+        self.assertLessEqual(abs(place.x - 600) + abs(place.y - 400), 4, place)
+        self.display.key("Down", "Return")
+        centre = self.display.geometry(self.main).centre
+        self.wait_for(lambda: self.pointer() == centre, "the pointer at the parent's centre")
+
+    pointer = XEmbedTray.pointer

@@ -1,0 +1,426 @@
+// LoadSettings and SaveSettings through the real creation and destruction of
+// the parent, on settings files kept in memory (and one on the disk).
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "tests/fixture.h"
+#include "ui/codepage.h"
+#include "ui/inifile.h"
+
+namespace zorplin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kIni = "/opt/zorplin/zorplin.ini";
+
+// A file as a Windows program writes it: code page 932, CR LF.
+std::string Ini(std::string_view utf8) {
+  std::string out;
+  for (char c : ui::ToAnsi(utf8)) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// What the file holds after a run that changed nothing, for a parent of 50 by 25.
+const std::string kFresh = Ini(
+    "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"
+    "[Fonts]\nText=OK\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\nSize=9\n"
+    "Bold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
+    "[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
+    "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n");
+
+class Settings : public Family {
+ protected:
+  TMainForm& StartWith(const std::string& file) {
+    files.files[kIni] = file;
+    return Start();
+  }
+
+  // Ends the program as its loop does and returns what the file holds then;
+  // the next Start begins a new run on the same file.
+  std::string End() {
+    app.reset();
+    parent = nullptr;
+    std::string saved = files.files[kIni];
+    SetUp();
+    return saved;
+  }
+
+  // The text of one key in a saved file.
+  static std::string Key(const std::string& file, const char* section, const char* key) {
+    return ui::ReadProfileString(file, section, key).value_or("(absent)");
+  }
+
+  // The creation values of the parent, which a failed load leaves in force.
+  void ExpectCreationLook(const TMainForm& p) {
+    EXPECT_EQ(p.Button->Caption(), "OK");
+    EXPECT_EQ(p.GetFont(), ui::DefaultFormFont());
+    EXPECT_EQ(p.GetColor(), ui::clBtnFace);
+    EXPECT_EQ(p.SizeOption, 0);
+    EXPECT_EQ(p.Increment, 1);
+    EXPECT_FALSE(p.Leave);
+    EXPECT_FALSE(p.ShuffleTimer->Enabled());
+    EXPECT_EQ(p.ShuffleTimer->Interval(), 10000u);
+    EXPECT_FALSE(p.AutoShuffleMenu->checked);
+    EXPECT_FALSE(p.AutoShuffleTaskMenu->checked);
+  }
+};
+
+TEST_F(Settings, WithoutAFileTheCreationValuesHoldAndTheFirstExitWritesThemAll) {
+  TMainForm& p = Start();
+  ExpectCreationLook(p);
+  EXPECT_EQ(p.Width(), 50);
+  EXPECT_EQ(p.Height(), 25);
+  // Loading never creates the file.
+  EXPECT_TRUE(files.files.empty());
+  EXPECT_EQ(files.writes, 0);
+  EXPECT_EQ(End(), kFresh);
+  EXPECT_TRUE(desk.boxes.empty());
+}
+
+TEST_F(Settings, EveryReadAndEveryWriteGoesToTheFile) {
+  Start();
+  // Eighteen keys are read, each from the file itself.
+  EXPECT_EQ(files.reads, 18);
+  files.reads = 0;
+  End();
+  // Twenty-one keys are written, each a whole replace of the file.
+  EXPECT_EQ(files.writes, 21);
+  EXPECT_EQ(files.reads, 21);
+}
+
+TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
+  struct Case {
+    const char* what;
+    const char* file;  // UTF-8, one key a line
+    std::function<void(ui::headless::Desktop&, TMainForm&)> check;
+    std::vector<std::pair<std::string, std::string>> saved;  // "Section/Key", text
+  };
+  const std::string longName = "アイウエオカキクケコサシスセソタチ";
+  const std::vector<Case> cases{
+      {"all keys", "[Fonts]\nText=テスト\nName=Arial\nColor=255\nCharset=0\nPitch=2\nSize=14\nBold=1\nItalic=0\n"
+                   "Underline=1\nStrikeOut=0\n[Window]\nWidth=300\nHeight=90\nColor=65280\n[Options]\nSizeOption=1\n"
+                   "Increment=3\nShuffleTimer=1\nShuffleInterval=5000\nLeave=1\n",
+       [](ui::headless::Desktop&, TMainForm& p) {
+         EXPECT_EQ(p.Button->Caption(), "テスト");
+         ui::Font f = p.GetFont();
+         EXPECT_EQ(f.name, "Arial");
+         EXPECT_EQ(f.color, ui::clRed);
+         EXPECT_EQ(f.charset, 0);
+         EXPECT_EQ(f.pitch, ui::FontPitch::Fixed);
+         EXPECT_EQ(f.size, 14);
+         EXPECT_EQ(f.style, ui::fsBold | ui::fsUnderline);
+         EXPECT_EQ(p.GetColor(), 0x00FF00u);
+         EXPECT_EQ(p.Width(), 300);
+         EXPECT_EQ(p.Height(), 90);
+         EXPECT_EQ(p.SizeOption, 1);
+         EXPECT_EQ(p.Increment, 3);
+         EXPECT_TRUE(p.Leave);
+         EXPECT_TRUE(p.ShuffleTimer->Enabled());
+         EXPECT_EQ(p.ShuffleTimer->Interval(), 5000u);
+       },
+       {{"Fonts/Text", "\x83\x65\x83\x58\x83\x67"}, {"Fonts/Bold", "1"}, {"Window/Width", "300"},
+        {"Window/Color", "65280"}, {"Options/Leave", "1"}}},
+      {"an empty Text gives an empty face", "[Fonts]\nText=\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), ""); }, {{"Fonts/Text", ""}}},
+      {"Leave -1", "[Options]\nLeave=-1\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       {{"Options/Leave", "1"}}},
+      {"Leave $10", "[Options]\nLeave=$10\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       {{"Options/Leave", "1"}}},
+      {"Leave 0x10", "[Options]\nLeave=0x10\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       {{"Options/Leave", "1"}}},
+      {"Leave yes is no number", "[Options]\nLeave=yes\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_FALSE(p.Leave); },
+       {{"Options/Leave", "0"}}},
+      {"ShuffleTimer 2", "[Options]\nShuffleTimer=2\n",
+       [](ui::headless::Desktop&, TMainForm& p) {
+         EXPECT_TRUE(p.ShuffleTimer->Enabled());
+         EXPECT_TRUE(p.AutoShuffleMenu->checked);
+         EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
+       },
+       {{"Options/ShuffleTimer", "1"}}},
+      {"ShuffleInterval 0 never fires", "[Options]\nShuffleTimer=1\nShuffleInterval=0\n",
+       [](ui::headless::Desktop& d, TMainForm& p) {
+         EXPECT_TRUE(p.AutoShuffleMenu->checked);
+         EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
+         EXPECT_FALSE(d.TimerArmed(*p.ShuffleTimer));
+         Pos before = PosOf(p);
+         d.Advance(60000);
+         EXPECT_EQ(PosOf(p), before);
+       },
+       {{"Options/ShuffleInterval", "0"}, {"Options/ShuffleTimer", "1"}}},
+      {"SizeOption 7 fits like 0", "[Window]\nWidth=300\n[Options]\nSizeOption=7\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); }, {{"Options/SizeOption", "7"}}},
+      {"Increment 0 makes no clone", "[Options]\nIncrement=0\n",
+       [](ui::headless::Desktop& d, TMainForm& p) {
+         d.Click(p);
+         EXPECT_EQ(p.CloneCount(), 0u);
+       },
+       {{"Options/Increment", "0"}}},
+      {"Increment -3 makes no clone", "[Options]\nIncrement=-3\n",
+       [](ui::headless::Desktop& d, TMainForm& p) {
+         d.Click(p);
+         EXPECT_EQ(p.CloneCount(), 0u);
+       },
+       {{"Options/Increment", "-3"}}},
+      {"Window Color in decimal", "[Window]\nColor=-2147483633\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); }, {{"Window/Color", "-2147483633"}}},
+      {"Window Color after $", "[Window]\nColor=$8000000F\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); }, {{"Window/Color", "-2147483633"}}},
+      {"Window Color after 0x", "[Window]\nColor=0x8000000f\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); }, {{"Window/Color", "-2147483633"}}},
+      {"Width 30 in fixed size", "[Window]\nWidth=30\n[Options]\nSizeOption=1\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); }, {{"Window/Width", "50"}}},
+      {"a Name longer than 31 bytes", "[Fonts]\nName=アイウエオカキクケコサシスセソタチ\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, "アイウエオカキクケコサシスセソ"); },
+       {{"Fonts/Name", ui::ToAnsi("アイウエオカキクケコサシスセソ")}}},
+      {"an empty Name leaves the platform's face", "[Fonts]\nName=\nSize=\n",
+       [](ui::headless::Desktop&, TMainForm& p) {
+         EXPECT_EQ(p.GetFont().name, ui::Font{}.name);
+         EXPECT_EQ(p.GetFont().size, 9);  // an empty integer is its default
+       },
+       {{"Fonts/Name", ui::Font{}.name}}},
+      {"Pitch and Charset keep their low 8 bits", "[Fonts]\nPitch=258\nCharset=384\n",
+       [](ui::headless::Desktop&, TMainForm& p) {
+         EXPECT_EQ(p.GetFont().pitch, ui::FontPitch::Fixed);
+         EXPECT_EQ(p.GetFont().charset, 128);
+       },
+       {{"Fonts/Pitch", "2"}, {"Fonts/Charset", "128"}}},
+      {"numbers outside 32 bits are no numbers", "[Window]\nWidth=4294967296\n[Options]\nIncrement=0x100000000\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 1); }, {{"Options/Increment", "1"}}},
+      {"names ignore case, values lose blanks and quotes", "[OPTIONS]\n  increment = \"4\" \n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 4); }, {{"Options/Increment", "4"}}},
+      {"hand-edited Version, Updates and Product are reset",
+       "[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n", [](ui::headless::Desktop&, TMainForm&) {},
+       {{"Zorplin/Version", "3.11"}, {"Zorplin/Updates", "1998/09/04"}, {"Zorplin/Product", "Morvak"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm& p = StartWith(Ini(c.file));
+    c.check(desk, p);
+    EXPECT_TRUE(desk.boxes.empty());
+    std::string saved = End();
+    for (const auto& [where, text] : c.saved) {
+      size_t slash = where.find('/');
+      EXPECT_EQ(Key(saved, where.substr(0, slash).c_str(), where.substr(slash + 1).c_str()), text) << where;
+    }
+  }
+}
+
+TEST_F(Settings, AFaceTextOver2047BytesComesBackCut) {
+  StartWith(Ini("[Fonts]\nText=" + std::string(3000, 'a') + "\n"));
+  EXPECT_EQ(parent->Button->Caption(), std::string(2047, 'a'));
+  // The cut counts the bytes of the file's code page and never halves a character.
+  std::string saved = End();
+  StartWith(Ini("[Fonts]\nText=a" + [] {
+    std::string s;
+    for (int i = 0; i < 1100; ++i) s += "ア";
+    return s;
+  }() + "\n"));
+  EXPECT_EQ(ui::ToAnsi(parent->Button->Caption()).size(), 2047u);
+  EXPECT_TRUE(parent->Button->Caption().ends_with("ア"));
+}
+
+TEST_F(Settings, ABadColourStopsTheLoadWithTheConversionError) {
+  struct Case {
+    const char* what;
+    const char* fonts;   // the Fonts Color line
+    const char* window;  // the Window Color line
+    const char* box;
+    bool windowSizeInForce;
+  };
+  for (const Case& c : {
+           Case{"Fonts Color that is a word", "Color=abc", "Color=255", "'abc' は数値ではありません", false},
+           Case{"Fonts Color present and empty", "Color=", "Color=255", "'' は数値ではありません", false},
+           Case{"Fonts Color 0x without digits", "Color=0x", "Color=255", "'0x' は数値ではありません", false},
+           Case{"Window Color followed by text", "Color=255", "Color=12abc", "'12abc' は数値ではありません", true},
+           Case{"Window Color with blanks inside quotes", "Color=255", "Color=\" 5\"", "' 5' は数値ではありません", true},
+       }) {
+    SCOPED_TRACE(c.what);
+    TMainForm& p = StartWith(Ini(std::string("[Fonts]\nText=Hi\nName=Arial\n") + c.fonts +
+                                 "\nSize=20\nBold=1\n[Window]\nWidth=300\nHeight=90\n" + c.window +
+                                 "\n[Options]\nSizeOption=2\nIncrement=5\nShuffleTimer=1\nLeave=1\n"));
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, c.box);
+    EXPECT_EQ(desk.boxes[0].caption, "Zorplin");
+    ExpectCreationLook(p);
+    EXPECT_EQ(p.Width(), c.windowSizeInForce ? 300 : 50);
+    EXPECT_EQ(p.Height(), c.windowSizeInForce ? 90 : 25);
+    // The rest of the creation handler did not run: the parent was not placed.
+    EXPECT_EQ(PosOf(p), (Pos{0, 0}));
+    // It runs normally: a press makes one clone.
+    desk.Click(p);
+    EXPECT_EQ(p.CloneCount(), 1u);
+    std::string saved = End();
+    EXPECT_EQ(Key(saved, "Fonts", "Color"), "-2147483640");
+    EXPECT_EQ(Key(saved, "Window", "Color"), "-2147483633");
+    EXPECT_EQ(Key(saved, "Fonts", "Text"), "OK");
+    desk.boxes.clear();
+  }
+}
+
+TEST_F(Settings, AWriteThatFailsStopsTheSaveAndKeepsWhatWasWritten) {
+  files.files[kIni] = Ini(
+      "[Zorplin]\nVersion=old\nUpdates=old\nProduct=old\n[Fonts]\nText=old\nName=old\nColor=255\nCharset=1\n"
+      "[Window]\nWidth=70\n");
+  Start();
+  // Every value differs from the file's now.
+  parent->Button->SetCaption("new");
+  ui::Font f = parent->GetFont();
+  f.name = "NewFace";
+  f.color = 0;
+  f.charset = 0;
+  parent->SetFont(f);
+  parent->SetWidth(77);
+  files.writesLeft = 5;  // Version, Updates, Product, Text and Name
+  std::string saved = End();
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, std::string(kIni) + " に書き込めません");
+  EXPECT_EQ(Key(saved, "Zorplin", "Version"), "3.11");
+  EXPECT_EQ(Key(saved, "Fonts", "Text"), "new");
+  EXPECT_EQ(Key(saved, "Fonts", "Name"), "NewFace");
+  EXPECT_EQ(Key(saved, "Fonts", "Color"), "255");
+  EXPECT_EQ(Key(saved, "Fonts", "Charset"), "1");
+  EXPECT_EQ(Key(saved, "Window", "Width"), "70");
+  EXPECT_EQ(Key(saved, "Options", "Leave"), "(absent)");
+}
+
+TEST_F(Settings, LinesTheProgramDoesNotOwnSurviveByteForByte) {
+  // LF line ends, a lower-case section and key, bytes that are no characters,
+  // a blank line, a comment and a last line without a line break.
+  std::string file =
+      "; made by hand\n[Zorplin]\nVersion=9.99\n\n[fonts]\n text = Hi \nUnknown=\x80\xff\x85\x40\n[Extra]\nKey=1";
+  StartWith(file);
+  EXPECT_EQ(parent->Button->Caption(), "Hi");
+  std::string want =
+      "; made by hand\n[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n\n[fonts]\ntext=Hi\n"
+      "Unknown=\x80\xff\x85\x40\n" +
+      ui::ToAnsi("Name=ＭＳ Ｐゴシック\n") +
+      "Color=-2147483640\nCharset=128\nPitch=0\nSize=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
+      "[Extra]\nKey=1\n[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
+      "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n";
+  EXPECT_EQ(End(), want);
+}
+
+TEST_F(Settings, AFaceTextWithLineBreaksComesBackWholeAndAddsNoLine) {
+  Start();
+  parent->Button->SetCaption("上\r\n下\n[Window]\r\nWidth=999");
+  std::string saved = End();
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 25);
+  EXPECT_EQ(Key(saved, "Window", "Width"), "50");
+  Start();
+  EXPECT_EQ(parent->Button->Caption(), "上\r\n下\n[Window]\r\nWidth=999");
+  // A file of an earlier version, which stored no line break, reads as before.
+  End();
+  StartWith(Ini("[Fonts]\nText=a\\nb $10\n"));
+  EXPECT_EQ(parent->Button->Caption(), "a\\nb $10");
+}
+
+TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
+  std::mt19937 random(1);
+  std::string garbage(65536, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(ui::headless::Desktop&, TMainForm&)> check;
+    std::vector<std::pair<std::string, std::string>> saved;
+  };
+  const std::vector<Case> cases{
+      {"a width of 2,000,000,000", Ini("[Window]\nWidth=2000000000\n[Options]\nSizeOption=1\n"),
+       [](ui::headless::Desktop& d, TMainForm& p) {
+         EXPECT_EQ(p.Width(), 2000000000);
+         EXPECT_EQ(d.Window(p)->width, 2000000000);
+       },
+       {{"Window/Width", "2000000000"}}},
+      {"a font size of -2147483648", Ini("[Fonts]\nSize=-2147483648\n"),
+       [](ui::headless::Desktop&, TMainForm& p) {
+         EXPECT_EQ(p.GetFont().size, INT32_MIN);
+         EXPECT_GE(p.Width(), 50);
+       },
+       {{"Fonts/Size", "-2147483648"}}},
+      {"an interval of -1", Ini("[Options]\nShuffleTimer=1\nShuffleInterval=-1\n"),
+       [](ui::headless::Desktop& d, TMainForm& p) {
+         EXPECT_EQ(p.ShuffleTimer->Interval(), 4294967295u);
+         Pos before = PosOf(p);
+         d.Advance(100000);
+         EXPECT_EQ(PosOf(p), before);
+       },
+       {{"Options/ShuffleInterval", "-1"}}},
+      {"a face text of 1 MB", Ini("[Fonts]\nText=" + std::string(1 << 20, 'x') + "\n"),
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption().size(), 2047u); },
+       {{"Fonts/Text", std::string(2047, 'x')}}},
+      {"a face name of 1 MB", Ini("[Fonts]\nName=" + std::string(1 << 20, 'n') + "\n"),
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, std::string(31, 'n')); },
+       {{"Fonts/Name", std::string(31, 'n')}}},
+      {"a file of binary garbage", garbage,
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), "OK"); },
+       {{"Fonts/Text", "OK"}, {"Fonts/Color", "-2147483640"}, {"Options/Leave", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm& p = StartWith(c.file);
+    c.check(desk, p);
+    EXPECT_TRUE(desk.boxes.empty());
+    std::string saved = End();
+    EXPECT_TRUE(desk.boxes.empty());
+    for (const auto& [where, text] : c.saved) {
+      size_t slash = where.find('/');
+      EXPECT_EQ(Key(saved, where.substr(0, slash).c_str(), where.substr(slash + 1).c_str()), text) << where;
+    }
+  }
+  // The garbage itself is kept, and the keys follow it.
+  StartWith(garbage);
+  EXPECT_TRUE(End().starts_with(garbage));
+}
+
+TEST_F(Settings, AFileThatIsAFolderGivesTheDefaultsAndCannotBeWritten) {
+  files.unreadable[kIni] = true;
+  ExpectCreationLook(Start());
+  EXPECT_TRUE(desk.boxes.empty());
+  End();
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, std::string(kIni) + " に書き込めません");
+}
+
+TEST_F(Settings, OnTheDiskBesideTheExecutable) {
+  std::random_device random;
+  fs::path dir;
+  do dir = fs::temp_directory_path() / ("zorplin-settings-" + std::to_string(random()));
+  while (!fs::create_directory(dir));
+  {
+    ui::ScopedFileStore disk(ui::SystemFileStore());
+    std::string file = Ini("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\n[Window]\nWidth=30\n[Options]\nLeave=0x10\n");
+    {
+      std::ofstream(dir / "zorplin.ini", std::ios::binary) << file;
+    }
+    app.reset();
+    app = std::make_unique<ui::Application>(desk, std::vector<std::string>{(dir / "zorplin").string()});
+    app->title = "Zorplin";
+    TMainForm& p = Start();
+    EXPECT_EQ(p.IniFileName, (dir / "zorplin.ini").string());
+    EXPECT_EQ(p.Button->Caption(), "テスト");
+    EXPECT_EQ(p.Width(), 50);
+    EXPECT_TRUE(p.Leave == false);  // Leave sits in the second Options section
+    app.reset();
+    std::ifstream in(dir / "zorplin.ini", std::ios::binary);
+    std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Keys go into the sections where they stand (the first of a name), new
+    // sections to the end; the second Options section is left alone.
+    EXPECT_EQ(saved, Ini("[Fonts]\nText=テスト\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\n"
+                         "Size=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n[Options]\nSizeOption=1\n"
+                         "Increment=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n[Window]\nWidth=50\n"
+                         "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
+                         "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
+  }
+  fs::remove_all(dir);
+  SetUp();
+}
+
+}  // namespace
+}  // namespace zorplin::testing
