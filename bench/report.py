@@ -156,6 +156,10 @@ def x11_section(path):
     if xeyes:
         lines.append("| start-up until mapped, xeyes (x11-apps) as the peer (ms) | %s | xeyes: %s | %.2f |" % (
             spread(prog, 1e3), spread(xeyes, 1e3), median(prog) / median(xeyes)))
+    floor = runs.get("qt_floor_startup_s", [])
+    if floor:
+        lines.append("| start-up until mapped, a minimal Qt 6 program (bench/baseline/qt_floor.cpp) (ms) | %s | "
+                     "Qt floor: %s | %.2f |" % (spread(prog, 1e3), spread(floor, 1e3), median(prog) / median(floor)))
     return "\n".join(lines), data, n
 
 

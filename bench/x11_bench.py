@@ -81,16 +81,22 @@ def settle(pids, since):
 
 
 class Subject:
-    def __init__(self, name, argv, main_name, xwatch):
+    def __init__(self, name, argv, main_name, xwatch, files=None, increment=1):
         self.name = name
         self.argv = argv
         self.main_name = main_name
         self.xwatch = xwatch
+        self.files = files or {}
+        # Clones per press; 1 means Space key-downs, one clone each.
+        self.increment = increment
 
     def run(self, display, big):
         folder = tempfile.mkdtemp(prefix="bench-", dir=display._folder)
         exe = os.path.join(folder, os.path.basename(self.argv[0]))
         shutil.copy2(self.argv[0], exe)
+        for name, content in self.files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(content)
         server, wm = display._server.pid, display._wm.pid
         result = {}
 
@@ -113,11 +119,18 @@ class Subject:
 
         def spawn(n):
             watch = self.watch(display, "atleast", self.count + 1 + n)
-            t0 = time.monotonic()
-            # Space on the parent makes one clone. Key events sent to the window itself
-            # cannot be lost to a window manager's button grabs or a focus change.
-            display.run(["xdotool", "key", "--window", str(self.main), "--repeat", str(n),
-                         "--delay", "0", "space"], timeout=TIMEOUT)
+            if self.increment > 1:
+                # One press makes increment clones, all in one handler.
+                assert n == self.increment
+                x, y = display.geometry(self.main).centre
+                t0 = time.monotonic()
+                display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+            else:
+                t0 = time.monotonic()
+                # Space on the parent makes one clone. Key events sent to the window itself
+                # cannot be lost to a window manager's button grabs or a focus change.
+                display.run(["xdotool", "key", "--window", str(self.main), "--repeat", str(n),
+                             "--delay", "0", "space"], timeout=TIMEOUT)
             mapped = self.finish(watch)
             done = settle(pids, mapped)
             result.setdefault("curve", []).append([self.count, n, (done - t0) / n])
@@ -131,12 +144,13 @@ class Subject:
 
         def build_to(n):
             while self.count < n:
-                spawn(min(500, n - self.count))
+                spawn(self.increment if self.increment > 1 else min(500, n - self.count))
 
         def memory(alive):
             result["rss_%d" % alive] = {
-                "per_clone_kib": (rss_kib(process.pid) - rss0) / alive,
-                "server_per_clone_kib": (rss_kib(server) - server0) / alive}
+                "alive": self.count,
+                "per_clone_kib": (rss_kib(process.pid) - rss0) / self.count,
+                "server_per_clone_kib": (rss_kib(server) - server0) / self.count}
 
         def shuffle(alive):
             display.focus(self.main)
@@ -146,7 +160,8 @@ class Subject:
             t0 = time.monotonic()
             display.run(["xdotool", "key", "Down", "Return"])
             done = settle(pids, t0)
-            result["shuffle_%d" % alive] = {"per_window_s": (done - t0) / (alive + 1)}
+            result["shuffle_%d" % alive] = {"windows": self.count + 1,
+                                            "per_window_s": (done - t0) / (self.count + 1)}
 
         measured_spawn(0)
         build_to(1000)
@@ -194,13 +209,13 @@ class Subject:
         return float(line[0])
 
 
-def startup_peer(xwatch):
-    """xeyes from exec until the window manager lists its window."""
+def startup_peer(argv, xwatch):
+    """A peer program from exec until the window manager lists its window."""
     with harness.Display() as display:
-        subject = Subject("xeyes", ["/usr/bin/xeyes"], None, xwatch)
+        subject = Subject(argv[0], argv, None, xwatch)
         watch = subject.watch(display, "atleast", 1)
         t0 = time.monotonic()
-        process = harness._spawn(["xeyes"], env=display.env, stdin=subprocess.DEVNULL,
+        process = harness._spawn(argv, env=display.env, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         display._programs.append(harness.Program(process, display._folder, os.devnull))
         return subject.finish(watch) - t0
@@ -224,13 +239,23 @@ def main(argv):
     parser.add_argument("out")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--big", type=int, default=5000)
+    settings = os.path.isdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "settings"))
+    parser.add_argument("--mode", choices=("press", "keys"), default="press" if settings else "keys",
+                        help="press: Increment clones per press through the settings file;"
+                             " keys: one Space key-down per clone")
+    parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
     args = parser.parse_args(argv)
 
     width, height = face_size(args.zorplin)
-    subjects = [Subject("program", [args.zorplin], "Zorplin Main", args.xwatch),
-                Subject("baseline", [args.baseline, str(width), str(height)], "Baseline Main",
-                        args.xwatch)]
-    runs = {"program": [], "baseline": [], "xeyes_startup_s": []}
+    # With the settings file, Increment makes a whole batch in one press; without, each
+    # clone is one Space key-down.
+    increment = BATCH if args.mode == "press" else 1
+    ini = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % increment}
+    subjects = [Subject("program", [args.zorplin], "Zorplin Main", args.xwatch,
+                        files=ini if increment > 1 else None, increment=increment),
+                Subject("baseline", [args.baseline, str(width), str(height), str(increment)],
+                        "Baseline Main", args.xwatch, increment=increment)]
+    runs = {"program": [], "baseline": [], "xeyes_startup_s": [], "qt_floor_startup_s": []}
     for r in range(args.repeats):
         order = subjects if r % 2 == 0 else subjects[::-1]
         for subject in order:
@@ -238,10 +263,15 @@ def main(argv):
             with harness.Display() as display:
                 runs[subject.name].append(subject.run(display, args.big))
             with open(args.out, "w") as out:
-                json.dump({"size": [width, height], "big": args.big, "runs": runs}, out, indent=1)
-        runs["xeyes_startup_s"].append(startup_peer(args.xwatch))
+                json.dump({"size": [width, height], "big": args.big, "mode": args.mode,
+                           "runs": runs}, out, indent=1)
+        for _ in range(3):
+            runs["xeyes_startup_s"].append(startup_peer(["xeyes"], args.xwatch))
+            if args.qt_floor:
+                runs["qt_floor_startup_s"].append(startup_peer([args.qt_floor], args.xwatch))
     with open(args.out, "w") as out:
-        json.dump({"size": [width, height], "big": args.big, "runs": runs}, out, indent=1)
+        json.dump({"size": [width, height], "big": args.big, "mode": args.mode, "runs": runs},
+                  out, indent=1)
     return 0
 
 

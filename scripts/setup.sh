@@ -15,12 +15,18 @@ PACKAGES=(
     gnuplot-nox
     # Reading the dialogs' texts over the accessibility bus in the end-to-end tests
     at-spi2-core python3-pyatspi
+    # The settings file against the Win32 profile functions: Wine (64-bit only) and the
+    # cross-compiler for its small Windows helper
+    wine wine64 gcc-mingw-w64-x86-64
+    # The fuzz target over the settings file (libFuzzer)
+    clang-14 libclang-rt-14-dev
     # Lint
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots
     xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
-    # A notification area (XEmbed system tray) for the tray icon's end-to-end tests
-    trayer
+    # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a
+    # private session bus with a StatusNotifierWatcher (tests/e2e/sni_watcher.py) driven by gdbus
+    trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi
     # Japanese fonts for the user-interface texts
     fonts-ipafont-gothic fonts-ipafont-mincho
     # The closest installed face to the About dialog's "Comic Sans MS"

@@ -12,5 +12,24 @@ cmake --build build/test
 # so that a test run is never lost to whitespace.
 bash scripts/lint.sh || echo "test.sh: formatting findings above do not fail the tests"
 
+# A short fuzzing run over the settings file (ZORPLIN_FUZZ_SECONDS, 0 to leave it out), in a
+# clang build of its own; a crash fails the run and leaves its input in build/fuzz.
+fuzz_seconds=${ZORPLIN_FUZZ_SECONDS:-60}
+if [ "$fuzz_seconds" -gt 0 ] && command -v clang++-14 >/dev/null 2>&1; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZORPLIN_SANITIZE=ON -DZORPLIN_FUZZ=ON -DZORPLIN_QT=OFF -DZORPLIN_TESTS=OFF >/dev/null
+    cmake --build build/fuzz --target settings_fuzz
+    mkdir -p build/fuzz/corpus
+    if ! (cd build/fuzz && ./settings_fuzz -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=20 \
+            corpus ../../tests/fuzz/seeds >fuzz.log 2>&1); then
+        tail -n 60 build/fuzz/fuzz.log
+        echo "test.sh: the settings fuzzer found a crash (input in build/fuzz, log in build/fuzz/fuzz.log)"
+        exit 1
+    fi
+    echo "test.sh: settings fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build/fuzz/fuzz.log)"
+else
+    echo "test.sh: settings fuzzer left out (clang++-14 missing or ZORPLIN_FUZZ_SECONDS=0)"
+fi
+
 cd build/test
 ctest --output-on-failure -j "$(nproc)"

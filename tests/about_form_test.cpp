@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/dialog_fixture.h"
+#include "ui/notify_icon.h"
 
 namespace zorplin::testing {
 namespace {
@@ -25,8 +26,10 @@ TEST_F(Dialogs, AboutCountsTheFamilyWhenItOpens) {
       TAboutForm& d = Dlg(desk);
       EXPECT_EQ(d.Owner(), &p);
       EXPECT_EQ(d.CountLabel->Caption(), c.count);
-      // A clone made meanwhile (by the tray icon) is not counted.
-      p.SpawnClone();
+      // Tray messages still reach the parent; a clone made so is not counted.
+      size_t before = p.CloneCount();
+      desk.TrayEvent(ui::WM_LBUTTONDOWN);
+      EXPECT_EQ(p.CloneCount(), before + 1);
       EXPECT_EQ(d.CountLabel->Caption(), c.count);
       desk.PressKey(ui::VK_RETURN);
     });

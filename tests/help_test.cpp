@@ -137,6 +137,36 @@ TEST_F(Help, F1OnAButtonWindowOrInAboutAsksForNothing) {
   EXPECT_TRUE(desk.helps.empty());
 }
 
+TEST_F(Help, F1InAMenuAsksThroughTheWindowThatLastHadTheFocus) {
+  TMainForm& p = Start();
+  auto taskMenuF1 = [&] {
+    desk.ChooseNext("", 0, true);
+    p.TaskMenu->Popup(1000, 700);
+    desk.Pump();
+  };
+  // Nothing has held the focus yet.
+  taskMenuF1();
+  EXPECT_TRUE(desk.helps.empty());
+  MakeClones(1);  // presses on the parent, which takes the focus
+  // The clone's menu opens with Esc, which the clone had the focus for.
+  TCloneForm& clone = Clone(0);
+  ui::NativeHandle cloneHandle = clone.Handle();
+  desk.ChooseNext("", 0, true);
+  desk.Key(clone, ui::VK_ESCAPE);
+  desk.Pump();
+  taskMenuF1();
+  EXPECT_EQ(desk.helps, (std::vector<HelpRecord>{{cloneHandle, &clone, kHlp, HELP_CONTEXT, 0},
+                                                 {cloneHandle, &clone, kHlp, HELP_CONTEXT, 0}}));
+  // Once that window is gone, nothing.
+  desk.helps.clear();
+  Choose(clone, kCloseThis);
+  taskMenuF1();
+  EXPECT_TRUE(desk.helps.empty());
+  desk.Key(p, ui::VK_ESCAPE);  // a menu without F1, but the parent has the focus now
+  taskMenuF1();
+  EXPECT_EQ(desk.helps, (std::vector<HelpRecord>{OnParent(0)}));
+}
+
 TEST_F(Help, ShutdownTellsTheViewerOnceEveryWindowIsGone) {
   Start();
   MakeClones(2);

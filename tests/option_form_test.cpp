@@ -67,6 +67,7 @@ TEST_F(Dialogs, ChosenFontReachesTheFamilyAtFullSize) {
   Open(p, kOptions);
   ASSERT_EQ(desk.fontDialogs.size(), 1u);
   EXPECT_EQ(desk.fontDialogs[0].size, 9);
+  EXPECT_EQ(desk.colorDialogs, (std::vector<ui::Color>{ui::clBtnFace}));
   for (ui::Form* f : std::vector<ui::Form*>{&p, &Clone(0), &Clone(1)}) {
     EXPECT_EQ(f->GetFont(), big) << f->Name();
     EXPECT_EQ(f->GetColor(), ui::clRed) << f->Name();

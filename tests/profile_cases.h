@@ -42,8 +42,7 @@ inline const std::vector<ReadCase>& ReadCases() {
       {"a lone quote stays", "[S]\r\nK=\"\r\n", "S", "K", "\""},
       {"empty quotes", "[S]\r\nK=''\r\n", "S", "K", ""},
       {"a quote inside other quotes", "[S]\r\nK='\"'\r\n", "S", "K", "\""},
-      {"a quote that is the second byte of a character", "[S]\r\nK=\"a\x83\"\r\n", "S", "K", "\"a\x83\"",
-       true},
+      {"a quote that is the second byte of a character", "[S]\r\nK=\"a\x83\"\r\n", "S", "K", "\"a\x83\"", true},
       {"an empty value", "[S]\r\nK=\r\n", "S", "K", ""},
       {"a value of blanks", "[S]\r\nK= \t\x1a\r\n", "S", "K", ""},
       {"a line without an equals sign", "[S]\r\nK\r\n", "S", "K", std::nullopt},
@@ -61,6 +60,8 @@ inline const std::vector<ReadCase>& ReadCases() {
       {"a second ']': the name runs to the last", "[S]x]\r\nK=1\r\n", "S]x", "K", "1"},
       {"a second ']': the first part is no name", "[S]x]\r\nK=1\r\n", "S", "K", std::nullopt},
       {"a header without ']'", "[S\r\nK=1\r\n", "S", "K", std::nullopt},
+      {"a header without ']' is a key line", "[S]\r\n[X=1\r\n", "S", "[X", "1"},
+      {"a '#' line is a key line too", "[S]\r\n#K=1\r\n", "S", "#K", "1"},
       {"a ']' that is the second byte of a character", "[\x83]x\r\nK=1\r\n", "\x83]x", "K", std::nullopt},
       {"a section named with that character", "[\x83]]\r\nK=1\r\n", "\x83]", "K", "1"},
       {"an empty section", "[S]\r\n[T]\r\nK=v\r\n", "S", "K", std::nullopt},
@@ -82,29 +83,30 @@ inline const std::vector<ReadCase>& ReadCases() {
       {"full-width letters do not fold", "[S]\r\n\x82\x60=1\r\n", "S", "\x82\x81", std::nullopt},
       {"a half-width katakana name", "[S]\r\n\xb1=1\r\n", "S", "\xb1", "1"},
       {"a section name in katakana ignores no case", "[\x83\x41]\r\nK=1\r\n", "\x83\x61", "K", std::nullopt},
-      {"a file with the UTF-8 byte order mark is UTF-8", "\xef\xbb\xbf[S]\r\nK=\xe3\x82\xa2\r\n", "S", "K",
-       "\x83\x41"},
+      {"a file with the UTF-8 byte order mark is UTF-8", "\xef\xbb\xbf[S]\r\nK=\xe3\x82\xa2\r\n", "S", "K", "\x83\x41"},
       {"bytes that start no character", "[S]\r\nK=\x80\xa0\xfd\xfe\xff\r\n", "S", "K", "\x80\xa0\xfd\xfe\xff"},
-      {"2047 bytes come back whole", "[S]\r\nK=" + std::string(2047, 'a') + "\r\n", "S", "K",
-       std::string(2047, 'a')},
+      {"2047 bytes come back whole", "[S]\r\nK=" + std::string(2047, 'a') + "\r\n", "S", "K", std::string(2047, 'a')},
       {"a longer value is cut to 2047 bytes", "[S]\r\nK=" + std::string(3000, 'a') + "\r\n", "S", "K",
        std::string(2047, 'a')},
       {"the cut never splits a character", "[S]\r\nK=" + std::string(2046, 'a') + "\x83\x41\r\n", "S", "K",
        std::string(2046, 'a')},
       {"a character that just fits", "[S]\r\nK=" + std::string(2045, 'a') + "\x83\x41\r\n", "S", "K",
        std::string(2045, 'a') + "\x83\x41"},
-      {"only double-byte characters", "[S]\r\nK=" + [] {
-         std::string s;
-         for (int i = 0; i < 1500; ++i) s += "\x83\x41";
-         return s;
-       }() + "\r\n",
-       "S", "K", [] {
+      {"only double-byte characters",
+       "[S]\r\nK=" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 1500; ++i) s += "\x83\x41";
+             return s;
+           }() +
+           "\r\n",
+       "S", "K",
+       [] {
          std::string s;
          for (int i = 0; i < 1023; ++i) s += "\x83\x41";
          return s;
        }()},
-      {"quotes go before the cut", "[S]\r\nK=\"" + std::string(2046, 'a') + "\"\r\n", "S", "K",
-       std::string(2046, 'a')},
+      {"quotes go before the cut", "[S]\r\nK=\"" + std::string(2046, 'a') + "\"\r\n", "S", "K", std::string(2046, 'a')},
   };
   return cases;
 }
@@ -137,9 +139,9 @@ inline const std::vector<WriteCase>& WriteCases() {
       {"LF line ends", "[S]\nA=1\n", "S", "K", "v", "[S]\nA=1\nK=v\n"},
       {"CR line ends", "[S]\rA=1\r", "S", "K", "v", "[S]\rA=1\rK=v\r"},
       {"the last line without a line break", "[S]\r\nA=1", "S", "K", "v", "[S]\r\nA=1\r\nK=v\r\n"},
-      {"a new section after a last line without a line break", "[S]\nA=1", "T", "K", "v",
-       "[S]\nA=1\n[T]\nK=v\n"},
+      {"a new section after a last line without a line break", "[S]\nA=1", "T", "K", "v", "[S]\nA=1\n[T]\nK=v\n"},
       {"blanks at the start of the value go", "[S]\r\nA=1\r\n", "S", "K", " v ", "[S]\r\nA=1\r\nK=v \r\n"},
+      {"a value of blanks is written empty", "[S]\r\nA=1\r\n", "S", "K", " \t ", "[S]\r\nA=1\r\nK=\r\n"},
       {"quotes are written as they are", "[S]\r\nA=1\r\n", "S", "K", "\"v\"", "[S]\r\nA=1\r\nK=\"v\"\r\n"},
       {"keys before the first section stay there", "K=0\r\n[S]\r\n", "S", "K", "v", "K=0\r\n[S]\r\nK=v\r\n"},
       {"a section header with blanks", "[ S ]\r\nK=1\r\n", "S", "K", "v", "[ S ]\r\nK=v\r\n"},

@@ -37,11 +37,12 @@ TEST(ProfileText, WritesOneLineAndKeepsEveryOther) {
   for (const WriteCase& c : WriteCases()) {
     std::string got = ui::WriteProfileString(c.file.value_or(""), c.section, c.key, c.value);
     EXPECT_EQ(got, c.want) << c.what;
-    // What was written reads back, blanks at its end aside.
-    std::string v = c.value.substr(c.value.find_first_not_of(' '));
-    std::optional<std::string> back = ui::ReadProfileString(got, c.section, c.key);
-    if (v.front() != '"') {
-      EXPECT_EQ(back.value_or("(absent)"), v.substr(0, v.find_last_not_of(' ') + 1)) << c.what;
+    // What was written reads back without the blanks around it.
+    size_t first = c.value.find_first_not_of(" \t");
+    std::string v = first == std::string::npos ? "" : c.value.substr(first);
+    v = v.substr(0, v.find_last_not_of(" \t") + 1);
+    if (v.empty() || v.front() != '"') {
+      EXPECT_EQ(ui::ReadProfileString(got, c.section, c.key).value_or("(absent)"), v) << c.what;
     }
   }
 }
@@ -63,20 +64,60 @@ TEST(ProfileText, ValuesNeverCarryALineIntoTheFile) {
   EXPECT_EQ(ui::ReadProfileString(file, "S", "K"), std::string(2046, 'a'));
 }
 
+TEST(ProfileText, AWriteChangesNoOtherKey) {
+  // A last line ending in a lone lead byte: the line break added after it must
+  // neither pair with it nor change what that line reads.
+  struct Case {
+    std::string file, want;
+  };
+  for (const Case& c :
+       {Case{"[S]\nA=\x83", "[S]\nA=\x83\0\nK=v\n"s}, Case{"[S]\r\nA=\x83", "[S]\r\nA=\x83\0\r\nK=v\r\n"s},
+        Case{"[S]\rA=\x83\x41", "[S]\rA=\x83\x41\rK=v\r"}}) {
+    std::string got = ui::WriteProfileString(c.file, "S", "K", "v");
+    EXPECT_EQ(Hex(got), Hex(c.want));
+    EXPECT_EQ(ui::ReadProfileString(got, "S", "A"), ui::ReadProfileString(c.file, "S", "A"));
+    EXPECT_EQ(ui::ReadProfileString(got, "S", "K"), "v");
+  }
+}
+
 TEST(ProfileNumbers, ReadAsTheIntegerSyntaxSays) {
   struct Case {
     const char* text;
     std::optional<int32_t> want;
   };
   for (const Case& c : {
-           Case{"0", 0}, {"42", 42}, {"-42", -42}, {"+7", 7}, {"007", 7},
-           {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-           {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"99999999999999999999", std::nullopt},
-           {"$10", 16}, {"0x10", 16}, {"0X1f", 31}, {"$8000000F", -2147483633}, {"0x8000000f", -2147483633},
-           {"$FFFFFFFF", -1}, {"$100000000", std::nullopt}, {"$000000010", 16}, {"-$10", -16},
-           {"", std::nullopt}, {"-", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt}, {"x10", std::nullopt},
-           {"12abc", std::nullopt}, {"yes", std::nullopt}, {"1e3", std::nullopt}, {" 5", std::nullopt},
-           {"5 ", std::nullopt}, {"0x-5", std::nullopt}, {"--5", std::nullopt}, {"$g", std::nullopt},
+           Case{"0", 0},
+           {"42", 42},
+           {"-42", -42},
+           {"+7", 7},
+           {"007", 7},
+           {"2147483647", INT32_MAX},
+           {"-2147483648", INT32_MIN},
+           {"2147483648", std::nullopt},
+           {"-2147483649", std::nullopt},
+           {"99999999999999999999", std::nullopt},
+           {"$10", 16},
+           {"0x10", 16},
+           {"0X1f", 31},
+           {"$8000000F", -2147483633},
+           {"0x8000000f", -2147483633},
+           {"$FFFFFFFF", -1},
+           {"$100000000", std::nullopt},
+           {"$000000010", 16},
+           {"-$10", -16},
+           {"", std::nullopt},
+           {"-", std::nullopt},
+           {"$", std::nullopt},
+           {"0x", std::nullopt},
+           {"x10", std::nullopt},
+           {"12abc", std::nullopt},
+           {"yes", std::nullopt},
+           {"1e3", std::nullopt},
+           {" 5", std::nullopt},
+           {"5 ", std::nullopt},
+           {"0x-5", std::nullopt},
+           {"--5", std::nullopt},
+           {"$g", std::nullopt},
        }) {
     EXPECT_EQ(ui::TryStrToInt(c.text), c.want) << "'" << c.text << "'";
   }
@@ -97,8 +138,13 @@ TEST(CodePage, ConvertsAtTheFileBoundary) {
   // Backslash and tilde are ASCII here, as on Windows; half-width katakana one byte.
   EXPECT_EQ(ui::ToAnsi("C:\\~ｱ"), "C:\\~\xb1");
   // One "?" per character the code page lacks, and per malformed byte.
-  EXPECT_EQ(ui::ToAnsi("a😀b\xff" "c"), "a?b?c");
-  EXPECT_EQ(ui::FromAnsi("a\x80" "b\x83"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(ui::ToAnsi("a😀b\xff"
+                       "c"),
+            "a?b?c");
+  EXPECT_EQ(ui::FromAnsi("a\x80"
+                         "b\x83"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
@@ -111,8 +157,10 @@ TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
            Case{"アイウエオカキクケコサシスセソタ", "アイウエオカキクケコサシスセソ"},
            Case{std::string(40, 'a'), std::string(31, 'a')},
            // 31 bytes of the code page are 45 of UTF-8: nothing is cut.
-           Case{"a" + std::string("アイウエオカキクケコサシスセソ"), "a" + std::string("アイウエオカキクケコサシスセソ")},
-           Case{"ab" + std::string("アイウエオカキクケコサシスセソ"), "ab" + std::string("アイウエオカキクケコサシスセ")},
+           Case{"a" + std::string("アイウエオカキクケコサシスセソ"),
+                "a" + std::string("アイウエオカキクケコサシスセソ")},
+           Case{"ab" + std::string("アイウエオカキクケコサシスセソ"),
+                "ab" + std::string("アイウエオカキクケコサシスセ")},
            Case{"ｱｲｳｴｵｶｷｸｹｺｱｲｳｴｵｶｷｸｹｺｱｲｳｴｵｶｷｸｹｺｱｲ", "ｱｲｳｴｵｶｷｸｹｺｱｲｳｴｵｶｷｸｹｺｱｲｳｴｵｶｷｸｹｺｱ"},
        }) {
     ui::Font f;
@@ -217,7 +265,10 @@ TEST(IniFile, ReadsAndWritesOneKeyAtATimeInUtf8) {
   ini.WriteString("Fonts", "Text", "a\r\nb");
   EXPECT_EQ(files.writes, 1);
   EXPECT_EQ(ini.ReadString("Fonts", "Text", "OK"), "a\r\nb");
-  EXPECT_TRUE(files.files["z.ini"].starts_with("[Fonts]\r\nText=a\x10r\x10n" "b\r\nName=\r\n")) << files.files["z.ini"];
+  EXPECT_TRUE(
+      files.files["z.ini"].starts_with("[Fonts]\r\nText=a\x10r\x10n"
+                                       "b\r\nName=\r\n"))
+      << files.files["z.ini"];
 }
 
 }  // namespace

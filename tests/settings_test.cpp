@@ -28,12 +28,12 @@ std::string Ini(std::string_view utf8) {
 }
 
 // What the file holds after a run that changed nothing, for a parent of 50 by 25.
-const std::string kFresh = Ini(
-    "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"
-    "[Fonts]\nText=OK\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\nSize=9\n"
-    "Bold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
-    "[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
-    "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n");
+const std::string kFresh =
+    Ini("[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"
+        "[Fonts]\nText=OK\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\nSize=9\n"
+        "Bold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
+        "[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
+        "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n");
 
 class Settings : public Family {
  protected:
@@ -104,9 +104,10 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
   };
   const std::string longName = "アイウエオカキクケコサシスセソタチ";
   const std::vector<Case> cases{
-      {"all keys", "[Fonts]\nText=テスト\nName=Arial\nColor=255\nCharset=0\nPitch=2\nSize=14\nBold=1\nItalic=0\n"
-                   "Underline=1\nStrikeOut=0\n[Window]\nWidth=300\nHeight=90\nColor=65280\n[Options]\nSizeOption=1\n"
-                   "Increment=3\nShuffleTimer=1\nShuffleInterval=5000\nLeave=1\n",
+      {"all keys",
+       "[Fonts]\nText=テスト\nName=Arial\nColor=255\nCharset=0\nPitch=2\nSize=14\nBold=1\nItalic=0\n"
+       "Underline=1\nStrikeOut=0\n[Window]\nWidth=300\nHeight=90\nColor=65280\n[Options]\nSizeOption=1\n"
+       "Increment=3\nShuffleTimer=1\nShuffleInterval=5000\nLeave=1\n",
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.Button->Caption(), "テスト");
          ui::Font f = p.GetFont();
@@ -125,26 +126,41 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
          EXPECT_TRUE(p.ShuffleTimer->Enabled());
          EXPECT_EQ(p.ShuffleTimer->Interval(), 5000u);
        },
-       {{"Fonts/Text", "\x83\x65\x83\x58\x83\x67"}, {"Fonts/Bold", "1"}, {"Window/Width", "300"},
-        {"Window/Color", "65280"}, {"Options/Leave", "1"}}},
-      {"an empty Text gives an empty face", "[Fonts]\nText=\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), ""); }, {{"Fonts/Text", ""}}},
-      {"Leave -1", "[Options]\nLeave=-1\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       {{"Fonts/Text", "\x83\x65\x83\x58\x83\x67"},
+        {"Fonts/Bold", "1"},
+        {"Window/Width", "300"},
+        {"Window/Color", "65280"},
+        {"Options/Leave", "1"}}},
+      {"an empty Text gives an empty face",
+       "[Fonts]\nText=\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), ""); },
+       {{"Fonts/Text", ""}}},
+      {"Leave -1",
+       "[Options]\nLeave=-1\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
-      {"Leave $10", "[Options]\nLeave=$10\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+      {"Leave $10",
+       "[Options]\nLeave=$10\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
-      {"Leave 0x10", "[Options]\nLeave=0x10\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+      {"Leave 0x10",
+       "[Options]\nLeave=0x10\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
-      {"Leave yes is no number", "[Options]\nLeave=yes\n", [](ui::headless::Desktop&, TMainForm& p) { EXPECT_FALSE(p.Leave); },
+      {"Leave yes is no number",
+       "[Options]\nLeave=yes\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_FALSE(p.Leave); },
        {{"Options/Leave", "0"}}},
-      {"ShuffleTimer 2", "[Options]\nShuffleTimer=2\n",
+      {"ShuffleTimer 2",
+       "[Options]\nShuffleTimer=2\n",
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_TRUE(p.ShuffleTimer->Enabled());
          EXPECT_TRUE(p.AutoShuffleMenu->checked);
          EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
        },
        {{"Options/ShuffleTimer", "1"}}},
-      {"ShuffleInterval 0 never fires", "[Options]\nShuffleTimer=1\nShuffleInterval=0\n",
+      {"ShuffleInterval 0 never fires",
+       "[Options]\nShuffleTimer=1\nShuffleInterval=0\n",
        [](ui::headless::Desktop& d, TMainForm& p) {
          EXPECT_TRUE(p.AutoShuffleMenu->checked);
          EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
@@ -154,49 +170,69 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
          EXPECT_EQ(PosOf(p), before);
        },
        {{"Options/ShuffleInterval", "0"}, {"Options/ShuffleTimer", "1"}}},
-      {"SizeOption 7 fits like 0", "[Window]\nWidth=300\n[Options]\nSizeOption=7\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); }, {{"Options/SizeOption", "7"}}},
-      {"Increment 0 makes no clone", "[Options]\nIncrement=0\n",
+      {"SizeOption 7 fits like 0",
+       "[Window]\nWidth=300\n[Options]\nSizeOption=7\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
+       {{"Options/SizeOption", "7"}}},
+      {"Increment 0 makes no clone",
+       "[Options]\nIncrement=0\n",
        [](ui::headless::Desktop& d, TMainForm& p) {
          d.Click(p);
          EXPECT_EQ(p.CloneCount(), 0u);
        },
        {{"Options/Increment", "0"}}},
-      {"Increment -3 makes no clone", "[Options]\nIncrement=-3\n",
+      {"Increment -3 makes no clone",
+       "[Options]\nIncrement=-3\n",
        [](ui::headless::Desktop& d, TMainForm& p) {
          d.Click(p);
          EXPECT_EQ(p.CloneCount(), 0u);
        },
        {{"Options/Increment", "-3"}}},
-      {"Window Color in decimal", "[Window]\nColor=-2147483633\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); }, {{"Window/Color", "-2147483633"}}},
-      {"Window Color after $", "[Window]\nColor=$8000000F\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); }, {{"Window/Color", "-2147483633"}}},
-      {"Window Color after 0x", "[Window]\nColor=0x8000000f\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); }, {{"Window/Color", "-2147483633"}}},
-      {"Width 30 in fixed size", "[Window]\nWidth=30\n[Options]\nSizeOption=1\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); }, {{"Window/Width", "50"}}},
-      {"a Name longer than 31 bytes", "[Fonts]\nName=アイウエオカキクケコサシスセソタチ\n",
+      {"Window Color in decimal",
+       "[Window]\nColor=-2147483633\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
+       {{"Window/Color", "-2147483633"}}},
+      {"Window Color after $",
+       "[Window]\nColor=$8000000F\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
+       {{"Window/Color", "-2147483633"}}},
+      {"Window Color after 0x",
+       "[Window]\nColor=0x8000000f\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
+       {{"Window/Color", "-2147483633"}}},
+      {"Width 30 in fixed size",
+       "[Window]\nWidth=30\n[Options]\nSizeOption=1\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
+       {{"Window/Width", "50"}}},
+      {"a Name longer than 31 bytes",
+       "[Fonts]\nName=アイウエオカキクケコサシスセソタチ\n",
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, "アイウエオカキクケコサシスセソ"); },
        {{"Fonts/Name", ui::ToAnsi("アイウエオカキクケコサシスセソ")}}},
-      {"an empty Name leaves the platform's face", "[Fonts]\nName=\nSize=\n",
+      {"an empty Name leaves the platform's face",
+       "[Fonts]\nName=\nSize=\n",
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().name, ui::Font{}.name);
          EXPECT_EQ(p.GetFont().size, 9);  // an empty integer is its default
        },
        {{"Fonts/Name", ui::Font{}.name}}},
-      {"Pitch and Charset keep their low 8 bits", "[Fonts]\nPitch=258\nCharset=384\n",
+      {"Pitch and Charset keep their low 8 bits",
+       "[Fonts]\nPitch=258\nCharset=384\n",
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().pitch, ui::FontPitch::Fixed);
          EXPECT_EQ(p.GetFont().charset, 128);
        },
        {{"Fonts/Pitch", "2"}, {"Fonts/Charset", "128"}}},
-      {"numbers outside 32 bits are no numbers", "[Window]\nWidth=4294967296\n[Options]\nIncrement=0x100000000\n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 1); }, {{"Options/Increment", "1"}}},
-      {"names ignore case, values lose blanks and quotes", "[OPTIONS]\n  increment = \"4\" \n",
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 4); }, {{"Options/Increment", "4"}}},
+      {"numbers outside 32 bits are no numbers",
+       "[Window]\nWidth=4294967296\n[Options]\nIncrement=0x100000000\n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 1); },
+       {{"Options/Increment", "1"}}},
+      {"names ignore case, values lose blanks and quotes",
+       "[OPTIONS]\n  increment = \"4\" \n",
+       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 4); },
+       {{"Options/Increment", "4"}}},
       {"hand-edited Version, Updates and Product are reset",
-       "[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n", [](ui::headless::Desktop&, TMainForm&) {},
+       "[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n",
+       [](ui::headless::Desktop&, TMainForm&) {},
        {{"Zorplin/Version", "3.11"}, {"Zorplin/Updates", "1998/09/04"}, {"Zorplin/Product", "Morvak"}}},
   };
   for (const Case& c : cases) {
@@ -239,7 +275,8 @@ TEST_F(Settings, ABadColourStopsTheLoadWithTheConversionError) {
            Case{"Fonts Color present and empty", "Color=", "Color=255", "'' は数値ではありません", false},
            Case{"Fonts Color 0x without digits", "Color=0x", "Color=255", "'0x' は数値ではありません", false},
            Case{"Window Color followed by text", "Color=255", "Color=12abc", "'12abc' は数値ではありません", true},
-           Case{"Window Color with blanks inside quotes", "Color=255", "Color=\" 5\"", "' 5' は数値ではありません", true},
+           Case{"Window Color with blanks inside quotes", "Color=255", "Color=\" 5\"", "' 5' は数値ではありません",
+                true},
        }) {
     SCOPED_TRACE(c.what);
     TMainForm& p = StartWith(Ini(std::string("[Fonts]\nText=Hi\nName=Arial\n") + c.fonts +
@@ -265,9 +302,9 @@ TEST_F(Settings, ABadColourStopsTheLoadWithTheConversionError) {
 }
 
 TEST_F(Settings, AWriteThatFailsStopsTheSaveAndKeepsWhatWasWritten) {
-  files.files[kIni] = Ini(
-      "[Zorplin]\nVersion=old\nUpdates=old\nProduct=old\n[Fonts]\nText=old\nName=old\nColor=255\nCharset=1\n"
-      "[Window]\nWidth=70\n");
+  files.files[kIni] =
+      Ini("[Zorplin]\nVersion=old\nUpdates=old\nProduct=old\n[Fonts]\nText=old\nName=old\nColor=255\nCharset=1\n"
+          "[Window]\nWidth=70\n");
   Start();
   // Every value differs from the file's now.
   parent->Button->SetCaption("new");
@@ -332,19 +369,22 @@ TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
     std::vector<std::pair<std::string, std::string>> saved;
   };
   const std::vector<Case> cases{
-      {"a width of 2,000,000,000", Ini("[Window]\nWidth=2000000000\n[Options]\nSizeOption=1\n"),
+      {"a width of 2,000,000,000",
+       Ini("[Window]\nWidth=2000000000\n[Options]\nSizeOption=1\n"),
        [](ui::headless::Desktop& d, TMainForm& p) {
          EXPECT_EQ(p.Width(), 2000000000);
          EXPECT_EQ(d.Window(p)->width, 2000000000);
        },
        {{"Window/Width", "2000000000"}}},
-      {"a font size of -2147483648", Ini("[Fonts]\nSize=-2147483648\n"),
+      {"a font size of -2147483648",
+       Ini("[Fonts]\nSize=-2147483648\n"),
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().size, INT32_MIN);
          EXPECT_GE(p.Width(), 50);
        },
        {{"Fonts/Size", "-2147483648"}}},
-      {"an interval of -1", Ini("[Options]\nShuffleTimer=1\nShuffleInterval=-1\n"),
+      {"an interval of -1",
+       Ini("[Options]\nShuffleTimer=1\nShuffleInterval=-1\n"),
        [](ui::headless::Desktop& d, TMainForm& p) {
          EXPECT_EQ(p.ShuffleTimer->Interval(), 4294967295u);
          Pos before = PosOf(p);
@@ -352,13 +392,16 @@ TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
          EXPECT_EQ(PosOf(p), before);
        },
        {{"Options/ShuffleInterval", "-1"}}},
-      {"a face text of 1 MB", Ini("[Fonts]\nText=" + std::string(1 << 20, 'x') + "\n"),
+      {"a face text of 1 MB",
+       Ini("[Fonts]\nText=" + std::string(1 << 20, 'x') + "\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption().size(), 2047u); },
        {{"Fonts/Text", std::string(2047, 'x')}}},
-      {"a face name of 1 MB", Ini("[Fonts]\nName=" + std::string(1 << 20, 'n') + "\n"),
+      {"a face name of 1 MB",
+       Ini("[Fonts]\nName=" + std::string(1 << 20, 'n') + "\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, std::string(31, 'n')); },
        {{"Fonts/Name", std::string(31, 'n')}}},
-      {"a file of binary garbage", garbage,
+      {"a file of binary garbage",
+       garbage,
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), "OK"); },
        {{"Fonts/Text", "OK"}, {"Fonts/Color", "-2147483640"}, {"Options/Leave", "0"}}},
   };
@@ -395,10 +438,9 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
   while (!fs::create_directory(dir));
   {
     ui::ScopedFileStore disk(ui::SystemFileStore());
-    std::string file = Ini("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\n[Window]\nWidth=30\n[Options]\nLeave=0x10\n");
-    {
-      std::ofstream(dir / "zorplin.ini", std::ios::binary) << file;
-    }
+    std::string file =
+        Ini("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\n[Window]\nWidth=30\n[Options]\nLeave=0x10\n");
+    { std::ofstream(dir / "zorplin.ini", std::ios::binary) << file; }
     app.reset();
     app = std::make_unique<ui::Application>(desk, std::vector<std::string>{(dir / "zorplin").string()});
     app->title = "Zorplin";

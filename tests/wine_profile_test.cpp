@@ -35,7 +35,8 @@ std::string Hex(std::string_view s) {
 std::string Unhex(std::string_view h) {
   std::string out;
   if (h == "-") return out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -116,7 +117,8 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
     std::string wineserver;
     ~Cleanup() {
       if (!wineserver.empty())
-        (void)std::system(("WINEPREFIX='" + (dir / "prefix").string() + "' '" + wineserver + "' -k 2>/dev/null").c_str());
+        (void)std::system(
+            ("WINEPREFIX='" + (dir / "prefix").string() + "' '" + wineserver + "' -k 2>/dev/null").c_str());
       std::error_code ec;
       fs::remove_all(dir, ec);
     }
@@ -152,7 +154,8 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
   // the installers of Mono and Gecko are kept out of it.
   std::string command = "cd '" + dir.string() + "' && WINEPREFIX='" + (dir / "prefix").string() +
                         "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "
-                        "timeout 300 '" + wine + "' '" + probe + "' '" + WinPath(dir / "commands.txt") + "' '" +
+                        "timeout 300 '" +
+                        wine + "' '" + probe + "' '" + WinPath(dir / "commands.txt") + "' '" +
                         WinPath(dir / "answers.txt") + "' > wine.log 2>&1";
   int rc = std::system(command.c_str());
   ASSERT_EQ(rc, 0) << "Wine failed:\n" << Slurp(dir / "wine.log");
@@ -180,7 +183,10 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
     if (got == kAbsent) return std::nullopt;
     return got;
   };
-  auto show = [](const std::optional<std::string>& s) { return s ? (s->size() > 60 ? Hex(s->substr(0, 30)) + "... (" + std::to_string(s->size()) + " bytes)" : Hex(*s)) : std::string("(absent)"); };
+  auto show = [](const std::optional<std::string>& s) {
+    return s ? (s->size() > 60 ? Hex(s->substr(0, 30)) + "... (" + std::to_string(s->size()) + " bytes)" : Hex(*s))
+             : std::string("(absent)");
+  };
 
   std::vector<std::string> acp = next();
   ASSERT_EQ(acp.size(), 2u);

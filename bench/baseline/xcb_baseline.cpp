@@ -2,10 +2,10 @@
 // button, the same size and hints as the program's button windows, painted
 // with the same bevel, frame line and text, moved and destroyed the same way.
 //
-//   xcb_baseline WIDTH HEIGHT
+//   xcb_baseline WIDTH HEIGHT [INCREMENT]
 //
 // Input, as the benchmark driver sends it to the program too:
-//   left press on any window        one new window ("Baseline Clone")
+//   left press on any window        INCREMENT new windows ("Baseline Clone")
 //   Space or Return                 one new window
 //   Escape, then Down/Up, Return    shuffle / close everything and exit
 //   WM_DELETE_WINDOW on a clone     destroys that clone
@@ -24,7 +24,7 @@ xcb_connection_t* c;
 xcb_screen_t* screen;
 xcb_gcontext_t gc;
 xcb_font_t font;
-int width = 50, height = 25;
+int width = 50, height = 25, increment = 1;
 int workW, workH;
 uint64_t rng;
 xcb_atom_t aProtocols, aDelete, aState, aSkipTaskbar, aSkipPager, aMotif;
@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     width = atoi(argv[1]);
     height = atoi(argv[2]);
   }
+  if (argc >= 4) increment = atoi(argv[3]);
   int screenNumber;
   c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) {
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
         if (ev->detail == 1 && !(ev->state & XCB_MOD_MASK_SHIFT)) {
           pressed = true;
           Paint(ev->event, false);
-          Spawn();
+          for (int i = 0; i < increment; ++i) Spawn();
         }
         break;
       }

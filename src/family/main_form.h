@@ -87,7 +87,8 @@ class TMainForm : public ui::Form {
   // Clone registry.
   void SpawnClone();
   void RemoveClone(int32_t position);
-  void RenumberClones();
+  // Tags of the clones from position from on; those in front keep theirs.
+  void RenumberClones(size_t from = 0);
   void CloseMenuClick(ui::Component* sender);
 
   // Pointer and keys.

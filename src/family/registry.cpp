@@ -24,11 +24,13 @@ void TMainForm::RemoveClone(int32_t position) {
   if (position < 0 || static_cast<size_t>(position) >= Clones->size()) return;
   (*Clones)[static_cast<size_t>(position)]->Release();
   Clones->erase(Clones->begin() + position);
-  RenumberClones();
+  // Only the clones behind the gap moved: closing the newest clone of a big
+  // family does not touch the others.
+  RenumberClones(static_cast<size_t>(position));
 }
 
-void TMainForm::RenumberClones() {
-  for (size_t i = 0; i < Clones->size(); ++i) (*Clones)[i]->SetTag(static_cast<int32_t>(i + 1));
+void TMainForm::RenumberClones(size_t from) {
+  for (size_t i = from; i < Clones->size(); ++i) (*Clones)[i]->SetTag(static_cast<int32_t>(i + 1));
 }
 
 void TMainForm::CloseMenuClick(ui::Component*) { Close(); }

@@ -67,6 +67,7 @@ void TOptionForm::BindControls() {
 void TOptionForm::Describe() {
   SetName("OptionForm");
   ui::DescribeDialog(*this, res::kOptionCaption, res::kOptionClientWidth, res::kOptionClientHeight);
+  borderStyle = ui::BorderStyle::Single;
   SetFont(ui::DefaultFormFont());
   helpContext = res::kOptionHelpContext;
   ui::BuildControls(*this, res::kOptionLayout);

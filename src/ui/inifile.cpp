@@ -74,8 +74,7 @@ std::string UnescapeLineBreaks(std::string_view stored) {
   return out;
 }
 
-std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section,
-                                             std::string_view key) {
+std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section, std::string_view key) {
   std::optional<std::string> v;
   if (file.starts_with(kUtf8Bom)) {
     // The value comes as the system's functions hand it on, in its code page.
@@ -118,8 +117,9 @@ void IniFile::WriteString(std::string_view section, std::string_view ident, std:
   // Something that is there but cannot be read is never replaced by a file
   // holding only this key.
   bool ok = c.state != FileState::Unreadable;
-  if (ok) ok = store_.Replace(fileName_, WriteProfileString(c.bytes, ToAnsi(section), ToAnsi(ident),
-                                                         ToAnsi(EscapeLineBreaks(value))));
+  if (ok)
+    ok = store_.Replace(fileName_,
+                        WriteProfileString(c.bytes, ToAnsi(section), ToAnsi(ident), ToAnsi(EscapeLineBreaks(value))));
   if (!ok) throw EIniFileException(fileName_ + " に書き込めません");
 }
 

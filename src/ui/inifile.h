@@ -42,8 +42,7 @@ class IniFile {
 // with names and values in code page 932. A read gives at most
 // IniFile::kMaxValueBytes bytes and nullopt for an absent key. A file that
 // starts with the UTF-8 byte order mark is read and written as UTF-8.
-std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section,
-                                             std::string_view key);
+std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section, std::string_view key);
 std::string WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
                                std::string_view value);
 

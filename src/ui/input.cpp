@@ -57,6 +57,7 @@ class Dispatching {
 void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
   if (!Accepts(f)) return;
   Dispatching dispatching(f);
+  Form::NoteFocus(&f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* target = Enabled(f.ControlAt(c));
@@ -128,18 +129,21 @@ Button* FindButton(Form& f, bool Button::*which) {
   return nullptr;
 }
 
+// A context of the form's help file, else of the application's.
+void AskHelp(Form& f, uint32_t context) {
+  if (!f.helpFile.empty())
+    desktop::WinHelp(f.Handle(), f.helpFile, desktop::HELP_CONTEXT, context);
+  else
+    desktop::WinHelp(0, App().helpFile, desktop::HELP_CONTEXT, context);
+}
+
 // F1: the first non-zero help context from the focused control up to the
 // form, asked for with the form's help file, else the application's.
 void RequestHelp(Form& f) {
   int32_t context = 0;
   for (Control* c = f.ActiveControl(); c != nullptr && context == 0; c = c->container) context = c->helpContext;
   if (context == 0) context = f.helpContext;
-  if (context == 0) return;
-  if (!f.helpFile.empty()) {
-    desktop::WinHelp(f.Handle(), f.helpFile, desktop::HELP_CONTEXT, static_cast<uint32_t>(context));
-  } else {
-    desktop::WinHelp(0, App().helpFile, desktop::HELP_CONTEXT, static_cast<uint32_t>(context));
-  }
+  if (context != 0) AskHelp(f, static_cast<uint32_t>(context));
 }
 
 void MoveFocus(Form& f, bool back) {
@@ -207,6 +211,8 @@ void DialogKey(Form& f, uint16_t key, ShiftState s) {
 void KeyDown(Form& f, uint16_t vk, ShiftState s) {
   if (!Accepts(f)) return;
   Dispatching dispatching(f);
+  // Keys and presses reach the window that has the focus.
+  Form::NoteFocus(&f);
   Application& app = App();
   app.Guard([&] {
     uint16_t key = vk;
@@ -280,19 +286,11 @@ void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   app.FlushDirty();
 }
 
-void FocusIn(Form& f) {
-  if (f.Released() || f.Destroying() || !ModalAllows(f)) return;
-  Form::NoteFocus(&f);
-}
-
 void MenuHelp() {
   Form* f = Form::LastFocused();
   if (f == nullptr) return;
-  App().Guard([&] {
-    // No menu item has a help context of its own, so the request is for 0.
-    if (!f->helpFile.empty()) desktop::WinHelp(f->Handle(), f->helpFile, desktop::HELP_CONTEXT, 0);
-    else desktop::WinHelp(0, App().helpFile, desktop::HELP_CONTEXT, 0);
-  });
+  // No menu item has a help context of its own, so the request is for 0.
+  App().Guard([&] { AskHelp(*f, 0); });
 }
 
 void TimerTick(Timer& t) {

@@ -28,10 +28,8 @@ void ControlText(Control& c, const std::string& text);
 void ControlStep(Control& c, int direction);
 void ControlFocus(Control& c);
 void CloseRequest(Form& f);
-// The window got the keyboard focus.
-void FocusIn(Form& f);
 // F1 while a menu is open: general help through the window that last held
-// the focus, if one still exists.
+// the focus (took a key or a press), if it still exists.
 void MenuHelp();
 // A window message for the form (the shell's notification-icon callback),
 // handed to Form::Dispatch. Hidden forms get theirs too.

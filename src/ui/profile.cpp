@@ -13,7 +13,9 @@ bool IsBlank(char c) { return (c >= '\t' && c <= '\r') || c == ' ' || c == '\x1a
 
 // UTF-8 needs no pairing: none of its bytes past ASCII is ever taken for a
 // delimiter or a blank.
-size_t CharLength(std::string_view s, Encoding e) { return e == Encoding::Ansi ? AnsiCharLength(s) : s.empty() ? 0 : 1; }
+size_t CharLength(std::string_view s, Encoding e) {
+  return e == Encoding::Ansi ? AnsiCharLength(s) : s.empty() ? 0 : 1;
+}
 
 struct Range {
   size_t begin = 0, end = 0;
@@ -33,7 +35,7 @@ Range Trim(std::string_view s, Range r, Encoding e) {
     }
     i += n;
   }
-  if (first == r.end) return {r.begin, r.begin};
+  if (first == r.end) return {r.end, r.end};
   return {first, last};
 }
 
@@ -184,10 +186,21 @@ std::string_view LineEnding(std::string_view s, Encoding e) {
   return "\r\n";
 }
 
+// Ends a last line that has no line break. A lone lead byte at its end would
+// take the line break for its second byte; a NUL, which never pairs and ends
+// the line's text as far as every read goes, keeps them apart.
+void EndLastLine(std::string& out, std::string_view file, const Line& l, std::string_view eol, Encoding e) {
+  std::string_view text = file.substr(l.begin, l.end - l.begin);
+  size_t last = text.size();
+  for (size_t i = 0; i < text.size(); i += CharLength(text.substr(i), e)) last = i;
+  if (e == Encoding::Ansi && last + 1 == text.size() && IsAnsiLeadByte(static_cast<unsigned char>(text[last])))
+    out.push_back('\0');
+  out.append(eol);
+}
+
 }  // namespace
 
-std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key,
-                                Encoding e) {
+std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key, Encoding e) {
   std::vector<Line> lines = Lines(file, e);
   Place p = Locate(file, lines, section, key, e);
   if (p.key == std::string_view::npos) return std::nullopt;
@@ -232,7 +245,7 @@ std::string Put(std::string_view file, std::string_view section, std::string_vie
   if (p.section != std::string_view::npos) {
     const Line& l = lines[p.last];
     out.append(file.substr(0, l.next));
-    if (l.next == l.end) out.append(eol);  // the file's last line had no line break
+    if (l.next == l.end) EndLastLine(out, file, l, eol, e);
     out.append(key);
     out.push_back('=');
     out.append(value);
@@ -241,7 +254,7 @@ std::string Put(std::string_view file, std::string_view section, std::string_vie
     return out;
   }
   out.append(file);
-  if (!lines.empty() && lines.back().next == lines.back().end) out.append(eol);
+  if (!lines.empty() && lines.back().next == lines.back().end) EndLastLine(out, file, lines.back(), eol, e);
   out.push_back('[');
   out.append(section);
   out.push_back(']');

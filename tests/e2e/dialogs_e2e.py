@@ -42,6 +42,7 @@ class DialogCase(ZorplinTest):
     """A program whose opener is a recording stub, with its help document beside it."""
 
     ACCESSIBLE = False
+    ARGS = ()
 
     def setUp(self):
         self.display = self.enterContext(harness.Display(tray=self.TRAY))
@@ -57,11 +58,13 @@ class DialogCase(ZorplinTest):
         env = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""), "ZORPLIN_OPENED": self.opened}
         if self.ACCESSIBLE:
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        self.app = self.display.start_program(run_e2e.BINARY, env=env)
+        self.app = self.display.start_program(run_e2e.BINARY, args=self.ARGS, env=env)
         # The help document lies beside the executable, as the build puts it.
         shutil.copy2(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"),
                      os.path.join(self.app.folder, "zorplin.html"))
         self.addCleanup(self.check_sanitizers, self.app)
+        if self.ARGS:
+            return  # the About dialog comes up first
         self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
 
     def choose(self, window, accelerator):
@@ -119,6 +122,13 @@ class OptionsTest(DialogCase):
         document = "file://" + os.path.join(os.path.realpath(self.app.folder), "zorplin.html")
         self.assertEqual(self.opened_lines(), [document + "#context-0"])
 
+    def test_f1_in_a_context_menu_opens_the_general_topic(self):
+        self.open_menu(self.main)
+        self.display.key("F1")
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-0"), self.opened_lines())
+        self.display.key("Escape")
+
     def test_f1_in_options_opens_the_options_topic_and_keeps_the_dialog(self):
         self.open_dialog(self.main, "o", OPTIONS)
         self.display.key("F1")
@@ -142,13 +152,39 @@ class AboutTest(DialogCase):
         texts = self.accessible_texts()
         self.assertIn("Zorplin Version 3.11", texts)
         self.assertIn("Copyright (C) 1998/09/04 Morvak\nmorvak@example.com", texts)
+        # A click on the mail link, at the centre of its place (16, 58, 289 x 49 at 120
+        # pixels per inch, scaled as the dialog is), opens the mail address.
+        [about] = self.display.windows(ABOUT)
+        box = self.display.geometry(about)
+        scale = box.width / 321
+        x, y = box.x + round((16 + 289 / 2) * scale), box.y + round((58 + 49 / 2) * scale)
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        self.assertEqual(self.opened_lines(), ["mailto:morvak@example.com"])
+        self.assertTrue(self.display.windows(ABOUT), "the mail link closed the dialog")
         # Enter presses OK1Button, the first in tab order: no help.
         self.display.key("Return")
         self.wait_for(lambda: not self.display.windows(ABOUT), "the About dialog to close")
-        self.assertEqual(self.opened_lines(), [])
+        self.assertEqual(len(self.opened_lines()), 1)
         # Shift+Tab from OK1Button reaches Help1Button: the dialog closes, then help opens.
         self.open_dialog(self.main, "a", ABOUT)
         self.display.key("shift+Tab", "Return")
+        self.wait_for(lambda: len(self.opened_lines()) == 2, "the opener to be called again")
+        self.assertFalse(self.display.windows(ABOUT))
+        self.assertTrue(self.opened_lines()[1].endswith("/zorplin.html#context-0"), self.opened_lines())
+
+
+class CommandLineHelpTest(DialogCase):
+    ARGS = ("/?",)
+
+    def test_switch_shows_about_then_the_command_line_topic(self):
+        # The parent's show handler runs the dialog, before the parent reaches the screen.
+        about = self.wait_windows(ABOUT, 1, START_TIMEOUT)[0]
+        self.assertEqual(self.display.windows(MAIN), [])
+        self.assertEqual(self.opened_lines(), [])
+        self.focus(about)
+        self.display.key("Return")
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
         self.assertFalse(self.display.windows(ABOUT))
-        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-0"), self.opened_lines())
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-1"), self.opened_lines())
+        self.main = self.wait_windows(MAIN, 1)[0]

@@ -42,3 +42,21 @@ class SettingsFileTest(ZorplinTest):
         self.assertEqual(saved, SAVED)
         # No temporary file was left beside it.
         self.assertEqual(sorted(os.listdir(self.app.folder)), ["output.log", "zorplin", "zorplin.ini"])
+
+
+class SettingsExtremesTest(ZorplinTest):
+    # Values no window system can hold: the backend clamps what it shows, the program
+    # keeps what it read and writes it back.
+    FILES = {"zorplin.ini": cp932("[Fonts]\nText=OK\nSize=-2147483648\n[Window]\nWidth=2000000000\n"
+                                  "[Options]\nSizeOption=1\nShuffleTimer=1\nShuffleInterval=-1\n")
+             + bytes(range(256)) * 64}
+
+    def test_values_out_of_reach_start_the_program_and_come_back(self):
+        place = self.display.geometry(self.main)
+        self.assertEqual(place.width, 32767)
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
+        with open(os.path.join(self.app.folder, "zorplin.ini"), "rb") as file:
+            lines = file.read().split(b"\r\n")
+        for line in (b"Width=2000000000", b"Size=-2147483648", b"ShuffleInterval=-1", b"ShuffleTimer=1"):
+            self.assertIn(line, lines)

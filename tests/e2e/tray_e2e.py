@@ -90,6 +90,28 @@ class TrayTest(XEmbedTray):
         self.wait_windows(CLONE, 3)
 
 
+class TrayHoldTest(XEmbedTray):
+    # No clones per press, so that no clone can cover the parent's face.
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=0\r\n"}
+
+    def bevel(self):
+        """The colour of the pixel inside the parent's frame line: the bevel's top-left."""
+        out = self.display.run(["import", "-window", str(self.main), "-crop", "1x1+1+1",
+                                "txt:-"]).stdout
+        return re.search(r"#[0-9A-Fa-f]{6}", out).group(0)
+
+    def test_the_face_stays_lowered_while_the_left_button_is_held_on_the_icon(self):
+        raised = self.bevel()
+        x, y = self.display.geometry(self.icon).centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+        try:
+            self.wait_for(lambda: self.bevel() != raised, "the face to be lowered")
+        finally:
+            self.display.run(["xdotool", "mouseup", "1"])
+        self.wait_for(lambda: self.bevel() == raised, "the face to be raised at the release")
+        self.assertEqual(self.display.windows(CLONE), [])
+
+
 class TrayFleeingTest(XEmbedTray):
     # Fleeing can only be switched on through the settings file.
     FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}

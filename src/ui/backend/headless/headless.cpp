@@ -291,7 +291,6 @@ void Desktop::Press(Form& f, MouseButton b, ShiftState s, Point client) {
   if (s & ssShift) shiftLatched_ = true;
   Point p = f.ClientToScreen(client);
   cursor = p;
-  input::FocusIn(f);
   input::MouseDown(f, b, held, p);
 }
 
@@ -314,7 +313,6 @@ void Desktop::Move(Form& f, ShiftState s, Point client) {
 
 void Desktop::Key(Form& f, uint16_t vk, ShiftState s) {
   if (s & ssShift) shiftLatched_ = true;
-  input::FocusIn(f);
   input::KeyDown(f, vk, s);
 }
 

@@ -4,7 +4,9 @@
 // Maps: windows -> records of what a user would see (bounds, shown, face);
 // time -> a virtual clock that only moves when a test advances it, firing
 // timers in order; pointer, Shift and menu choices -> set by the test;
-// message boxes and menus -> recorded. Nothing here waits for real time.
+// message boxes and menus -> recorded; dialogs -> a scripted user acting
+// on their controls by name; font and colour dialogs -> queued answers; help
+// and shell requests -> recorded. Nothing here waits for real time.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -143,8 +145,7 @@ class Desktop : public Backend {
   Form* modal = nullptr;
   uint64_t created = 0, destroyed = 0;
 
-  // Real-looking input, in the form's client coordinates. A press or a key
-  // gives the window the keyboard focus first.
+  // Real-looking input, in the form's client coordinates.
   void Press(Form& f, MouseButton b, ShiftState s, Point client);
   void Release(Form& f, MouseButton b, ShiftState s, Point client);
   void Click(Form& f, MouseButton b = MouseButton::Left, ShiftState s = 0, Point client = {5, 5});

@@ -1,10 +1,11 @@
 // Code page 932 through glibc's iconv ("CP932": Shift-JIS with the NEC and
 // IBM extensions, 0x5C and 0x7E as the ASCII backslash and tilde, as Windows
 // has them).
-#include <cerrno>
+#include "ui/codepage.h"
+
 #include <iconv.h>
 
-#include "ui/codepage.h"
+#include <cerrno>
 
 namespace ui {
 
@@ -63,7 +64,11 @@ Converter& FromCp932() {
 size_t Utf8Length(std::string_view s) {
   auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char c = b(0);
-  size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+  size_t n = c < 0x80                   ? 1
+             : (c >= 0xC2 && c <= 0xDF) ? 2
+             : (c >= 0xE0 && c <= 0xEF) ? 3
+             : (c >= 0xF0 && c <= 0xF4) ? 4
+                                        : 0;
   if (n <= 1 || s.size() < n) return 1;
   for (size_t i = 1; i < n; ++i)
     if ((b(i) & 0xC0) != 0x80) return 1;

@@ -1,6 +1,8 @@
 // The settings file on a POSIX file system. A replace writes a temporary file
 // beside the target, flushes it to the disk and renames it over the target,
 // so a process killed at any moment leaves the old file or the new one.
+#include "ui/file_store.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
-
-#include "ui/file_store.h"
 
 namespace ui {
 
@@ -112,8 +112,7 @@ class PosixFileStore : public FileStore {
       ok = ::fchmod(fd, old.st_mode & 07777) == 0;
       // Only the owner of the old file keeps it; anyone else cannot give it
       // away, and the file then becomes theirs, as a new file would.
-      if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)::fchown(fd, old.st_uid, old.st_gid);
+      if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) (void)::fchown(fd, old.st_uid, old.st_gid);
     }
     ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = d.Close() && ok;

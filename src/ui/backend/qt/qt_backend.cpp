@@ -251,6 +251,7 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
     }
     actions.emplace_back(a, e.itemIndex);
   }
+  WatchMenuHelp(menu);
   QAction* chosen = menu.exec(QPoint(ClampCoord(at.x), ClampCoord(at.y)));
   for (auto& [a, index] : actions) {
     if (a == chosen) return index;

@@ -2,11 +2,13 @@
 // The Qt backend: Qt 6 on X11.
 //
 // Checklist of what it maps:
-// - a form -> one QRasterWindow, frameless, kept out of the taskbar and the
+// - a button window -> a bare xcb window on Qt's connection (a QRasterWindow
+//   without X11), frameless, kept out of the taskbar and the
 //   pager (_NET_WM_STATE_SKIP_*), created when the library first needs the
 //   window and moved only where the library says; bounds are clamped to what
 //   X11 can hold (16-bit sizes and positions);
-// - the face and frame line -> painted from the form's state on expose;
+// - the face and frame line -> one server pixmap per distinct look, the
+//   windows' background, so exposes need no client;
 // - mouse, keys, close requests -> ui::input, with screen coordinates;
 // - timers -> one QTimer per armed ui::Timer; posted work -> one coalesced
 //   Qt event that runs Application::RunPosted;

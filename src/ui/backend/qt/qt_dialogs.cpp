@@ -438,6 +438,22 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
 
 }  // namespace
 
+namespace {
+
+class MenuHelpFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1) return false;
+    input::MenuHelp();
+    return true;
+  }
+};
+
+}  // namespace
+
+void WatchMenuHelp(QObject& menu) { menu.installEventFilter(new MenuHelpFilter(&menu)); }
+
 NativeHandle CreateDialogWindow(State& s, Form& f) {
   auto* w = new DialogWindow(f, s);
   w->setWindowTitle(Q(f.Caption()));

@@ -89,6 +89,7 @@ struct State {
   // Notification-area icons by (window, id), children of the application.
   std::map<std::pair<NativeHandle, uint32_t>, QSystemTrayIcon*> trayIcons;
   bool windowIconSet = false;
+  QObject* trayRelay = nullptr;  // qt_tray.cpp's, a child of the application
 
   QColor Resolve(Color c) const;
   const QFont& FontFor(const Font& f, int ppi);
@@ -110,6 +111,8 @@ NativeHandle CreateDialogWindow(State& s, Form& f);
 void DestroyDialogWindow(State& s, NativeHandle h);
 void UpdateDialogWindow(State& s, Form& f, uint8_t flags);
 void RaiseDialogWindow(Form& f);
+// Reports F1 in an open menu to the library.
+void WatchMenuHelp(QObject& menu);
 Form& FormOfButtonWindow(NativeHandle h);
 
 // Notification-area icons and the program icon (qt_tray.cpp).

@@ -6,15 +6,19 @@
 //   (_NET_SYSTEM_TRAY_S0); NIM_DELETE -> the icon hidden and deleted;
 // - the host's activations -> the record's callback message for the
 //   record's window, wParam = the id, lParam = the mouse messages that the
-//   activation stands for (table below). No Qt context menu is attached: a
-//   right press is WM_RBUTTONDOWN, and the program opens its own menu;
+//   activation stands for (table below), posted like the shell's. No Qt
+//   context menu is attached: a right press is WM_RBUTTONDOWN, and the
+//   program opens its own menu;
 // - the program icon -> QGuiApplication's window icon, so every window has it.
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "ui/application.h"
@@ -25,6 +29,8 @@
 namespace ui::qt {
 
 namespace {
+
+using IconKey = std::pair<NativeHandle, uint32_t>;
 
 QIcon IconFrom(const Icon& icon) {
   QIcon out;
@@ -41,13 +47,13 @@ QIcon IconFrom(const Icon& icon) {
   return out;
 }
 
-// Hosts report clicks, not presses and releases (the XEmbed icon, tested with
-// Qt 6.4: Trigger on a left press, DoubleClick instead of Trigger on the
-// second press of a double click, Context on a right press, MiddleClick on a
-// middle press, nothing on any release or the wheel; StatusNotifierItem:
-// Activate, ContextMenu and SecondaryActivate calls). So each report becomes
-// the press and, where the platform the program was written for sends one
-// before the next report, the release right after it.
+// Hosts report activations, not presses and releases (tested with Qt 6.4:
+// the XEmbed icon reports Trigger on a left press, DoubleClick instead of
+// Trigger on the second press of a double click, Context on a right press,
+// MiddleClick on a middle press, nothing on a release or the wheel;
+// StatusNotifierItem's Activate, ContextMenu and SecondaryActivate calls
+// report Trigger, Context and MiddleClick). Each becomes the press and, where
+// the platform the program was written for sends one, the release.
 std::span<const intptr_t> MouseMessagesFor(QSystemTrayIcon::ActivationReason reason) {
   static constexpr intptr_t kClick[] = {WM_LBUTTONDOWN, WM_LBUTTONUP};
   static constexpr intptr_t kDoubleClick[] = {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
@@ -64,11 +70,110 @@ std::span<const intptr_t> MouseMessagesFor(QSystemTrayIcon::ActivationReason rea
   }
 }
 
+Qt::MouseButton ButtonOf(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick: return Qt::LeftButton;
+    case QSystemTrayIcon::MiddleClick: return Qt::MiddleButton;
+    default: return Qt::NoButton;
+  }
+}
+
+class TrayMessageEvent : public QEvent {
+ public:
+  static constexpr Type kType = static_cast<Type>(QEvent::User + 1);
+  TrayMessageEvent(IconKey k, uint32_t message, intptr_t l) : QEvent(kType), key(k), callback(message), lParam(l) {}
+  IconKey key;
+  uint32_t callback;
+  intptr_t lParam;
+};
+
+// Posts the icons' messages and delivers them from the event loop, as the
+// shell posts its callback: a StatusNotifierItem report is a D-Bus call, and
+// the host would wait for its answer until the menu the report opens closes.
+//
+// An XEmbed icon is a widget of Qt's own (QSystemTrayIconSys) that sees the
+// real press and release; watching it lets a left release wait for the user's
+// release, so the face stays lowered while the button is held. Any other host
+// gets the release right after the press.
+class TrayRelay : public QObject {
+ public:
+  explicit TrayRelay(State& s) : QObject(&s.app), s_(s) { qApp->installEventFilter(this); }
+
+  void Activated(IconKey key, uint32_t callback, QSystemTrayIcon::ActivationReason reason) {
+    // Shift held at the press counts as pressed since the last query, even if
+    // it is let go before the message is handled.
+    if ((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0) s_.shiftLatched = true;
+    std::span<const intptr_t> messages = MouseMessagesFor(reason);
+    const bool held = pressed_ != Qt::NoButton && pressed_ == ButtonOf(reason);
+    pressed_ = Qt::NoButton;
+    if (messages.empty()) return;
+    SendPendingRelease();
+    Post(key, callback, messages[0]);
+    if (messages.size() < 2) return;
+    if (held) {
+      release_ = Pending{key, callback, messages[1], ButtonOf(reason)};
+    } else {
+      Post(key, callback, messages[1]);
+    }
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() != TrayMessageEvent::kType) return QObject::event(e);
+    auto* m = static_cast<TrayMessageEvent*>(e);
+    // The icon or its window may be gone by now.
+    if (s_.trayIcons.count(m->key) != 0)
+      input::WindowMessage(FormOfButtonWindow(m->key.first), m->callback, m->key.second, m->lParam);
+    return true;
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease)
+      return false;
+    if (!o->isWidgetType() || std::strcmp(o->metaObject()->className(), "QSystemTrayIconSys") != 0) return false;
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
+    if (t != QEvent::MouseButtonRelease) {
+      pressed_ = button;
+    } else if (release_ && release_->button == button) {
+      SendPendingRelease();
+    }
+    return false;
+  }
+
+ private:
+  struct Pending {
+    IconKey key;
+    uint32_t callback;
+    intptr_t lParam;
+    Qt::MouseButton button;
+  };
+
+  void Post(IconKey key, uint32_t callback, intptr_t lParam) {
+    QCoreApplication::postEvent(this, new TrayMessageEvent(key, callback, lParam));
+  }
+  void SendPendingRelease() {
+    if (!release_) return;
+    Post(release_->key, release_->callback, release_->lParam);
+    release_.reset();
+  }
+
+  State& s_;
+  // The button of an XEmbed icon's press whose report is on its way.
+  Qt::MouseButton pressed_ = Qt::NoButton;
+  std::optional<Pending> release_;
+};
+
+TrayRelay& RelayOf(State& s) {
+  if (s.trayRelay == nullptr) s.trayRelay = new TrayRelay(s);
+  return *static_cast<TrayRelay*>(s.trayRelay);
+}
+
 }  // namespace
 
 bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   State& s = *s_;
-  const auto key = std::make_pair(data.hWnd, data.uID);
+  const IconKey key{data.hWnd, data.uID};
   auto it = s.trayIcons.find(key);
   if (message == NIM_DELETE) {
     if (it == s.trayIcons.end()) return false;
@@ -86,25 +191,11 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   if ((data.uFlags & NIF_TIP) != 0)
     icon->setToolTip(QString::fromUtf8(data.szTip, strnlen(data.szTip, sizeof data.szTip)));
   if ((data.uFlags & NIF_MESSAGE) != 0) {
+    TrayRelay& relay = RelayOf(s);
     const uint32_t callback = data.uCallbackMessage;
-    // Shift held at the press counts as pressed since the last query, even if
-    // it is let go before the message is handled.
-    QObject::connect(icon, &QSystemTrayIcon::activated, icon, [&s] {
-      if ((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0) s.shiftLatched = true;
-    });
-    // Queued, as the shell posts its callback: a StatusNotifierItem report is
-    // a D-Bus call, and the host would wait for its answer until the menu that
-    // the report opens has closed.
     QObject::connect(
-        icon, &QSystemTrayIcon::activated, icon,
-        [&s, key, callback](QSystemTrayIcon::ActivationReason reason) {
-          for (intptr_t lParam : MouseMessagesFor(reason)) {
-            // A message may have deleted the icon or its window.
-            if (s.trayIcons.count(key) == 0) return;
-            input::WindowMessage(FormOfButtonWindow(key.first), callback, key.second, lParam);
-          }
-        },
-        Qt::QueuedConnection);
+        icon, &QSystemTrayIcon::activated, &relay,
+        [&relay, key, callback](QSystemTrayIcon::ActivationReason reason) { relay.Activated(key, callback, reason); });
   }
   s.trayIcons.emplace(key, icon);
   icon->show();
