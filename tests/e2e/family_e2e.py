@@ -120,3 +120,22 @@ class FamilyCommandTest(ZorplinTest):
             ["import", "-window", str(window), "-crop", "1x1+5+5", "-depth", "8", "txt:-"],
             env=self.display.env, capture_output=True, text=True, timeout=10)
         return result.stdout.strip().splitlines()[-1].split()[-1] if result.stdout else ""
+
+
+class FleeTest(ZorplinTest):
+    # Fleeing is switched on through the settings file beside the program.
+    FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
+
+    def test_every_move_over_a_face_makes_the_window_jump(self):
+        places = [self.display.geometry(self.main)]
+        for step in range(3):
+            x, y = places[-1].centre
+            # Arrive a few pixels away, then move onto the face: each motion over it is a jump.
+            self.display.run(["xdotool", "mousemove", str(x - 3), str(y - 2),
+                              "mousemove", str(x), str(y)])
+            self.wait_for(lambda: self.display.geometry(self.main) != places[-1],
+                          "the parent to jump away from the pointer (move %d)" % (step + 1))
+            places.append(self.display.geometry(self.main))
+        # Fleeing moves the window, never resizes it, and makes no clone.
+        self.assertEqual({(p.width, p.height) for p in places}, {(places[0].width, places[0].height)})
+        self.assertEqual(self.display.windows(CLONE), [])
