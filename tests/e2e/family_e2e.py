@@ -1,9 +1,11 @@
 """End-to-end tests of the family commands and the pointer on the real build."""
 
+import os
 import subprocess
 import time
 
 import harness
+import run_e2e
 from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
 
 
@@ -139,3 +141,31 @@ class FleeTest(ZorplinTest):
         # Fleeing moves the window, never resizes it, and makes no clone.
         self.assertEqual({(p.width, p.height) for p in places}, {(places[0].width, places[0].height)})
         self.assertEqual(self.display.windows(CLONE), [])
+
+
+class SimultaneousStartTest(ZorplinTest):
+    def test_two_starts_at_the_same_instant_leave_exactly_one_running(self):
+        # The instance started by setUp is closed first; then two copies start at once.
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0)
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                env = dict(self.display.env, LSAN_OPTIONS=self.display._leak_options())
+                binary = os.path.join(self.app.folder, os.path.basename(run_e2e.BINARY))
+                runs = [subprocess.Popen([binary], env=env, cwd=self.app.folder,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL) for _ in range(2)]
+                try:
+                    harness.wait_until(lambda: any(r.poll() is not None for r in runs),
+                                       STEP_TIMEOUT * 3, what="one of the two starts to end")
+                    loser = next(r for r in runs if r.poll() is not None)
+                    winner = next(r for r in runs if r is not loser)
+                    self.assertEqual(loser.returncode, 1)
+                    self.wait_windows(MAIN, 1)
+                    self.assertIsNone(winner.poll(), "the instance that won ended too")
+                finally:
+                    for r in runs:
+                        if r.poll() is None:
+                            r.terminate()
+                            r.wait(STEP_TIMEOUT)
+                self.wait_windows(MAIN, 0)
