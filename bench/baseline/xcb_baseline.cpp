@@ -1,6 +1,7 @@
 // The least an X client can do to show the family: plain xcb, one window per
 // button, the same size and hints as the program's button windows, painted
-// with the same bevel, frame line and text, moved and destroyed the same way.
+// with the same bevel, frame line and text, placed by the program's rule and
+// moved and destroyed the same way.
 //
 //   xcb_baseline WIDTH HEIGHT [INCREMENT]
 //
@@ -28,8 +29,6 @@ int width = 50, height = 25, increment = 1;
 int workW, workH;
 uint64_t rng;
 xcb_atom_t aProtocols, aDelete, aState, aSkipTaskbar, aSkipPager, aMotif;
-std::vector<xcb_window_t> clones;  // in creation order
-xcb_window_t parentWindow;
 bool pressed = false;
 
 constexpr uint32_t kFace = 0xEFEFEF, kLight = 0xFFFFFF, kShadow = 0x767676, kFrame = 0x000000, kText = 0x000000;
@@ -100,32 +99,48 @@ xcb_window_t Make(const char* name, int x, int y) {
   return w;
 }
 
+// The program's placement rule: the seed is the time of day (hundredths ×
+// seconds) plus the window's position, so windows that stand on the same spot
+// in the same hundredth of a second go to the same new spot.
 void Place(int& x, int& y) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local;
+  localtime_r(&ts.tv_sec, &local);
+  uint32_t h = static_cast<uint32_t>(ts.tv_nsec / 10000000), sec = static_cast<uint32_t>(local.tm_sec);
+  rng = h * sec + static_cast<uint32_t>(x) + static_cast<uint32_t>(y);
   x = RandomBelow(workW - width);
   y = RandomBelow(workH - height);
 }
 
-void Spawn() {
+struct Clone {
+  xcb_window_t id;
   int x, y;
+};
+std::vector<Clone> family;  // the parent first, then the clones in creation order
+
+// New clones start where the program's stand before their first placement.
+constexpr int kNewX = 430, kNewY = 632;
+
+void Spawn() {
+  int x = kNewX, y = kNewY;
   Place(x, y);
-  clones.push_back(Make("Baseline Clone", x, y));
+  family.push_back({Make("Baseline Clone", x, y), x, y});
 }
 
-void Move(xcb_window_t w) {
-  int x, y;
-  Place(x, y);
-  uint32_t v[2] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
-  xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
+void Move(Clone& w) {
+  Place(w.x, w.y);
+  uint32_t v[2] = {static_cast<uint32_t>(w.x), static_cast<uint32_t>(w.y)};
+  xcb_configure_window(c, w.id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
 }
 
 void Shuffle() {
-  Move(parentWindow);
-  for (xcb_window_t w : clones) Move(w);
+  for (Clone& w : family) Move(w);
 }
 
 [[noreturn]] void CloseAll() {
-  for (xcb_window_t w : clones) xcb_destroy_window(c, w);
-  xcb_destroy_window(c, parentWindow);
+  for (size_t i = 1; i < family.size(); ++i) xcb_destroy_window(c, family[i].id);
+  xcb_destroy_window(c, family[0].id);
   xcb_flush(c);
   xcb_disconnect(c);
   std::exit(0);
@@ -156,9 +171,6 @@ int main(int argc, char** argv) {
   screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   workW = screen->width_in_pixels;
   workH = screen->height_in_pixels;
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  rng = static_cast<uint64_t>(ts.tv_nsec);
   aProtocols = Atom("WM_PROTOCOLS");
   aDelete = Atom("WM_DELETE_WINDOW");
   aState = Atom("_NET_WM_STATE");
@@ -169,7 +181,9 @@ int main(int argc, char** argv) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   minKeycode = setup->min_keycode;
   auto km = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
+      c,
+      xcb_get_keyboard_mapping(c, setup->min_keycode,
+                               static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
       nullptr);
   if (km) {
     perCode = km->keysyms_per_keycode;
@@ -184,9 +198,9 @@ int main(int argc, char** argv) {
   uint32_t gcv[2] = {kText, font};
   xcb_create_gc(c, gc, screen->root, XCB_GC_FOREGROUND | XCB_GC_FONT, gcv);
 
-  int x, y;
+  int x = 0, y = 0;
   Place(x, y);
-  parentWindow = Make("Baseline Main", x, y);
+  family.push_back({Make("Baseline Main", x, y), x, y});
   xcb_flush(c);
 
   bool menu = false;
@@ -217,13 +231,16 @@ int main(int argc, char** argv) {
         auto* ev = reinterpret_cast<xcb_key_press_event_t*>(e);
         uint32_t sym = KeysymOf(ev->detail);
         if (menu) {
-          if (sym == 0xFF54) choice = 1;       // Down: the first item
-          else if (sym == 0xFF52) choice = 2;  // Up: the last item
+          if (sym == 0xFF54)
+            choice = 1;  // Down: the first item
+          else if (sym == 0xFF52)
+            choice = 2;  // Up: the last item
           else if (sym == 0xFF0D) {
             menu = false;
             if (choice == 1) Shuffle();
             if (choice == 2) CloseAll();
-          } else if (sym == 0xFF1B) menu = false;
+          } else if (sym == 0xFF1B)
+            menu = false;
         } else if (sym == 0x20 || sym == 0xFF0D) {
           Spawn();
         } else if (sym == 0xFF1B) {
@@ -235,19 +252,18 @@ int main(int argc, char** argv) {
       case XCB_CLIENT_MESSAGE: {
         auto* ev = reinterpret_cast<xcb_client_message_event_t*>(e);
         if (ev->type == aProtocols && ev->data.data32[0] == aDelete) {
-          if (ev->window == parentWindow) CloseAll();
-          for (size_t i = 0; i < clones.size(); ++i) {
-            if (clones[i] == ev->window) {
+          if (ev->window == family[0].id) CloseAll();
+          for (size_t i = 1; i < family.size(); ++i) {
+            if (family[i].id == ev->window) {
               xcb_destroy_window(c, ev->window);
-              clones.erase(clones.begin() + static_cast<long>(i));
+              family.erase(family.begin() + static_cast<long>(i));
               break;
             }
           }
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     free(e);
     xcb_flush(c);

@@ -61,10 +61,10 @@ void PaintFace(QPainter& p, Form& form, State& s, QSize size) {
   for (Control* c : form.Controls()) {
     auto* panel = dynamic_cast<Panel*>(c);
     if (panel == nullptr) continue;
-    QRect r = panel->align == Align::Client ? client
-                                            : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
-    if (panel->BevelOuter() != Bevel::None)
-      DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s);
+    QRect r = panel->align == Align::Client
+                  ? client
+                  : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
+    if (panel->BevelOuter() != Bevel::None) DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s);
     p.setFont(s.FontFor(font, App().Platform().PixelsPerInch()));
     p.setPen(s.Resolve(font.color));
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
@@ -86,7 +86,8 @@ std::string FaceKey(Form& form, State& s, QSize size) {
   for (Control* c : form.Controls()) {
     auto* panel = dynamic_cast<Panel*>(c);
     if (panel == nullptr) continue;
-    add(uint64_t(panel->align) << 48 | uint64_t(panel->BevelOuter()) << 40 | uint64_t(uint8_t(panel->bevelWidth)) << 32);
+    add(uint64_t(panel->align) << 48 | uint64_t(panel->BevelOuter()) << 40 |
+        uint64_t(uint8_t(panel->bevelWidth)) << 32);
     add(uint64_t(uint32_t(c->left)) << 32 | uint32_t(c->top));
     add(uint64_t(uint32_t(c->width)) << 32 | uint32_t(c->height));
     key += panel->Caption();
@@ -164,7 +165,7 @@ struct XButton {
   xcb_window_t id = 0;
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
-  QRect sent;  // the bounds the X server was last told
+  QRect sent;                            // the bounds the X server was last told
   bool mapped = false;
 };
 
@@ -205,8 +206,8 @@ ShiftState ShiftFromX(uint16_t state) {
 class XLayer : public QAbstractNativeEventFilter {
  public:
   XLayer(State& s, xcb_connection_t* c, xcb_screen_t* screen) : s_(s), c_(c), screen_(screen) {
-    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW",   "_MOTIF_WM_HINTS", "_NET_WM_PID",
-                           "_NET_WM_NAME", "UTF8_STRING",        "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"};
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS",    "_NET_WM_PID",
+                           "_NET_WM_NAME", "UTF8_STRING",      "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
       cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
@@ -297,8 +298,7 @@ class XLayer : public QAbstractNativeEventFilter {
         e.response_type = XCB_UNMAP_NOTIFY;
         e.event = screen_->root;
         e.window = b.id;
-        xcb_send_event(c_, 0, screen_->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&e));
         b.mapped = false;
       }
@@ -344,8 +344,10 @@ class XLayer : public QAbstractNativeEventFilter {
         bool down = (e->response_type & 0x7F) == XCB_BUTTON_PRESS;
         uint16_t state = down ? uint16_t(ev->state | mask) : uint16_t(ev->state & ~mask);
         Point at{ev->root_x, ev->root_y};
-        if (down) input::MouseDown(*b->form, button, ShiftFromX(state), at);
-        else input::MouseUp(*b->form, button, ShiftFromX(state), at);
+        if (down)
+          input::MouseDown(*b->form, button, ShiftFromX(state), at);
+        else
+          input::MouseUp(*b->form, button, ShiftFromX(state), at);
         return true;
       }
       case XCB_MOTION_NOTIFY: {
@@ -366,8 +368,7 @@ class XLayer : public QAbstractNativeEventFilter {
         if (vk != 0 && !Blocked(*b)) input::KeyDown(*b->form, vk, ShiftFromX(ev->state & ~0x1F00));
         return true;
       }
-      case XCB_KEY_RELEASE:
-        return Find(reinterpret_cast<xcb_key_release_event_t*>(e)->event) != nullptr;
+      case XCB_KEY_RELEASE: return Find(reinterpret_cast<xcb_key_release_event_t*>(e)->event) != nullptr;
       case XCB_CLIENT_MESSAGE: {
         auto* ev = reinterpret_cast<xcb_client_message_event_t*>(e);
         if (ev->type != protocols_ || ev->data.data32[0] != deleteWindow_) return false;
@@ -376,14 +377,9 @@ class XLayer : public QAbstractNativeEventFilter {
         if (!Blocked(*b)) input::CloseRequest(*b->form);
         return true;
       }
-      case XCB_MAPPING_NOTIFY:
-        LoadKeymap();
-        return false;
-      case XCB_PROPERTY_NOTIFY:
-        lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
-        return false;
-      default:
-        return false;
+      case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
+      case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
+      default: return false;
     }
   }
 
