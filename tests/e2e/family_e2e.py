@@ -169,3 +169,15 @@ class SimultaneousStartTest(ZorplinTest):
                             r.terminate()
                             r.wait(STEP_TIMEOUT)
                 self.wait_windows(MAIN, 0)
+
+
+class WindowHintsTest(ZorplinTest):
+    def test_button_windows_ask_for_no_title_bar_taskbar_or_pager_entry(self):
+        for window in [self.main, *self.make_clones(2)]:
+            props = self.display.run(["xprop", "-id", str(window), "_NET_WM_STATE",
+                                      "_MOTIF_WM_HINTS"]).stdout
+            with self.subTest(window=window):
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", props)
+                self.assertIn("_NET_WM_STATE_SKIP_PAGER", props)
+                # Decorations flag set, no decoration asked for.
+                self.assertRegex(props, r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x\w+, 0x0,")
