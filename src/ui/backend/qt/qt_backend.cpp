@@ -71,12 +71,23 @@ QColor State::Resolve(Color c) const {
 }
 
 const QFont& State::FontFor(const Font& f, int ppi) {
-  // Clones share their font: one QFont per distinct description.
+  // Clones share their font: one QFont per distinct description. A family
+  // asks for the same one again and again, so the last answer is kept at hand.
+  if (lastFont != nullptr && lastFontPpi == ppi && lastFontDesc == f) return *lastFont;
   std::string key = f.name + '\x1f' + std::to_string(f.size) + '\x1f' + std::to_string(f.style) + '\x1f' +
                     std::to_string(static_cast<int>(f.pitch)) + '\x1f' + std::to_string(ppi);
   auto it = fonts.find(key);
-  if (it != fonts.end()) return it->second;
-  if (fonts.size() > 64) fonts.clear();
+  if (it == fonts.end()) {
+    if (fonts.size() > 64) fonts.clear();
+    it = fonts.emplace(std::move(key), MakeFont(f, ppi)).first;
+  }
+  lastFontDesc = f;
+  lastFontPpi = ppi;
+  lastFont = &it->second;
+  return it->second;
+}
+
+QFont State::MakeFont(const Font& f, int ppi) {
   QFont q(Q(f.name));
   q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
   q.setBold(f.style & fsBold);
@@ -84,7 +95,7 @@ const QFont& State::FontFor(const Font& f, int ppi) {
   q.setUnderline(f.style & fsUnderline);
   q.setStrikeOut(f.style & fsStrikeOut);
   if (f.pitch == FontPitch::Fixed) q.setFixedPitch(true);
-  return fonts.emplace(std::move(key), q).first->second;
+  return q;
 }
 
 xcb_atom_t State::Atom(const char* name) {

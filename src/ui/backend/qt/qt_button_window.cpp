@@ -281,9 +281,11 @@ class XLayer : public QAbstractNativeEventFilter {
 
   void Update(XButton& b, uint8_t flags) {
     Form& f = *b.form;
+    QSize before = b.sent.size();
     if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, ClampedBounds(f));
     if (flags & kDirtyLook) SetName(b);
-    if (flags & (kDirtyLook | kDirtyGeometry)) UpdateFace(b);
+    // A move keeps the face; only a new look or a new size asks for another one.
+    if ((flags & kDirtyLook) || b.sent.size() != before) UpdateFace(b);
     if (flags & kDirtyVisible) {
       if (f.Visible() && !b.mapped) {
         if (!f.showInTaskbar) KeepOffTaskbar(b.id);

@@ -81,6 +81,9 @@ struct State {
   xcb_atom_t netWmState = 0, skipTaskbar = 0, skipPager = 0;
   std::unordered_map<Timer*, std::unique_ptr<QTimer>> timers;
   std::unordered_map<std::string, QFont> fonts;
+  Font lastFontDesc;
+  int lastFontPpi = 0;
+  const QFont* lastFont = nullptr;  // points into fonts
   QObject* waker = nullptr;
   bool wakePending = false;
   bool shiftLatched = false;
@@ -93,6 +96,7 @@ struct State {
 
   QColor Resolve(Color c) const;
   const QFont& FontFor(const Font& f, int ppi);
+  static QFont MakeFont(const Font& f, int ppi);
   xcb_atom_t Atom(const char* name);
   void KeepOffTaskbar(QWindow& w);
 };
