@@ -30,13 +30,18 @@ class PointerTest(ZorplinTest):
         clone = self.make_clones(1)[0]
         start = self.display.geometry(clone)
         x, y = start.centre
+        # The clone sits at a random place: drag towards the side with room, so the
+        # server never stops the pointer at the screen's edge.
+        width, height = self.display.screen_size()
+        dx = 120 if x + 120 < width - 1 else -120
+        dy = 60 if y + 60 < height - 1 else -60
         self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift",
-                          "mousedown", "1", "mousemove", str(x + 120), str(y + 60),
+                          "mousedown", "1", "mousemove", str(x + dx), str(y + dy),
                           "mouseup", "1", "keyup", "shift"])
         # The window's top-left goes to the pointer less the press point in client
         # coordinates, which the one-pixel frame line offsets by one.
-        self.wait_for(lambda: abs(self.display.geometry(clone).x - (start.x + 120)) <= 2
-                      and abs(self.display.geometry(clone).y - (start.y + 60)) <= 2,
+        self.wait_for(lambda: abs(self.display.geometry(clone).x - (start.x + dx)) <= 2
+                      and abs(self.display.geometry(clone).y - (start.y + dy)) <= 2,
                       "the clone to follow the drag")
         # A drag with Shift makes no clone.
         self.assertEqual(len(self.display.windows(CLONE)), 1)
