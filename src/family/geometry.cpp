@@ -28,10 +28,9 @@ void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& te
   int32_t cx = Wrap(int64_t(rect.Left) + rect.Width / 2);
   int32_t cy = Wrap(int64_t(rect.Top) + rect.Height / 2);
   if (SizeOption != 1) {
-    int32_t tw = target.TextWidth(text);
-    int32_t th = target.TextHeight(text);
-    rect.Width = Wrap(int64_t(tw) + th);
-    rect.Height = Wrap(int64_t(th) + th / 10);
+    ui::TextExtent e = target.TextExtent(text);
+    rect.Width = Wrap(int64_t(e.width) + e.height);
+    rect.Height = Wrap(int64_t(e.height) + e.height / 10);
   }
   ui::Size screen = ui::desktop::ScreenSize();
   if (SizeOption == 2) {
@@ -69,8 +68,7 @@ void TMainForm::ApplyLookToParent(const std::string& text, const ui::Font& font,
   ApplyBounds(*this, rect);
 }
 
-void TMainForm::ApplyLookToClone(TCloneForm& clone, const std::string& text, const ui::Font& font,
-                                 ui::Color color) {
+void TMainForm::ApplyLookToClone(TCloneForm& clone, const std::string& text, const ui::Font& font, ui::Color color) {
   FitRect rect{clone.Left(), clone.Top(), Width(), Height()};
   clone.SetColor(color);
   clone.Button->SetCaption(text);

@@ -18,11 +18,6 @@ class Timer;
 struct NotifyIconData;
 using NativeHandle = uintptr_t;
 
-struct TextExtent {
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
 enum class BoxIcon { Error, Information };
 
 class Backend {

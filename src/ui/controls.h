@@ -56,8 +56,6 @@ class Edit : public Control {
   // Selection in bytes of the text.
   size_t selStart = 0, selLength = 0;
   void SelectAll();
-  // What typing does: replaces the selection and puts the caret after it.
-  void TypeText(const std::string& typed);
   // The field's up-down, which follows what the user types.
   class UpDown* upDown = nullptr;
   bool border = true;

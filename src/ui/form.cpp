@@ -239,14 +239,9 @@ NativeHandle Form::Handle() {
   return handle_;
 }
 
-int32_t Form::TextWidth(const std::string& text) {
+ui::TextExtent Form::TextExtent(const std::string& text) {
   HandleNeeded();
-  return App().Platform().MeasureText(font_, text).width;
-}
-
-int32_t Form::TextHeight(const std::string& text) {
-  HandleNeeded();
-  return App().Platform().MeasureText(font_, text).height;
+  return App().Platform().MeasureText(font_, text);
 }
 
 void Form::SetVisible(bool v) {

@@ -17,7 +17,7 @@ namespace {
 // While a modal form runs, the program's other windows take no input.
 bool ModalAllows(const Form& f) { return Form::ModalForm() == nullptr || Form::ModalForm() == &f; }
 
-bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.enabled && f.Visible() && ModalAllows(f); }
+bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.Visible() && ModalAllows(f); }
 
 bool AcceptsControl(const Control& c) { return Accepts(c.ParentForm()) && c.Enabled() && c.Showing(); }
 
