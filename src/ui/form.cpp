@@ -396,7 +396,7 @@ void Form::RemoveControl(Control* c) {
 }
 
 Control* Form::ControlAt(Point client) const {
-  if (client.x < 0 || client.y < 0 || client.x >= ClientWidth() || client.y >= ClientHeight()) return nullptr;
+  if (!ClientContains(client)) return nullptr;
   // Later controls lie above earlier ones, and a container's controls are
   // made after it, so the last hit is the one on top.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {

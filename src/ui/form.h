@@ -120,6 +120,9 @@ class Form : public Component {
   virtual void Dispatch(Message&) {}
 
   const std::vector<Control*>& Controls() const { return controls_; }
+  bool ClientContains(Point client) const {
+    return client.x >= 0 && client.y >= 0 && client.x < ClientWidth() && client.y < ClientHeight();
+  }
   // The control that takes pointer input at a client point, if any.
   Control* ControlAt(Point client) const;
 
