@@ -17,10 +17,7 @@ void TMainForm::PlaceRandomly(ui::Form& window) {
 }
 
 void TMainForm::ApplyBounds(ui::Form& window, const FitRect& rect) {
-  window.SetLeft(rect.Left);
-  window.SetTop(rect.Top);
-  window.SetWidth(rect.Width);
-  window.SetHeight(rect.Height);
+  window.SetBounds(rect.Left, rect.Top, rect.Width, rect.Height);
 }
 
 void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& text, int32_t minWidth,
@@ -59,22 +56,22 @@ void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& te
   }
 }
 
+void TMainForm::ApplyLook(ui::Form& window, ui::Panel& face, FitRect rect, const std::string& text,
+                          const ui::Font& font, ui::Color color) {
+  window.SetColor(color);
+  face.SetCaption(text);
+  window.SetFont(font);
+  FitBounds(window, rect, text, kMinButtonWidth, kMinButtonHeight);
+  ApplyBounds(window, rect);
+}
+
 void TMainForm::ApplyLookToParent(const std::string& text, const ui::Font& font, ui::Color color) {
-  FitRect rect{Left(), Top(), Width(), Height()};
-  SetColor(color);
-  Button->SetCaption(text);
-  SetFont(font);
-  FitBounds(*this, rect, text, kMinButtonWidth, kMinButtonHeight);
-  ApplyBounds(*this, rect);
+  ApplyLook(*this, *Button, {Left(), Top(), Width(), Height()}, text, font, color);
 }
 
 void TMainForm::ApplyLookToClone(TCloneForm& clone, const std::string& text, const ui::Font& font, ui::Color color) {
-  FitRect rect{clone.Left(), clone.Top(), Width(), Height()};
-  clone.SetColor(color);
-  clone.Button->SetCaption(text);
-  clone.SetFont(font);
-  FitBounds(clone, rect, text, kMinButtonWidth, kMinButtonHeight);
-  ApplyBounds(clone, rect);
+  // A clone starts from its own place and the parent's size.
+  ApplyLook(clone, *clone.Button, {clone.Left(), clone.Top(), Width(), Height()}, text, font, color);
 }
 
 }  // namespace zorplin

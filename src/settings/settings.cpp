@@ -67,8 +67,7 @@ void TMainForm::LoadSettings() {
     const Key& k = *kReadOrder[i];
     k.apply(loading, Read(ini, k, *this));
   }
-  AutoShuffleMenu->checked = ShuffleTimer->Enabled();
-  AutoShuffleTaskMenu->checked = ShuffleTimer->Enabled();
+  MarkAutoShuffle(ShuffleTimer->Enabled());
   ui::Font& font = loading.font;
   if (loading.bold) font.style |= ui::fsBold;
   if (loading.italic) font.style |= ui::fsItalic;
