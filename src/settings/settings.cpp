@@ -68,12 +68,7 @@ void TMainForm::LoadSettings() {
     k.apply(loading, Read(ini, k, *this));
   }
   MarkAutoShuffle(ShuffleTimer->Enabled());
-  ui::Font& font = loading.font;
-  if (loading.bold) font.style |= ui::fsBold;
-  if (loading.italic) font.style |= ui::fsItalic;
-  if (loading.underline) font.style |= ui::fsUnderline;
-  if (loading.strikeOut) font.style |= ui::fsStrikeOut;
-  ApplyLookToParent(loading.text, font, loading.faceColor);
+  ApplyLookToParent(loading.text, loading.font, loading.faceColor);
 }
 
 void TMainForm::SaveSettings() {

@@ -42,7 +42,8 @@ class Backend {
   // Brings the native window up to the form's state; flags say what changed.
   virtual void UpdateNativeWindow(Form& f, uint8_t dirtyFlags) = 0;
   virtual void Raise(Form& f) = 0;
-  // Input goes to no window but f and the windows it opens (nullptr: all).
+  // The innermost modal form, or nullptr when none runs. The library already
+  // drops input to the other forms; the backend gets it for its own use.
   virtual void SetModal(Form* f) = 0;
 
   // Message loop. WaitAndDispatch blocks until something happened and handles

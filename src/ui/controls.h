@@ -26,7 +26,8 @@ class Label : public Control {
   Alignment alignment = Alignment::Left;
   TextLayout layout = TextLayout::Top;
   bool transparent = false;
-  // Sizes the label to its text whenever the caption or the font changes.
+  // Sizes the label to its text whenever the caption changes; after a change
+  // of font, AdjustSize does it.
   bool autoSize = false;
   void AdjustSize();
 
