@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialog_fixture.h"
 #include "tests/fixture.h"
 #include "ui/exception.h"
 #include "ui/input.h"
@@ -240,6 +241,29 @@ TEST_F(Family, HandlerExceptionIsShownInTheStandardBoxAndTheProgramGoesOn) {
   // The window that failed in its show handler is shown all the same.
   app->FlushDirty();
   EXPECT_TRUE(Rec(*f).shown);
+}
+
+TEST_F(Family, DialogWithoutRoomForItsWindowLeavesInputToTheFamily) {
+  Start();
+  MakeClones(2);
+  app->windowCap = app->liveWindows;
+  Choose(*parent, kOptions);
+  ASSERT_EQ(desk.boxes.size(), 1u);  // the failed showing is reported
+  EXPECT_EQ(desk.boxes[0].icon, ui::BoxIcon::Error);
+  EXPECT_EQ(ui::Form::ModalForm(), nullptr);
+  EXPECT_EQ(desk.modal, nullptr);
+
+  app->windowCap = app->liveWindows + 10;
+  desk.Click(*parent);
+  EXPECT_EQ(parent->CloneCount(), 3u);
+  desk.Key(Clone(0), ui::VK_SPACE);
+  EXPECT_EQ(parent->CloneCount(), 4u);
+  // And a dialog opens and ends as before.
+  desk.Then([&] { desk.CloseDialog(); });
+  Choose(Clone(1), kOptions);
+  EXPECT_TRUE(desk.steps.empty());
+  EXPECT_EQ(ui::Form::ModalForm(), nullptr);
+  EXPECT_EQ(desk.boxes.size(), 1u);
 }
 
 }  // namespace

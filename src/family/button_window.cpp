@@ -11,8 +11,6 @@ void DescribeButtonWindow(ui::Form& form, std::string_view caption) {
   form.frameLine = true;
   form.positionMode = ui::FormPosition::DefaultPosOnly;
   form.keyPreview = true;
-  form.SetFont(ui::DefaultFormFont());
-  form.SetColor(ui::clBtnFace);
 }
 
 ui::Panel* MakeFace(ui::Form& form) {

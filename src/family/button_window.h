@@ -12,11 +12,29 @@
 
 namespace zorplin {
 
-// Borderless window with a one-pixel frame line, key preview and the face font.
+// Borderless window with a one-pixel frame line and key preview; the font and
+// colour stay those every form starts with.
 void DescribeButtonWindow(ui::Form& form, std::string_view caption);
 
 // The face: a raised panel with a 2-pixel bevel filling the client area.
 ui::Panel* MakeFace(ui::Form& form);
+
+// The face and the context menu of a button window. The face's mouse events
+// go to the window's handlers, and so do presses on the frame line.
+template <class F>
+void MakeFaceAndMenu(F& form) {
+  form.Button = MakeFace(form);
+  form.Button->OnMouseDown = [&form](auto* s, auto b, auto sh, auto x, auto y) {
+    form.ButtonMouseDown(s, b, sh, x, y);
+  };
+  form.Button->OnMouseMove = [&form](auto* s, auto sh, auto x, auto y) { form.ButtonMouseMove(s, sh, x, y); };
+  form.Button->OnMouseUp = [&form](auto* s, auto b, auto sh, auto x, auto y) { form.ButtonMouseUp(s, b, sh, x, y); };
+  form.OnMouseDown = form.Button->OnMouseDown;
+  form.OnMouseUp = form.Button->OnMouseUp;
+  form.PopupMenu = new ui::PopupMenu(&form);
+  form.PopupMenu->SetName("PopupMenu");
+  form.popupMenu = form.PopupMenu;
+}
 
 // One menu item of a form description and the form's field and handler for it.
 template <class F>

@@ -32,21 +32,12 @@ TCloneForm::TCloneForm(ui::Component* owner) : ui::Form(owner) {
   SetBounds(res::kCloneDesignLeft, res::kCloneDesignTop, res::kCloneDesignClientWidth + 2 * FrameWidth(),
             res::kCloneDesignClientHeight + 2 * FrameWidth());
 
-  Button = MakeFace(*this);
-  Button->OnMouseDown = [this](auto* s, auto b, auto sh, auto x, auto y) { ButtonMouseDown(s, b, sh, x, y); };
-  Button->OnMouseMove = [this](auto* s, auto sh, auto x, auto y) { ButtonMouseMove(s, sh, x, y); };
-  Button->OnMouseUp = [this](auto* s, auto b, auto sh, auto x, auto y) { ButtonMouseUp(s, b, sh, x, y); };
-
-  PopupMenu = new ui::PopupMenu(this);
-  PopupMenu->SetName("PopupMenu");
+  MakeFaceAndMenu(*this);
   BuildMenu(*this, *PopupMenu, res::kClonePopupMenu, kPopupBindings);
 
-  popupMenu = PopupMenu;
   OnShow = [this](auto* s) { FormShow(s); };
   OnCloseQuery = [this](auto* s, bool& c) { FormCloseQuery(s, c); };
   OnKeyDown = [this](auto* s, auto& k, auto sh) { FormKeyDown(s, k, sh); };
-  OnMouseDown = Button->OnMouseDown;
-  OnMouseUp = Button->OnMouseUp;
 
   SetWidth(50);
   SetHeight(25);

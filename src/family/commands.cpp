@@ -36,10 +36,14 @@ void TMainForm::DetectMenuClick(ui::Component*) {
 
 void TMainForm::HideMenuClick(ui::Component*) { SetAllVisible(false); }
 
+void TMainForm::MarkAutoShuffle(bool on) {
+  AutoShuffleMenu->checked = on;
+  AutoShuffleTaskMenu->checked = on;
+  for (size_t i = 0; i < CloneCount(); ++i) CloneAt(i).AutoShuffleMenu->checked = on;
+}
+
 void TMainForm::AutoShuffleMenuClick(ui::Component*) {
-  AutoShuffleMenu->checked = !AutoShuffleMenu->checked;
-  AutoShuffleTaskMenu->checked = AutoShuffleMenu->checked;
-  for (TCloneForm* clone : *Clones) clone->AutoShuffleMenu->checked = AutoShuffleMenu->checked;
+  MarkAutoShuffle(!AutoShuffleMenu->checked);
   ShuffleTimer->SetEnabled(AutoShuffleMenu->checked);
 }
 

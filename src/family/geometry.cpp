@@ -17,10 +17,7 @@ void TMainForm::PlaceRandomly(ui::Form& window) {
 }
 
 void TMainForm::ApplyBounds(ui::Form& window, const FitRect& rect) {
-  window.SetLeft(rect.Left);
-  window.SetTop(rect.Top);
-  window.SetWidth(rect.Width);
-  window.SetHeight(rect.Height);
+  window.SetBounds(rect.Left, rect.Top, rect.Width, rect.Height);
 }
 
 void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& text, int32_t minWidth,
@@ -28,10 +25,9 @@ void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& te
   int32_t cx = Wrap(int64_t(rect.Left) + rect.Width / 2);
   int32_t cy = Wrap(int64_t(rect.Top) + rect.Height / 2);
   if (SizeOption != 1) {
-    int32_t tw = target.TextWidth(text);
-    int32_t th = target.TextHeight(text);
-    rect.Width = Wrap(int64_t(tw) + th);
-    rect.Height = Wrap(int64_t(th) + th / 10);
+    ui::TextExtent e = target.TextExtent(text);
+    rect.Width = Wrap(int64_t(e.width) + e.height);
+    rect.Height = Wrap(int64_t(e.height) + e.height / 10);
   }
   ui::Size screen = ui::desktop::ScreenSize();
   if (SizeOption == 2) {
@@ -60,23 +56,22 @@ void TMainForm::FitBounds(ui::Form& target, FitRect& rect, const std::string& te
   }
 }
 
-void TMainForm::ApplyLookToParent(const std::string& text, const ui::Font& font, ui::Color color) {
-  FitRect rect{Left(), Top(), Width(), Height()};
-  SetColor(color);
-  Button->SetCaption(text);
-  SetFont(font);
-  FitBounds(*this, rect, text, kMinButtonWidth, kMinButtonHeight);
-  ApplyBounds(*this, rect);
+void TMainForm::ApplyLook(ui::Form& window, ui::Panel& face, FitRect rect, const std::string& text,
+                          const ui::Font& font, ui::Color color) {
+  window.SetColor(color);
+  face.SetCaption(text);
+  window.SetFont(font);
+  FitBounds(window, rect, text, kMinButtonWidth, kMinButtonHeight);
+  ApplyBounds(window, rect);
 }
 
-void TMainForm::ApplyLookToClone(TCloneForm& clone, const std::string& text, const ui::Font& font,
-                                 ui::Color color) {
-  FitRect rect{clone.Left(), clone.Top(), Width(), Height()};
-  clone.SetColor(color);
-  clone.Button->SetCaption(text);
-  clone.SetFont(font);
-  FitBounds(clone, rect, text, kMinButtonWidth, kMinButtonHeight);
-  ApplyBounds(clone, rect);
+void TMainForm::ApplyLookToParent(const std::string& text, const ui::Font& font, ui::Color color) {
+  ApplyLook(*this, *Button, {Left(), Top(), Width(), Height()}, text, font, color);
+}
+
+void TMainForm::ApplyLookToClone(TCloneForm& clone, const std::string& text, const ui::Font& font, ui::Color color) {
+  // A clone starts from its own place and the parent's size.
+  ApplyLook(clone, *clone.Button, {clone.Left(), clone.Top(), Width(), Height()}, text, font, color);
 }
 
 }  // namespace zorplin

@@ -8,7 +8,11 @@ void TMainForm::ButtonMouseDown(ui::Component*, ui::MouseButton button, ui::Shif
   DragAnchorX = x;
   DragAnchorY = y;
   if (button != ui::MouseButton::Left || (shift & ui::ssShift) != 0) return;
-  Button->SetBevelOuter(ui::Bevel::Lowered);
+  PushFace(*Button);
+}
+
+void TMainForm::PushFace(ui::Panel& face) {
+  face.SetBevelOuter(ui::Bevel::Lowered);
   for (int32_t i = 0; i < Increment; ++i) SpawnClone();
 }
 
@@ -30,11 +34,7 @@ void TMainForm::FormKeyDown(ui::Component*, uint16_t& key, ui::ShiftState) {
 void TCloneForm::ButtonMouseDown(ui::Component*, ui::MouseButton button, ui::ShiftState shift, int32_t x, int32_t y) {
   DragAnchorX = x;
   DragAnchorY = y;
-  TMainForm& parent = MainForm();
-  if (button == ui::MouseButton::Left && (shift & ui::ssShift) == 0) {
-    Button->SetBevelOuter(ui::Bevel::Lowered);
-    for (int32_t i = 0; i < parent.Increment; ++i) parent.SpawnClone();
-  }
+  if (button == ui::MouseButton::Left && (shift & ui::ssShift) == 0) MainForm().PushFace(*Button);
   if (button == ui::MouseButton::Right) DetectMenu->visible = (shift & ui::ssShift) != 0;
 }
 

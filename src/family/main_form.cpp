@@ -46,13 +46,7 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
   SetWidth(res::kMainDesignClientWidth + 2 * FrameWidth());
   SetHeight(res::kMainDesignClientHeight + 2 * FrameWidth());
 
-  Button = MakeFace(*this);
-  Button->OnMouseDown = [this](auto* s, auto b, auto sh, auto x, auto y) { ButtonMouseDown(s, b, sh, x, y); };
-  Button->OnMouseMove = [this](auto* s, auto sh, auto x, auto y) { ButtonMouseMove(s, sh, x, y); };
-  Button->OnMouseUp = [this](auto* s, auto b, auto sh, auto x, auto y) { ButtonMouseUp(s, b, sh, x, y); };
-
-  PopupMenu = new ui::PopupMenu(this);
-  PopupMenu->SetName("PopupMenu");
+  MakeFaceAndMenu(*this);
   PopupMenu->OnPopup = [this](auto* s) { PopupMenuPopup(s); };
   BuildMenu(*this, *PopupMenu, res::kMainPopupMenu, kPopupBindings);
 
@@ -73,19 +67,15 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
   ShuffleTimer->SetEnabled(false);
   ShuffleTimer->SetInterval(10000);
 
-  popupMenu = PopupMenu;
   OnCreate = [this](auto* s) { FormCreate(s); };
   OnShow = [this](auto* s) { FormShow(s); };
   OnClose = [this](auto* s, auto& a) { FormClose(s, a); };
   OnDestroy = [this](auto* s) { FormDestroy(s); };
   OnKeyDown = [this](auto* s, auto& k, auto sh) { FormKeyDown(s, k, sh); };
-  OnMouseDown = Button->OnMouseDown;
-  OnMouseUp = Button->OnMouseUp;
 
   // The constructor's own steps.
   SetWidth(50);
   SetHeight(25);
-  Button->SetCaption("OK");
   IniFileName = ui::ChangeFileExt(ui::App().ExeName(), ".ini");
   helpFile = ui::ChangeFileExt(ui::App().ExeName(), ".hlp");
   SizeOption = 0;

@@ -86,9 +86,12 @@ class TMainForm : public ui::Form {
 
   // Clone registry.
   void SpawnClone();
+  // A left press on a window's face: the face goes down and Increment clones
+  // are made.
+  void PushFace(ui::Panel& face);
   void RemoveClone(int32_t position);
   // Tags of the clones from position from on; those in front keep theirs.
-  void RenumberClones(size_t from = 0);
+  void RenumberClones(size_t from);
   void CloseMenuClick(ui::Component* sender);
 
   // Pointer and keys.
@@ -106,6 +109,8 @@ class TMainForm : public ui::Form {
   void ShuffleAll();
   void SetAllVisible(bool visible);
   void StartBlink();
+  // The auto-shuffle check mark on every menu of the family.
+  void MarkAutoShuffle(bool on);
   void ShuffleMenuClick(ui::Component* sender);
   void DetectMenuClick(ui::Component* sender);
   void HideMenuClick(ui::Component* sender);
@@ -129,6 +134,12 @@ class TMainForm : public ui::Form {
 
   size_t CloneCount() const { return Clones ? Clones->size() : 0; }
   TCloneForm& CloneAt(size_t i) const { return *(*Clones)[i]; }
+
+ private:
+  // The text, font and colour on a window and its face, then the fit from
+  // rect.
+  void ApplyLook(ui::Form& window, ui::Panel& face, FitRect rect, const std::string& text, const ui::Font& font,
+                 ui::Color color);
 };
 
 // The application's main form, the parent of every clone.

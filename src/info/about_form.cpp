@@ -1,6 +1,5 @@
 #include "info/about_form.h"
 
-#include <memory>
 #include <string>
 
 #include "family/main_form.h"
@@ -27,7 +26,6 @@ TAboutForm::TAboutForm(ui::Component* owner) : ui::Form(owner) {
   // The form description.
   SetName("AboutForm");
   ui::DescribeDialog(*this, res::kAboutCaption, res::kAboutClientWidth, res::kAboutClientHeight);
-  SetFont(ui::DefaultFormFont());
   ui::BuildControls(*this, res::kAboutLayout, MakeCustom);
   ui::Bind(*this, InfoLabel, "InfoLabel");
   ui::Bind(*this, Bevel1, "Bevel1");

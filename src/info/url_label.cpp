@@ -10,9 +10,6 @@ namespace zorplin {
 TURLLabel::TURLLabel(ui::Component* owner, ui::Form& parent) : ui::Label(owner, parent) {
   // Stored again at every construction, replacing whatever was there.
   ui::screen::SetCursor(crHandPoint, &res::kHandPoint);
-  hotColor_ = ui::clAqua;
-  pushedColor_ = ui::clRed;
-  hotTrack_ = true;
   cursor = crHandPoint;
 }
 
@@ -63,10 +60,7 @@ void TURLLabel::MouseUp(ui::MouseButton b, ui::ShiftState s, int32_t x, int32_t 
   if (!hotTrack_) return;
   // Where the pointer is now, not where the event says it was.
   ui::Point client = ParentForm().ScreenToClient(ui::desktop::CursorPos());
-  ui::Point origin = ClientOrigin();
-  ui::Rect own{0, 0, width, height};
-  bool inside = own.Contains({client.x - origin.x, client.y - origin.y});
-  SetFontColor(inside ? hotColor_ : SavedTextColor);
+  SetFontColor(ClientBounds().Contains(client) ? hotColor_ : SavedTextColor);
   Invalidate();
 }
 

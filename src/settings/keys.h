@@ -18,7 +18,6 @@ struct Loading {
   TMainForm& form;
   ui::Font font;  // as the platform makes a new one
   std::string text;
-  bool bold = false, italic = false, underline = false, strikeOut = false;
   ui::Color faceColor = 0;
 };
 
@@ -44,7 +43,15 @@ struct Key {
 namespace detail {
 inline int32_t Int(const Value& v) { return std::get<int32_t>(v); }
 inline int32_t Signed(ui::Color c) { return static_cast<int32_t>(c); }
-inline int32_t Flag(const TMainForm& f, ui::FontStyle s) { return (f.GetFont().style & s) != 0 ? 1 : 0; }
+// A style bit of the face font as a Boolean key.
+template <ui::FontStyle S>
+Value StyleBit(const TMainForm& f) {
+  return (f.GetFont().style & S) != 0 ? 1 : 0;
+}
+template <ui::FontStyle S>
+void TakeStyleBit(Loading& l, const Value& v) {
+  if (Int(v) != 0) l.font.style |= S;
+}
 }  // namespace detail
 
 // clang-format off
@@ -77,17 +84,13 @@ inline constexpr std::array<Key, 21> kKeys{{
      [](const TMainForm& f) -> Value { return f.GetFont().size; },
      [](Loading& l, const Value& v) { l.font.size = detail::Int(v); }},
     {"Fonts", "Bold", Kind::Boolean, 8, Kind::Boolean, "0",
-     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsBold); },
-     [](Loading& l, const Value& v) { l.bold = detail::Int(v) != 0; }},
+     detail::StyleBit<ui::fsBold>, detail::TakeStyleBit<ui::fsBold>},
     {"Fonts", "Italic", Kind::Boolean, 9, Kind::Boolean, "0",
-     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsItalic); },
-     [](Loading& l, const Value& v) { l.italic = detail::Int(v) != 0; }},
+     detail::StyleBit<ui::fsItalic>, detail::TakeStyleBit<ui::fsItalic>},
     {"Fonts", "Underline", Kind::Boolean, 10, Kind::Boolean, "0",
-     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsUnderline); },
-     [](Loading& l, const Value& v) { l.underline = detail::Int(v) != 0; }},
+     detail::StyleBit<ui::fsUnderline>, detail::TakeStyleBit<ui::fsUnderline>},
     {"Fonts", "StrikeOut", Kind::Boolean, 11, Kind::Boolean, "0",
-     [](const TMainForm& f) -> Value { return detail::Flag(f, ui::fsStrikeOut); },
-     [](Loading& l, const Value& v) { l.strikeOut = detail::Int(v) != 0; }},
+     detail::StyleBit<ui::fsStrikeOut>, detail::TakeStyleBit<ui::fsStrikeOut>},
     {"Window", "Width", Kind::Integer, 12, Kind::Integer, "50",
      [](const TMainForm& f) -> Value { return f.Width(); },
      [](Loading& l, const Value& v) { l.form.SetWidth(detail::Int(v)); }},

@@ -68,7 +68,6 @@ void TOptionForm::Describe() {
   SetName("OptionForm");
   ui::DescribeDialog(*this, res::kOptionCaption, res::kOptionClientWidth, res::kOptionClientHeight);
   borderStyle = ui::BorderStyle::Single;
-  SetFont(ui::DefaultFormFont());
   helpContext = res::kOptionHelpContext;
   ui::BuildControls(*this, res::kOptionLayout);
   BindControls();
@@ -82,7 +81,6 @@ void TOptionForm::Describe() {
   TextMemo->border = false;
   TextMemo->wordWrap = false;
   TextMemo->wantReturns = false;
-  TextMemo->SetFont(GetFont());
   IncLabel->autoSize = true;
   IncLabel->AdjustSize();
   Bevel1->shape = ui::BevelShape::BottomLine;
@@ -177,10 +175,7 @@ void TOptionForm::OkButtonClick(ui::Component*) {
     parent.ApplyLookToClone(parent.CloneAt(i), TextMemo->Text(), FontDialog->font, TextMemo->GetColor());
   parent.ShuffleTimer->SetEnabled(ShuffleCheckBox->Checked());
   parent.ShuffleTimer->SetInterval(static_cast<uint32_t>(ShuffleUpDown->Position()) * 1000u);
-  bool on = parent.ShuffleTimer->Enabled();
-  parent.AutoShuffleMenu->checked = on;
-  parent.AutoShuffleTaskMenu->checked = on;
-  for (size_t i = 0; i < parent.CloneCount(); ++i) parent.CloneAt(i).AutoShuffleMenu->checked = on;
+  parent.MarkAutoShuffle(parent.ShuffleTimer->Enabled());
 }
 
 void TOptionForm::HelpButtonClick(ui::Component*) {

@@ -67,14 +67,8 @@ void TMainForm::LoadSettings() {
     const Key& k = *kReadOrder[i];
     k.apply(loading, Read(ini, k, *this));
   }
-  AutoShuffleMenu->checked = ShuffleTimer->Enabled();
-  AutoShuffleTaskMenu->checked = ShuffleTimer->Enabled();
-  ui::Font& font = loading.font;
-  if (loading.bold) font.style |= ui::fsBold;
-  if (loading.italic) font.style |= ui::fsItalic;
-  if (loading.underline) font.style |= ui::fsUnderline;
-  if (loading.strikeOut) font.style |= ui::fsStrikeOut;
-  ApplyLookToParent(loading.text, font, loading.faceColor);
+  MarkAutoShuffle(ShuffleTimer->Enabled());
+  ApplyLookToParent(loading.text, loading.font, loading.faceColor);
 }
 
 void TMainForm::SaveSettings() {

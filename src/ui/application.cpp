@@ -47,14 +47,7 @@ void Application::Run() {
   if (mainForm_ != nullptr && !terminated_) {
     Guard([&] { mainForm_->Show(); });
   }
-  FlushDirty();
-  while (!terminated_) {
-    RunPosted();
-    FlushDirty();
-    if (terminated_) break;
-    if (!backend_.WaitAndDispatch()) break;
-    FlushDirty();
-  }
+  RunNested([this] { return terminated_; });
   RunPosted();
   FlushDirty();
 }
@@ -139,8 +132,9 @@ void Application::ForgetDirty(Form& f) {
 void Application::FlushDirty() {
   // Handlers change windows many times in one go; the native side sees each
   // window once, with its final state.
+  std::vector<Form*> batch;
   while (!dirty_.empty()) {
-    std::vector<Form*> batch;
+    batch.clear();
     batch.swap(dirty_);
     for (Form* f : batch) {
       if (f != nullptr) f->dirtyIndex = 0;
@@ -151,6 +145,12 @@ void Application::FlushDirty() {
       f->dirty = 0;
       if (f->HandleAllocated() && flags != 0) backend_.UpdateNativeWindow(*f, flags);
     }
+  }
+  // The emptied buffer goes back, so a drag's next mark does not allocate; a
+  // nested flush may already have put one back.
+  if (batch.capacity() > dirty_.capacity()) {
+    batch.clear();
+    dirty_.swap(batch);
   }
 }
 

@@ -18,11 +18,6 @@ class Timer;
 struct NotifyIconData;
 using NativeHandle = uintptr_t;
 
-struct TextExtent {
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
 enum class BoxIcon { Error, Information };
 
 class Backend {
@@ -47,7 +42,8 @@ class Backend {
   // Brings the native window up to the form's state; flags say what changed.
   virtual void UpdateNativeWindow(Form& f, uint8_t dirtyFlags) = 0;
   virtual void Raise(Form& f) = 0;
-  // Input goes to no window but f and the windows it opens (nullptr: all).
+  // The innermost modal form, or nullptr when none runs. The library already
+  // drops input to the other forms; the backend gets it for its own use.
   virtual void SetModal(Form* f) = 0;
 
   // Message loop. WaitAndDispatch blocks until something happened and handles

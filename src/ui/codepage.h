@@ -30,10 +30,6 @@ inline size_t AnsiCharLength(std::string_view text) {
   return 1;
 }
 
-// The longest start of ansi that holds at most maxBytes bytes and ends
-// between two characters.
-std::string_view AnsiPrefix(std::string_view ansi, size_t maxBytes);
-
 // The longest start of utf8 whose code page 932 form holds at most maxBytes
 // bytes, cut between two characters.
 std::string_view Utf8PrefixForAnsiBytes(std::string_view utf8, size_t maxBytes);

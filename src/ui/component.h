@@ -25,15 +25,6 @@ class Component {
   // Work posted for this component that has not run yet; see Application::Post.
   uint32_t pendingPosts = 0;
 
-  template <class F>
-  void ForEachOwned(F&& f) const {
-    for (Component* c = firstOwned_; c != nullptr;) {
-      Component* next = c->nextSibling_;
-      f(*c);
-      c = next;
-    }
-  }
-
  protected:
   // Runs before any destructor, while the whole object still exists.
   virtual void BeforeDestruction() {}

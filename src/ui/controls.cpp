@@ -45,16 +45,6 @@ void Edit::SelectAll() {
   selLength = Text().size();
 }
 
-void Edit::TypeText(const std::string& typed) {
-  std::string t = Text();
-  size_t start = std::min(selStart, t.size());
-  size_t len = std::min(selLength, t.size() - start);
-  t.replace(start, len, typed);
-  selStart = start + typed.size();
-  selLength = 0;
-  SetText(std::move(t));
-}
-
 void Edit::CaptionChanged() {
   selStart = std::min(selStart, Text().size());
   selLength = std::min(selLength, Text().size() - selStart);

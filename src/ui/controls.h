@@ -26,7 +26,8 @@ class Label : public Control {
   Alignment alignment = Alignment::Left;
   TextLayout layout = TextLayout::Top;
   bool transparent = false;
-  // Sizes the label to its text whenever the caption or the font changes.
+  // Sizes the label to its text whenever the caption changes; after a change
+  // of font, AdjustSize does it.
   bool autoSize = false;
   void AdjustSize();
 
@@ -56,8 +57,6 @@ class Edit : public Control {
   // Selection in bytes of the text.
   size_t selStart = 0, selLength = 0;
   void SelectAll();
-  // What typing does: replaces the selection and puts the caret after it.
-  void TypeText(const std::string& typed);
   // The field's up-down, which follows what the user types.
   class UpDown* upDown = nullptr;
   bool border = true;

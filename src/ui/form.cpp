@@ -113,12 +113,21 @@ void Panel::SetBevelOuter(Bevel b) {
 
 // Form ----------------------------------------------------------------------
 
+namespace {
+std::vector<Form*> g_modalForms;
+}
+
 Form::Form(Component* owner) : Component(owner), font_(DefaultFormFont()) {}
 
 Form::~Form() {
   if (LastFocused() == this) NoteFocus(nullptr);
   Application& app = App();
   app.ForgetDirty(*this);
+  // Gone while still on the modal stack (its loop never ended normally).
+  if (modal_) {
+    std::erase(g_modalForms, this);
+    app.Platform().SetModal(ModalForm());
+  }
   if (handle_ != 0) {
     app.Platform().DestroyNativeWindow(*this, handle_);
     handle_ = 0;
@@ -230,14 +239,9 @@ NativeHandle Form::Handle() {
   return handle_;
 }
 
-int32_t Form::TextWidth(const std::string& text) {
+ui::TextExtent Form::TextExtent(const std::string& text) {
   HandleNeeded();
-  return App().Platform().MeasureText(font_, text).width;
-}
-
-int32_t Form::TextHeight(const std::string& text) {
-  HandleNeeded();
-  return App().Platform().MeasureText(font_, text).height;
+  return App().Platform().MeasureText(font_, text);
 }
 
 void Form::SetVisible(bool v) {
@@ -306,10 +310,6 @@ void Form::HandlersDone() {
   App().Post(this, [this] { FreeReleased(); });
 }
 
-namespace {
-std::vector<Form*> g_modalForms;
-}
-
 Form* Form::ModalForm() { return g_modalForms.empty() ? nullptr : g_modalForms.back(); }
 
 namespace {
@@ -322,6 +322,9 @@ void Form::NoteFocus(Form* f) { g_lastFocused = f; }
 int32_t Form::ShowModal() {
   if (visible_ || modal_) throw Exception("表示中のウィンドウはモーダルにできません");
   Application& app = App();
+  // A window the system refuses must leave no modal state behind, or every
+  // other window would stay shut out.
+  HandleNeeded();
   modal_ = true;
   modalResult = mrNone;
   g_modalForms.push_back(this);
@@ -393,7 +396,7 @@ void Form::RemoveControl(Control* c) {
 }
 
 Control* Form::ControlAt(Point client) const {
-  if (client.x < 0 || client.y < 0 || client.x >= ClientWidth() || client.y >= ClientHeight()) return nullptr;
+  if (!ClientContains(client)) return nullptr;
   // Later controls lie above earlier ones, and a container's controls are
   // made after it, so the last hit is the one on top.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {

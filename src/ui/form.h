@@ -77,8 +77,9 @@ class Form : public Component {
   void HandleNeeded() { (void)Handle(); }
 
   // Text measured with the form's font, as its canvas does.
-  int32_t TextWidth(const std::string& text);
-  int32_t TextHeight(const std::string& text);
+  ui::TextExtent TextExtent(const std::string& text);
+  int32_t TextWidth(const std::string& text) { return TextExtent(text).width; }
+  int32_t TextHeight(const std::string& text) { return TextExtent(text).height; }
 
   // Asks the window to close: OnCloseQuery may refuse, OnClose may change the
   // action; closing the main form ends the application.
@@ -119,6 +120,9 @@ class Form : public Component {
   virtual void Dispatch(Message&) {}
 
   const std::vector<Control*>& Controls() const { return controls_; }
+  bool ClientContains(Point client) const {
+    return client.x >= 0 && client.y >= 0 && client.x < ClientWidth() && client.y < ClientHeight();
+  }
   // The control that takes pointer input at a client point, if any.
   Control* ControlAt(Point client) const;
 
@@ -143,7 +147,6 @@ class Form : public Component {
   Control* capture = nullptr;
   // The control the pointer is over, for its enter and leave handling.
   Control* hover = nullptr;
-  bool enabled = true;
   // Input handlers of this form now running (input/ counts them). A release
   // that comes due inside one, from a nested loop, waits until they return.
   uint32_t handlersRunning = 0;

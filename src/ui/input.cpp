@@ -17,7 +17,7 @@ namespace {
 // While a modal form runs, the program's other windows take no input.
 bool ModalAllows(const Form& f) { return Form::ModalForm() == nullptr || Form::ModalForm() == &f; }
 
-bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.enabled && f.Visible() && ModalAllows(f); }
+bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.Visible() && ModalAllows(f); }
 
 bool AcceptsControl(const Control& c) { return Accepts(c.ParentForm()) && c.Enabled() && c.Showing(); }
 
@@ -37,8 +37,6 @@ void Hover(Form& f, Control* now) {
 }
 
 Control* Enabled(Control* c) { return c != nullptr && c->Enabled() ? c : nullptr; }
-
-Control* Target(Form& f, Point client) { return f.capture != nullptr ? f.capture : f.ControlAt(client); }
 
 // Marks the form's handlers as running for as long as the input is handled.
 class Dispatching {
@@ -80,8 +78,9 @@ void MouseMove(Form& f, ShiftState s, Point screen) {
   Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
-  app.Guard([&] { Hover(f, Enabled(f.ControlAt(c))); });
-  Control* target = Target(f, c);
+  Control* at = f.ControlAt(c);
+  app.Guard([&] { Hover(f, Enabled(at)); });
+  Control* target = f.capture != nullptr ? f.capture : at;
   if (target != nullptr && target->OnMouseMove) {
     Point l = Local(*target, c);
     app.Guard([&] { target->OnMouseMove(target, s, l.x, l.y); });
@@ -95,10 +94,11 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* pressed = f.capture;
-  Control* target = Target(f, c);
+  Control* at = f.ControlAt(c);
+  Control* target = pressed != nullptr ? pressed : at;
   f.capture = nullptr;
   app.Guard([&] {
-    Control* under = Enabled(f.ControlAt(c));
+    Control* under = Enabled(at);
     Hover(f, under);
     // The click comes before the release reaches the control.
     if (b == MouseButton::Left && pressed != nullptr && pressed == under) pressed->UserClick();
@@ -112,8 +112,7 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
     }
   });
   // The context menu follows the right button's release over the client area.
-  bool over = c.x >= 0 && c.y >= 0 && c.x < f.ClientWidth() && c.y < f.ClientHeight();
-  if (b == MouseButton::Right && over && f.popupMenu != nullptr && Accepts(f)) {
+  if (b == MouseButton::Right && f.ClientContains(c) && f.popupMenu != nullptr && Accepts(f)) {
     app.Guard([&] { f.popupMenu->Popup(screen.x, screen.y); });
   }
   app.FlushDirty();

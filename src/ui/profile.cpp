@@ -123,7 +123,6 @@ Line Classify(std::string_view s, size_t begin, size_t end, Encoding e) {
 std::vector<Line> Lines(std::string_view s, Encoding e) {
   std::vector<Line> lines;
   size_t begin = 0, i = 0;
-  const bool ansi = e == Encoding::Ansi;
   while (i < s.size()) {
     char c = s[i];
     if (c == '\n' || c == '\r') {
@@ -133,7 +132,7 @@ std::vector<Line> Lines(std::string_view s, Encoding e) {
       begin = i = next;
       continue;
     }
-    i += ansi && IsAnsiLeadByte(static_cast<unsigned char>(c)) && i + 1 < s.size() && s[i + 1] != '\0' ? 2 : 1;
+    i += CharLength(s.substr(i), e);
   }
   if (begin < s.size()) {
     lines.push_back(Classify(s, begin, s.size(), e));
@@ -154,12 +153,10 @@ struct Place {
 };
 
 // Only the first section of a name counts: keys in a later one of the same
-// name are never found, and new keys go to the first.
+// name are never found, and new keys go to the first. The names come trimmed.
 Place Locate(std::string_view s, const std::vector<Line>& lines, std::string_view section, std::string_view key,
              Encoding e) {
   Place p;
-  section = Name(section, e);
-  key = Name(key, e);
   if (CString(section).empty()) return p;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].kind == Kind::Section && SameName(SectionName(s, lines[i], e).In(s), section, e)) {
@@ -202,7 +199,7 @@ void EndLastLine(std::string& out, std::string_view file, const Line& l, std::st
 
 std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key, Encoding e) {
   std::vector<Line> lines = Lines(file, e);
-  Place p = Locate(file, lines, section, key, e);
+  Place p = Locate(file, lines, Name(section, e), Name(key, e), e);
   if (p.key == std::string_view::npos) return std::nullopt;
   KeyLine k = KeyOf(file, lines[p.key], e);
   if (!k.hasValue) return std::nullopt;

@@ -16,6 +16,11 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
+struct TextExtent {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 // Edges, right and bottom outside, as the desktop's work area is given.
 struct Rect {
   int32_t left = 0;

@@ -125,17 +125,6 @@ std::string FromAnsi(std::string_view ansi) {
   return out;
 }
 
-std::string_view AnsiPrefix(std::string_view ansi, size_t maxBytes) {
-  if (ansi.size() <= maxBytes) return ansi;
-  size_t at = 0;
-  while (at < ansi.size()) {
-    size_t n = AnsiCharLength(ansi.substr(at));
-    if (at + n > maxBytes) break;
-    at += n;
-  }
-  return ansi.substr(0, at);
-}
-
 std::string_view Utf8PrefixForAnsiBytes(std::string_view utf8, size_t maxBytes) {
   size_t at = 0, bytes = 0;
   while (at < utf8.size()) {
