@@ -367,6 +367,11 @@ class Display:
                           check=False)
         return sorted(int(line) for line in result.stdout.split())
 
+    def new_window(self, program, before):
+        """A mapped window of the program's that is not in before (a set of ids); None if
+        none has appeared yet."""
+        return next(iter(set(self.program_windows(program)) - before), None)
+
     def geometry(self, window):
         """Absolute position and size of a window, as xwininfo reports them."""
         fields = {}
@@ -383,6 +388,13 @@ class Display:
         numbers = [int(value) for value in values.replace(",", " ").split()]
         return Geometry(*numbers[:4]) if len(numbers) >= 4 else None
 
+    def pixel(self, window, x, y):
+        """The colour of one pixel of a window, as #RRGGBB; None if it cannot be read."""
+        out = self.run(["import", "-window", str(window), "-crop", "1x1+%d+%d" % (x, y),
+                        "-depth", "8", "txt:-"], check=False).stdout
+        found = re.search(r"#[0-9A-Fa-f]{6}", out)
+        return found.group(0).upper() if found else None
+
     def screen_size(self):
         for line in self.run(["xdpyinfo"]).stdout.splitlines():
             if "dimensions:" in line:
@@ -391,6 +403,18 @@ class Display:
         raise HarnessError("xdpyinfo shows no screen dimensions")
 
     # Input
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def press_for_clones(self, main, count, timeout=10.0):
+        """Clicks the parent button until count clones are up, waiting for each."""
+        for made in range(1, count + 1):
+            self.click(main)
+            wait_until(lambda: len(self.windows("Zorplin Clone")) >= made, timeout,
+                       what="clone %d" % made)
 
     def click(self, window, button=1):
         """Moves the pointer to the window's centre and clicks there."""
@@ -438,10 +462,7 @@ def take_screenshot(binary, out, clicks=6):
         except TimeoutError:
             raise HarnessError("no 'Zorplin Main' window appeared; program output:\n"
                                + program.log()) from None
-        for count in range(1, clicks + 1):
-            display.click(main)
-            wait_until(lambda: len(display.windows("Zorplin Clone")) >= count, 10,
-                       what="clone %d" % count)
+        display.press_for_clones(main, clicks)
         time.sleep(0.5)  # let the last clone finish drawing
         display.screenshot(out)
 
