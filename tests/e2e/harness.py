@@ -312,20 +312,34 @@ class Display:
         """Runs a fresh copy of binary from a folder of its own, so files it keeps beside
         itself start out absent and stay out of the build tree; files ({name: bytes}) are
         put there first."""
+        folder = self.program_folder(binary, files)
+        return self.launch([os.path.join(folder, os.path.basename(binary)), *args], folder, env)
+
+    def program_folder(self, binary=None, files=None):
+        """A new folder for one program, with a copy of binary and files ({name: bytes})."""
         folder = tempfile.mkdtemp(prefix="program-", dir=self._folder)
-        copy = os.path.join(folder, os.path.basename(binary))
-        shutil.copy2(binary, copy)
+        if binary is not None:
+            shutil.copy2(binary, os.path.join(folder, os.path.basename(binary)))
         for name, data in (files or {}).items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(data)
+        return folder
+
+    def launch(self, argv, folder, env=None):
+        """Runs argv in folder, its output going to output.log there; the program is ended
+        with the display."""
         log_path = os.path.join(folder, "output.log")
         program_env = dict(self.env, LSAN_OPTIONS=self._leak_options(), **(env or {}))
         with open(log_path, "wb") as log:
-            process = _spawn([copy, *args], env=program_env, cwd=folder,
+            process = _spawn(argv, env=program_env, cwd=folder,
                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         program = Program(process, folder, log_path)
         self._programs.append(program)
         return program
+
+    def server_pids(self):
+        """Process ids of the X server and of the window manager."""
+        return self._server.pid, self._wm.pid
 
     def _leak_options(self):
         # Qt's D-Bus client keeps a buffer of libdbus's to the end of the process, which
