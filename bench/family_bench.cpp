@@ -58,10 +58,7 @@ void BM_SpawnClone(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 // Making one clone does not depend on how many there are: fit it as O(1).
-BENCHMARK(BM_SpawnClone)->Apply([](auto* b) {
-  for (int64_t n : {10, 100, 1000, 10000, 100000}) b->Arg(n);
-  b->Complexity(benchmark::o1)->Unit(benchmark::kMicrosecond);
-});
+BENCHMARK(BM_SpawnClone)->Apply(Sizes)->Complexity(benchmark::o1);
 
 void BM_ShuffleAll(benchmark::State& state) {
   Family f(state.range(0));

@@ -10,7 +10,6 @@ closing section, bench/analysis.md, is written by hand and copied in as it is.
 import json
 import os
 import platform
-import re
 import shutil
 import statistics
 import subprocess
@@ -104,11 +103,11 @@ def family_section(path):
         lines.append("| %s (%s) | %s | %s, %.3g %s per unit (%.0f %%) |" % (
             op, unit.get(op, "?"), " | ".join(cells), shown, fit.get("coefficient") or 0,
             fit.get("unit", ""), 100 * (fit.get("rms") or 0)))
-    return "\n".join(lines), data.get("context", {})
+    return "\n".join(lines)
 
 
 ROWS = [
-    # label, key path, scale, unit, target ratio / absolute
+    # label, key path, scale, unit
     ("start-up until the parent is mapped", ("startup_s",), 1e3, "ms"),
     ("spawn, per clone, 0 alive", ("spawn_0", "per_clone_s"), 1e3, "ms"),
     ("spawn, per clone, 1,000 alive", ("spawn_1000", "per_clone_s"), 1e3, "ms"),
@@ -197,7 +196,7 @@ def plot(data, png, folder):
 
 def main(argv):
     folder, out, png = argv
-    family, context = family_section(os.path.join(folder, "family.json"))
+    family = family_section(os.path.join(folder, "family.json"))
     x11, data, repeats = x11_section(os.path.join(folder, "x11.json"))
     plotted = plot(data, png, folder)
     analysis = ""

@@ -5,17 +5,16 @@
 
 Each repetition runs the program and the baseline on fresh displays, one after the other,
 alternating which goes first. A subject is driven the way a user drives it: Space on the
-parent (one clone per key-down), Escape and the menu keys for shuffle and close-all. The end of an action is the moment the last of the
-three processes (client, X server, window manager) stopped using CPU, after the window
-manager listed every new window: by then every window is mapped and painted.
+parent (one clone per key-down), Escape and the menu keys for shuffle and close-all. The end
+of an action is the moment the last of the three processes (client, X server, window
+manager) stopped using CPU, after the window manager listed every new window: by then every
+window is mapped and painted.
 """
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -91,23 +90,15 @@ class Subject:
         self.increment = increment
 
     def run(self, display, big):
-        folder = tempfile.mkdtemp(prefix="bench-", dir=display._folder)
+        folder = display.program_folder(self.argv[0], self.files)
         exe = os.path.join(folder, os.path.basename(self.argv[0]))
-        shutil.copy2(self.argv[0], exe)
-        for name, content in self.files.items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(content)
-        server, wm = display._server.pid, display._wm.pid
+        server, wm = display.server_pids()
         result = {}
 
         # Start-up: exec until the window manager lists the parent.
-        watch = self.watch(display, "atleast", 1)
+        watch = self.watch(display, 1)
         t0 = time.monotonic()
-        log = open(os.path.join(folder, "output.log"), "wb")
-        process = harness._spawn([exe, *self.argv[1:]], env=display.env, cwd=folder,
-                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        program = harness.Program(process, folder, log.name)
-        display._programs.append(program)
+        process = display.launch([exe, *self.argv[1:]], folder).process
         result["startup_s"] = self.finish(watch) - t0
         pids = [process.pid, server, wm]
         settle(pids, time.monotonic())
@@ -118,7 +109,7 @@ class Subject:
         result["rss_start_kib"] = rss0
 
         def spawn(n):
-            watch = self.watch(display, "atleast", self.count + 1 + n)
+            watch = self.watch(display, self.count + 1 + n)
             if self.increment > 1:
                 # One press makes increment clones, all in one handler.
                 assert n == self.increment
@@ -192,8 +183,9 @@ class Subject:
                                "until_settled_s": done - t0}
         return result
 
-    def watch(self, display, how, n):
-        p = subprocess.Popen([self.xwatch, how, str(n), str(TIMEOUT)], env=display.env,
+    def watch(self, display, n):
+        """Starts xwatch, which reports when the window manager lists n windows or more."""
+        p = subprocess.Popen([self.xwatch, str(n), str(TIMEOUT)], env=display.env,
                              stdout=subprocess.PIPE, text=True)
         line = p.stdout.readline()
         if not line.startswith("ready"):
@@ -213,11 +205,10 @@ def startup_peer(argv, xwatch):
     """A peer program from exec until the window manager lists its window."""
     with harness.Display() as display:
         subject = Subject(argv[0], argv, None, xwatch)
-        watch = subject.watch(display, "atleast", 1)
+        folder = display.program_folder()
+        watch = subject.watch(display, 1)
         t0 = time.monotonic()
-        process = harness._spawn(argv, env=display.env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        display._programs.append(harness.Program(process, display._folder, os.devnull))
+        display.launch(argv, folder)
         return subject.finish(watch) - t0
 
 
@@ -256,22 +247,25 @@ def main(argv):
                 Subject("baseline", [args.baseline, str(width), str(height), str(increment)],
                         "Baseline Main", args.xwatch, increment=increment)]
     runs = {"program": [], "baseline": [], "xeyes_startup_s": [], "qt_floor_startup_s": []}
+
+    def save():
+        # Written after every run, so that an interrupted run keeps what it measured.
+        with open(args.out, "w") as out:
+            json.dump({"size": [width, height], "big": args.big, "mode": args.mode, "runs": runs},
+                      out, indent=1)
+
     for r in range(args.repeats):
         order = subjects if r % 2 == 0 else subjects[::-1]
         for subject in order:
             print("run %d: %s" % (r + 1, subject.name), file=sys.stderr, flush=True)
             with harness.Display() as display:
                 runs[subject.name].append(subject.run(display, args.big))
-            with open(args.out, "w") as out:
-                json.dump({"size": [width, height], "big": args.big, "mode": args.mode,
-                           "runs": runs}, out, indent=1)
+            save()
         for _ in range(3):
             runs["xeyes_startup_s"].append(startup_peer(["xeyes"], args.xwatch))
             if args.qt_floor:
                 runs["qt_floor_startup_s"].append(startup_peer([args.qt_floor], args.xwatch))
-    with open(args.out, "w") as out:
-        json.dump({"size": [width, height], "big": args.big, "mode": args.mode, "runs": runs},
-                  out, indent=1)
+    save()
     return 0
 
 

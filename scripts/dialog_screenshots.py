@@ -17,7 +17,7 @@ def shoot(display, program, main, accelerator, title, out):
     display.focus(main)
     display.key("Escape", window=main)
     # The menu grabs the keyboard: its accelerator goes to whatever holds it.
-    harness.wait_until(lambda: set(display.program_windows(program)) - before, 10, what="the menu")
+    harness.wait_until(lambda: display.new_window(program, before), 10, what="the menu")
     display.key(accelerator)
     [dialog] = display.wait_for_windows(title, 1)
     time.sleep(0.5)  # let the dialog finish drawing
@@ -38,10 +38,7 @@ def main(argv):
         display.run(["xsetroot", "-solid", "#3a6ea5"], check=False)
         program = display.start_program(binary)
         [main] = display.wait_for_windows("Zorplin Main", 1, timeout=30)
-        for count in range(1, 4):
-            display.click(main)
-            harness.wait_until(lambda: len(display.windows("Zorplin Clone")) >= count, 10,
-                               what="clone %d" % count)
+        display.press_for_clones(main, 3)
         shoot(display, program, main, "o", "Option", os.path.join(folder, "options.png"))
         shoot(display, program, main, "a", "About Zorplin", os.path.join(folder, "about.png"))
     for name in ("options.png", "about.png"):

@@ -5,8 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs}
 
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target zorplin
+bash scripts/release_build.sh
 
 python3 scripts/dialog_screenshots.py build/release/zorplin "$out"

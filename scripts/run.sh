@@ -4,9 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target zorplin
+bash scripts/release_build.sh
 
 # The program speaks X11 only; under Wayland it runs through XWayland.
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then

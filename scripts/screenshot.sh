@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
 
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target zorplin
+bash scripts/release_build.sh
 
 mkdir -p "$(dirname "$out")"
 python3 tests/e2e/harness.py screenshot build/release/zorplin "$out"

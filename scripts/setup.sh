@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Zorplin need.
-# Only packages that are missing are installed, so a second run costs a few dpkg queries.
+# Only packages that are missing are installed, so a second run costs one dpkg query.
 set -euo pipefail
 
 # The one list of what the project needs from Debian.
@@ -33,10 +33,17 @@ PACKAGES=(
     fonts-comic-neue
 )
 
+# One query for the whole list. A package dpkg has never heard of gets no line (only an
+# error, dropped here, and a non-zero exit), so it counts as missing, as does one that is
+# known but not fully installed.
+declare -A installed=()
+while read -r name status; do
+    if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+
 missing=()
 for package in "${PACKAGES[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$package")
+    [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

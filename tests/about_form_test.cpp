@@ -11,8 +11,6 @@ namespace {
 
 using ui::desktop::HELP_CONTEXT;
 
-TAboutForm& Dlg(ui::headless::Desktop& d) { return dynamic_cast<TAboutForm&>(d.Dialog()); }
-
 TEST_F(Dialogs, AboutCountsTheFamilyWhenItOpens) {
   struct Case {
     int clones;
@@ -23,7 +21,7 @@ TEST_F(Dialogs, AboutCountsTheFamilyWhenItOpens) {
     TMainForm& p = Start();
     MakeClones(c.clones);
     Then([&] {
-      TAboutForm& d = Dlg(desk);
+      TAboutForm& d = Dlg<TAboutForm>();
       EXPECT_EQ(d.Owner(), &p);
       EXPECT_EQ(d.CountLabel->Caption(), c.count);
       // Tray messages still reach the parent; a clone made so is not counted.
@@ -41,7 +39,7 @@ TEST_F(Dialogs, AboutCountsTheFamilyWhenItOpens) {
 TEST_F(Dialogs, AboutShowsTheVersionAndTheMakersTwoLines) {
   TMainForm& p = Start();
   Then([&] {
-    TAboutForm& d = Dlg(desk);
+    TAboutForm& d = Dlg<TAboutForm>();
     EXPECT_EQ(d.Caption(), "About Zorplin");
     EXPECT_EQ(d.ClientWidth(), 321);
     EXPECT_EQ(d.InfoLabel->Caption(), "Zorplin Version 3.11");
@@ -91,10 +89,7 @@ TEST_F(Dialogs, AboutFocusWalksTheHeapInTabOrderAndEscDoesNothing) {
   TMainForm& p = Start();
   std::vector<std::string> seen;
   Then([&] {
-    for (int i = 0; i < 9; ++i) {
-      seen.push_back(desk.Dialog().ActiveControl()->Name());
-      desk.PressKey(ui::VK_TAB);
-    }
+    seen = TabWalk(9);
     desk.PressKey(ui::VK_ESCAPE);
     EXPECT_EQ(desk.Dialog().modalResult, ui::mrNone);
     // Shift+Tab goes back, from OK1Button round to Help1Button, whose Enter is help.
@@ -131,7 +126,7 @@ TEST_F(Dialogs, MailLinkOpensOnALeftClickOnlyAndKeepsTheDialogOpen) {
   TMainForm& p = Start();
   Then([&] {
     ui::Form& d = desk.Dialog();
-    TURLLabel& link = *Dlg(desk).CopyURLLabel;
+    TURLLabel& link = *Dlg<TAboutForm>().CopyURLLabel;
     ui::Point at{link.left + 10, link.top + 10};
     desk.Press(d, ui::MouseButton::Right, 0, at);
     EXPECT_EQ(link.GetFont().color, ui::clRed);

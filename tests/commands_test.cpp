@@ -33,9 +33,7 @@ TEST_F(Family, HiddenFamilyIsShuffledAndShownAgainAtNewPlaces) {
   EXPECT_TRUE(desk.ShownWindows("Zorplin Clone").empty());
 
   // The tray's menu shuffles the hidden windows too.
-  desk.ChooseNext(kShuffle);
-  p.TaskMenu->Popup(1000, 700);
-  desk.Pump();
+  ChooseFromTray(kShuffle);
   EXPECT_EQ(PosOf(Rec(p)), kParentShuffled);
   EXPECT_EQ(PosOf(Rec(Clone(0))), kCloneAgain[0]);
   EXPECT_EQ(PosOf(Rec(Clone(1))), kCloneAgain[0]);
@@ -58,25 +56,15 @@ TEST_F(Family, HiddenFamilyIsShuffledAndShownAgainAtNewPlaces) {
 }
 
 TEST_F(Family, ShuffleAndHideActOnTheWholeFamilyFromEveryMenu) {
-  enum class From { Parent, Task, Clone };
   for (From from : {From::Parent, From::Task, From::Clone}) {
     SCOPED_TRACE(static_cast<int>(from));
     Restart();
     TMainForm& p = Start();
     MakeClones(2);
-    auto choose = [&](const char* caption) {
-      if (from == From::Task) {
-        desk.ChooseNext(caption);
-        p.TaskMenu->Popup(1000, 700);
-        desk.Pump();
-      } else {
-        Choose(from == From::Parent ? static_cast<ui::Form&>(p) : Clone(1), caption);
-      }
-    };
-    choose(kShuffle);
+    ChooseFrom(from, kShuffle);
     EXPECT_EQ(PosOf(Rec(p)), kParentShuffled);
     for (size_t i = 0; i < 2; ++i) EXPECT_EQ(PosOf(Rec(Clone(i))), kCloneAgain[0]) << i;
-    choose(kHideAll);
+    ChooseFrom(from, kHideAll);
     EXPECT_FALSE(p.Visible());
     EXPECT_TRUE(desk.ShownWindows("Zorplin Main").empty());
     EXPECT_TRUE(desk.ShownWindows("Zorplin Clone").empty());
@@ -160,23 +148,12 @@ TEST_F(Family, BlinkRestartedMidwayEndsOnTheColoursBeforeTheFirst) {
 }
 
 TEST_F(Family, AutoShuffleMarksAgreeOnEveryMenuWhicheverMenuToggles) {
-  enum class From { Parent, Task, Clone };
   struct Case {
     From on, off;
   } cases[] = {{From::Parent, From::Task}, {From::Task, From::Clone}, {From::Clone, From::Parent}};
   TMainForm& p = Start();
   MakeClones(2);
-  auto toggle = [&](From from) {
-    if (from == From::Parent) {
-      Choose(p, kAutoShuffle);
-    } else if (from == From::Task) {
-      desk.ChooseNext(kAutoShuffle);
-      p.TaskMenu->Popup(1000, 700);
-      desk.Pump();
-    } else {
-      Choose(Clone(1), kAutoShuffle);
-    }
-  };
+  auto toggle = [&](From from) { ChooseFrom(from, kAutoShuffle); };
   auto expectAll = [&](bool on) {
     EXPECT_EQ(p.AutoShuffleMenu->checked, on);
     EXPECT_EQ(p.AutoShuffleTaskMenu->checked, on);
@@ -234,19 +211,16 @@ TEST_F(Family, ShuffleTimerShufflesTheFamilyOnEveryTick) {
 TEST_F(Family, TimerTicksWhileAMenuIsOpenAndTheCloneClosesAfterwards) {
   TMainForm& p = Start();
   MakeClones(3);
-  TCloneForm* first = &Clone(0);
-  TCloneForm* middle = &Clone(1);
-  TCloneForm* last = &Clone(2);
+  std::vector<TCloneForm*> made = Clones();
   Choose(p, kAutoShuffle);
   // The menu stays open for the timer's whole interval.
   desk.ChooseNext(kCloseThis, 10000);
-  desk.Click(*middle, ui::MouseButton::Right);
+  desk.Click(*made[1], ui::MouseButton::Right);
   EXPECT_EQ(PosOf(Rec(p)), kParentShuffled);
   EXPECT_EQ(p.CloneCount(), 3u);  // the command runs once the menu is closed
   desk.Pump();
   ASSERT_EQ(p.CloneCount(), 2u);
-  EXPECT_EQ(&Clone(0), first);
-  EXPECT_EQ(&Clone(1), last);
+  EXPECT_EQ(Clones(), (std::vector<TCloneForm*>{made[0], made[2]}));
   EXPECT_EQ(Tags(), (std::vector<int32_t>{1, 2}));
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(PosOf(Rec(Clone(i))), kCloneAgain[0]);
   EXPECT_EQ(desk.NativeWindowCount(), 3u);

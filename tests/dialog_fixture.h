@@ -3,6 +3,7 @@
 // queued first, then a menu item opens the dialog and its loop runs them.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/fixture.h"
 #include "ui/controls.h"
@@ -19,10 +20,6 @@ inline void PrintTo(const ShellRecord& r, std::ostream* os) {
 
 namespace zorplin::testing {
 
-inline constexpr const char* kOptions = "ｵﾌﾟｼｮﾝ(&O)...";
-inline constexpr const char* kAbout = "ﾊﾞｰｼﾞｮﾝ情報(&A)...";
-inline constexpr const char* kHelp = "ﾍﾙﾌﾟ(&H)";
-
 class Dialogs : public Family {
  protected:
   void TearDown() override {
@@ -34,11 +31,20 @@ class Dialogs : public Family {
   // Queues a step of the scripted user.
   void Then(std::function<void()> step) { desk.Then(std::move(step)); }
 
+  // The open dialog, as the form it is.
   template <class T>
-  T& Control(const std::string& name) {
-    auto* c = dynamic_cast<T*>(&desk.Find(name));
-    if (c == nullptr) throw std::runtime_error(name + " has another kind");
-    return *c;
+  T& Dlg() {
+    return dynamic_cast<T&>(desk.Dialog());
+  }
+
+  // Where the focus goes on each of n presses of Tab, from where it is.
+  std::vector<std::string> TabWalk(int n) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < n; ++i) {
+      seen.push_back(desk.Dialog().ActiveControl()->Name());
+      desk.PressKey(ui::VK_TAB);
+    }
+    return seen;
   }
 
   // Runs the queued steps in the dialog that the menu item of f opens; the

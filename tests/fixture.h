@@ -29,12 +29,22 @@ inline constexpr const char* kHideAll = "全てのﾎﾞﾀﾝを隠す(&M)";
 inline constexpr const char* kCloseAll = "すべて閉じる(&C)";
 inline constexpr const char* kCloseThis = "このﾎﾞﾀﾝを閉じる(&C)";
 inline constexpr const char* kDetect = "親ﾎﾞﾀﾝを探す(&D)";
+inline constexpr const char* kOptions = "ｵﾌﾟｼｮﾝ(&O)...";
+inline constexpr const char* kAbout = "ﾊﾞｰｼﾞｮﾝ情報(&A)...";
+inline constexpr const char* kHelp = "ﾍﾙﾌﾟ(&H)";
 
 class Family : public ::testing::Test {
  protected:
   void SetUp() override {
     desk.SetTime(12, 0, 0, 0);
-    app = std::make_unique<ui::Application>(desk, std::vector<std::string>{"/opt/zorplin/zorplin"});
+    NewApplication({"/opt/zorplin/zorplin"});
+  }
+
+  // Replaces the application by one started with this command line, named
+  // as start-up names it.
+  void NewApplication(const std::vector<std::string>& commandLine) {
+    app.reset();
+    app = std::make_unique<ui::Application>(desk, commandLine);
     app->title = "Zorplin";
     app->helpFile = "Zorplin.hlp";
   }
@@ -80,6 +90,28 @@ class Family : public ::testing::Test {
     desk.ChooseNext(caption, waitMs);
     desk.Key(f, ui::VK_ESCAPE);
     desk.Pump();
+  }
+
+  // The same from the tray icon's menu.
+  void ChooseFromTray(const std::string& caption, uint32_t waitMs = 0, bool help = false) {
+    desk.ChooseNext(caption, waitMs, help);
+    parent->TaskMenu->Popup(1000, 700);
+    desk.Pump();
+  }
+
+  // The menus that offer the family commands; a clone's is the newest clone's.
+  enum class From { Parent, Task, Clone };
+  void ChooseFrom(From from, const std::string& caption) {
+    if (from == From::Task)
+      ChooseFromTray(caption);
+    else
+      Choose(from == From::Parent ? static_cast<ui::Form&>(*parent) : Clone(parent->CloneCount() - 1), caption);
+  }
+
+  std::vector<TCloneForm*> Clones() const {
+    std::vector<TCloneForm*> out;
+    for (size_t i = 0; i < parent->CloneCount(); ++i) out.push_back(&parent->CloneAt(i));
+    return out;
   }
 
   std::vector<int32_t> Tags() const {

@@ -18,11 +18,8 @@ class Help : public Dialogs {
  protected:
   // A fresh application whose command line is exe followed by args.
   TMainForm& StartWith(std::vector<std::string> args) {
-    app.reset();
     args.insert(args.begin(), kExe);
-    app = std::make_unique<ui::Application>(desk, args);
-    app->title = "Zorplin";
-    app->helpFile = "Zorplin.hlp";
+    NewApplication(args);
     desk.helps.clear();
     return Start();
   }
@@ -34,9 +31,7 @@ TEST_F(Help, EveryHelpItemAsksForContextZeroOnTheParent) {
   MakeClones(1);
   Choose(p, kHelp);
   Choose(Clone(0), kHelp);
-  desk.ChooseNext(kHelp);
-  p.TaskMenu->Popup(1000, 700);
-  desk.Pump();
+  ChooseFromTray(kHelp);
   EXPECT_EQ(desk.helps, (std::vector<HelpRecord>{OnParent(0), OnParent(0), OnParent(0)}));
 }
 
@@ -139,11 +134,7 @@ TEST_F(Help, F1OnAButtonWindowOrInAboutAsksForNothing) {
 
 TEST_F(Help, F1InAMenuAsksThroughTheWindowThatLastHadTheFocus) {
   TMainForm& p = Start();
-  auto taskMenuF1 = [&] {
-    desk.ChooseNext("", 0, true);
-    p.TaskMenu->Popup(1000, 700);
-    desk.Pump();
-  };
+  auto taskMenuF1 = [&] { ChooseFromTray("", 0, true); };
   // Nothing has held the focus yet.
   taskMenuF1();
   EXPECT_TRUE(desk.helps.empty());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/temp_folder.h"
 #include "ui/backend/posix/posix.h"
 
 namespace zorplin::testing {
@@ -16,16 +17,10 @@ constexpr const char* kName = "Zorplin3.11";
 
 class InstanceGuardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zorplin-guard-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    folder = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
   std::unique_ptr<ui::InstanceGuard> Guard() { return ui::posix::MakeInstanceGuard(folder); }
 
-  std::string folder;
+  TempFolder temp{"zorplin-guard-"};
+  const std::string folder = temp.path().string();
 };
 
 TEST_F(InstanceGuardTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {

@@ -8,17 +8,13 @@
 namespace zorplin::testing {
 namespace {
 
-using ui::headless::Desktop;
-
-TOptionForm& Dlg(Desktop& d) { return dynamic_cast<TOptionForm&>(d.Dialog()); }
-
 TEST_F(Dialogs, OptionsOpenOnTheParentsValuesWithTheTextSelected) {
   TMainForm& p = Start();
   SetFace("押して", 36, ui::clPurple);
   p.Increment = 3;
   p.Leave = true;
   Then([&] {
-    TOptionForm& d = Dlg(desk);
+    TOptionForm& d = Dlg<TOptionForm>();
     EXPECT_EQ(d.Caption(), "Option");
     EXPECT_EQ(d.ActiveControl(), d.TextMemo);
     EXPECT_EQ(d.TextMemo->Text(), "押して");
@@ -59,9 +55,9 @@ TEST_F(Dialogs, ChosenFontReachesTheFamilyAtFullSize) {
   Then([&] {
     desk.ClickControl("FontButton");
     desk.ClickControl("ColorButton");
-    EXPECT_EQ(Dlg(desk).TextMemo->GetFont().size, 14);
-    EXPECT_EQ(Dlg(desk).TextMemo->GetFont().name, "IPAPGothic");
-    EXPECT_EQ(Dlg(desk).TextMemo->GetColor(), ui::clRed);
+    EXPECT_EQ(Dlg<TOptionForm>().TextMemo->GetFont().size, 14);
+    EXPECT_EQ(Dlg<TOptionForm>().TextMemo->GetFont().name, "IPAPGothic");
+    EXPECT_EQ(Dlg<TOptionForm>().TextMemo->GetColor(), ui::clRed);
     desk.ClickControl("OkButton");
   });
   Open(p, kOptions);
@@ -119,8 +115,8 @@ TEST_F(Dialogs, FixedSizeBelowTheMinimumGivesFiftyToTheWholeFamily) {
   MakeClones(2);
   Then([&] {
     desk.ClickControl("SizeXYRadioButton");
-    EXPECT_TRUE(Dlg(desk).XEdit->Enabled());
-    EXPECT_EQ(Dlg(desk).XEdit->GetColor(), ui::clWindow);
+    EXPECT_TRUE(Dlg<TOptionForm>().XEdit->Enabled());
+    EXPECT_EQ(Dlg<TOptionForm>().XEdit->GetColor(), ui::clWindow);
     desk.SetField("XEdit", "30");
     desk.SetField("YEdit", "40");
     desk.ClickControl("OkButton");
@@ -138,7 +134,7 @@ TEST_F(Dialogs, FixedSizeBelowTheMinimumGivesFiftyToTheWholeFamily) {
 TEST_F(Dialogs, NewSelectionRefillsTheSizeFieldsAndTheSelectedOneDoesNot) {
   TMainForm& p = Start();
   Then([&] {
-    TOptionForm& d = Dlg(desk);
+    TOptionForm& d = Dlg<TOptionForm>();
     desk.ClickControl("SizeXYRadioButton");
     desk.SetField("XEdit", "300");
     desk.ClickControl("SizeXYRadioButton");
@@ -162,7 +158,7 @@ TEST_F(Dialogs, UpDownsClampAndKeepTheLastNumberTheFieldHeld) {
   p.Increment = 25;  // beyond the range, from the settings file
   p.ShuffleTimer->SetInterval(10500);
   Then([&] {
-    TOptionForm& d = Dlg(desk);
+    TOptionForm& d = Dlg<TOptionForm>();
     EXPECT_EQ(d.IncEdit->Text(), "20");
     EXPECT_EQ(d.ShuffleEdit->Text(), "10");
     desk.ClickControl("ShuffleCheckBox");
@@ -186,7 +182,7 @@ TEST_F(Dialogs, OkTakesWholeSecondsAndAnUnknownSizeModeAsZero) {
   p.ShuffleTimer->SetInterval(10500);
   p.SizeOption = 7;
   Then([&] {
-    EXPECT_TRUE(Dlg(desk).TextSizeRadioButton->Checked());
+    EXPECT_TRUE(Dlg<TOptionForm>().TextSizeRadioButton->Checked());
     desk.ClickControl("OkButton");
   });
   Open(p, kOptions);
@@ -235,10 +231,7 @@ TEST_F(Dialogs, TabWalksTheContainersInOrderPastDisabledFields) {
   TMainForm& p = Start();
   std::vector<std::string> seen;
   Then([&] {
-    for (int i = 0; i < 11; ++i) {
-      seen.push_back(desk.Dialog().ActiveControl()->Name());
-      desk.PressKey(ui::VK_TAB);
-    }
+    seen = TabWalk(11);
     desk.PressKey(ui::VK_ESCAPE);
   });
   Open(p, kOptions);

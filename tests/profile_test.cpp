@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "tests/memory_files.h"
 #include "tests/profile_cases.h"
+#include "tests/temp_folder.h"
 #include "ui/codepage.h"
 #include "ui/exception.h"
 #include "ui/font.h"
@@ -169,34 +168,6 @@ TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
     EXPECT_LE(ui::ToAnsi(f.name).size(), ui::Font::kMaxNameBytes);
   }
 }
-
-// A folder of its own under the system's temporary folder.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() / ("zorplin-ini-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 TEST(IniFileOnDisk, EachWriteReplacesTheFileAndKeepsItsPermissions) {
   TempFolder dir;

@@ -26,7 +26,7 @@ TEST_F(Family, ClonesAreTaggedByPositionAndRenumberedWhenOneCloses) {
     SCOPED_TRACE(c.name);
     MakeClones(3);
     ASSERT_EQ(Tags(), (std::vector<int32_t>{1, 2, 3}));
-    std::vector<TCloneForm*> made{&Clone(0), &Clone(1), &Clone(2)};
+    std::vector<TCloneForm*> made = Clones();
     TCloneForm* closing = made[c.position];
 
     if (c.by == CloseBy::Menu) {
@@ -70,9 +70,6 @@ TEST_F(Family, ClosingTheParentReleasesEveryCloneAndEndsTheLoop) {
     Restart();  // closing the parent ends the program
     TMainForm& p = Start();
     MakeClones(c.clones);
-    std::vector<TCloneForm*> made;
-    for (size_t i = 0; i < p.CloneCount(); ++i) made.push_back(&Clone(i));
-
     if (c.by == CloseBy::Menu) {
       Choose(p, kCloseAll);
     } else {
@@ -138,19 +135,16 @@ TEST_F(Family, WindowCapEndsThePressWithOneBoxAndTheProgramGoesOn) {
 TEST_F(Family, CloseOfAnAlreadyReleasedCloneRemovesNoOther) {
   TMainForm& p = Start();
   MakeClones(3);
-  TCloneForm* first = &Clone(0);
-  TCloneForm* second = &Clone(1);
-  TCloneForm* third = &Clone(2);
+  std::vector<TCloneForm*> made = Clones();
   // The menu's close command is queued; the window manager's close comes
   // in before the loop gets to it.
   desk.ChooseNext(kCloseThis);
-  desk.Click(*first, ui::MouseButton::Right);
-  desk.RequestClose(*first);
-  desk.RequestClose(*first);
+  desk.Click(*made[0], ui::MouseButton::Right);
+  desk.RequestClose(*made[0]);
+  desk.RequestClose(*made[0]);
   desk.Pump();
   ASSERT_EQ(p.CloneCount(), 2u);
-  EXPECT_EQ(&Clone(0), second);
-  EXPECT_EQ(&Clone(1), third);
+  EXPECT_EQ(Clones(), (std::vector<TCloneForm*>{made[1], made[2]}));
   EXPECT_EQ(Tags(), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(desk.NativeWindowCount(), 3u);
 }

@@ -1,19 +1,16 @@
 // LoadSettings and SaveSettings through the real creation and destruction of
 // the parent, on settings files kept in memory (and one on the disk).
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 
 #include "tests/fixture.h"
+#include "tests/temp_folder.h"
 #include "ui/codepage.h"
 #include "ui/inifile.h"
 
 namespace zorplin::testing {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kIni = "/opt/zorplin/zorplin.ini";
 
@@ -57,6 +54,31 @@ class Settings : public Family {
     return ui::ReadProfileString(file, section, key).value_or("(absent)");
   }
 
+  // A file to start on, what the run then shows, and keys the file holds at
+  // the end ("Section/Key", text).
+  struct FileCase {
+    const char* what;
+    std::string file;
+    std::function<void(ui::headless::Desktop&, TMainForm&)> check;
+    std::vector<std::pair<std::string, std::string>> saved;
+  };
+
+  // Runs the program once per case on its file, with no box shown.
+  void RunCases(const std::vector<FileCase>& cases) {
+    for (const FileCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      TMainForm& p = StartWith(c.file);
+      c.check(desk, p);
+      EXPECT_TRUE(desk.boxes.empty());
+      std::string saved = End();
+      EXPECT_TRUE(desk.boxes.empty());
+      for (const auto& [where, text] : c.saved) {
+        size_t slash = where.find('/');
+        EXPECT_EQ(Key(saved, where.substr(0, slash).c_str(), where.substr(slash + 1).c_str()), text) << where;
+      }
+    }
+  }
+
   // The creation values of the parent, which a failed load leaves in force.
   void ExpectCreationLook(const TMainForm& p) {
     EXPECT_EQ(p.Button->Caption(), "OK");
@@ -96,18 +118,11 @@ TEST_F(Settings, EveryReadAndEveryWriteGoesToTheFile) {
 }
 
 TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
-  struct Case {
-    const char* what;
-    const char* file;  // UTF-8, one key a line
-    std::function<void(ui::headless::Desktop&, TMainForm&)> check;
-    std::vector<std::pair<std::string, std::string>> saved;  // "Section/Key", text
-  };
-  const std::string longName = "アイウエオカキクケコサシスセソタチ";
-  const std::vector<Case> cases{
+  RunCases({
       {"all keys",
-       "[Fonts]\nText=テスト\nName=Arial\nColor=255\nCharset=0\nPitch=2\nSize=14\nBold=1\nItalic=0\n"
-       "Underline=1\nStrikeOut=0\n[Window]\nWidth=300\nHeight=90\nColor=65280\n[Options]\nSizeOption=1\n"
-       "Increment=3\nShuffleTimer=1\nShuffleInterval=5000\nLeave=1\n",
+       Ini("[Fonts]\nText=テスト\nName=Arial\nColor=255\nCharset=0\nPitch=2\nSize=14\nBold=1\nItalic=0\n"
+           "Underline=1\nStrikeOut=0\n[Window]\nWidth=300\nHeight=90\nColor=65280\n[Options]\nSizeOption=1\n"
+           "Increment=3\nShuffleTimer=1\nShuffleInterval=5000\nLeave=1\n"),
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.Button->Caption(), "テスト");
          ui::Font f = p.GetFont();
@@ -132,27 +147,27 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
         {"Window/Color", "65280"},
         {"Options/Leave", "1"}}},
       {"an empty Text gives an empty face",
-       "[Fonts]\nText=\n",
+       Ini("[Fonts]\nText=\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), ""); },
        {{"Fonts/Text", ""}}},
       {"Leave -1",
-       "[Options]\nLeave=-1\n",
+       Ini("[Options]\nLeave=-1\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
       {"Leave $10",
-       "[Options]\nLeave=$10\n",
+       Ini("[Options]\nLeave=$10\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
       {"Leave 0x10",
-       "[Options]\nLeave=0x10\n",
+       Ini("[Options]\nLeave=0x10\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
       {"Leave yes is no number",
-       "[Options]\nLeave=yes\n",
+       Ini("[Options]\nLeave=yes\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_FALSE(p.Leave); },
        {{"Options/Leave", "0"}}},
       {"ShuffleTimer 2",
-       "[Options]\nShuffleTimer=2\n",
+       Ini("[Options]\nShuffleTimer=2\n"),
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_TRUE(p.ShuffleTimer->Enabled());
          EXPECT_TRUE(p.AutoShuffleMenu->checked);
@@ -160,7 +175,7 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
        },
        {{"Options/ShuffleTimer", "1"}}},
       {"ShuffleInterval 0 never fires",
-       "[Options]\nShuffleTimer=1\nShuffleInterval=0\n",
+       Ini("[Options]\nShuffleTimer=1\nShuffleInterval=0\n"),
        [](ui::headless::Desktop& d, TMainForm& p) {
          EXPECT_TRUE(p.AutoShuffleMenu->checked);
          EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
@@ -171,88 +186,77 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
        },
        {{"Options/ShuffleInterval", "0"}, {"Options/ShuffleTimer", "1"}}},
       {"SizeOption 7 fits like 0",
-       "[Window]\nWidth=300\n[Options]\nSizeOption=7\n",
+       Ini("[Window]\nWidth=300\n[Options]\nSizeOption=7\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
        {{"Options/SizeOption", "7"}}},
       {"Increment 0 makes no clone",
-       "[Options]\nIncrement=0\n",
+       Ini("[Options]\nIncrement=0\n"),
        [](ui::headless::Desktop& d, TMainForm& p) {
          d.Click(p);
          EXPECT_EQ(p.CloneCount(), 0u);
        },
        {{"Options/Increment", "0"}}},
       {"Increment -3 makes no clone",
-       "[Options]\nIncrement=-3\n",
+       Ini("[Options]\nIncrement=-3\n"),
        [](ui::headless::Desktop& d, TMainForm& p) {
          d.Click(p);
          EXPECT_EQ(p.CloneCount(), 0u);
        },
        {{"Options/Increment", "-3"}}},
       {"Window Color in decimal",
-       "[Window]\nColor=-2147483633\n",
+       Ini("[Window]\nColor=-2147483633\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
        {{"Window/Color", "-2147483633"}}},
       {"Window Color after $",
-       "[Window]\nColor=$8000000F\n",
+       Ini("[Window]\nColor=$8000000F\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
        {{"Window/Color", "-2147483633"}}},
       {"Window Color after 0x",
-       "[Window]\nColor=0x8000000f\n",
+       Ini("[Window]\nColor=0x8000000f\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
        {{"Window/Color", "-2147483633"}}},
       {"Width 30 in fixed size",
-       "[Window]\nWidth=30\n[Options]\nSizeOption=1\n",
+       Ini("[Window]\nWidth=30\n[Options]\nSizeOption=1\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
        {{"Window/Width", "50"}}},
       {"a Name longer than 31 bytes",
-       "[Fonts]\nName=アイウエオカキクケコサシスセソタチ\n",
+       Ini("[Fonts]\nName=アイウエオカキクケコサシスセソタチ\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, "アイウエオカキクケコサシスセソ"); },
        {{"Fonts/Name", ui::ToAnsi("アイウエオカキクケコサシスセソ")}}},
       {"an empty Name leaves the platform's face",
-       "[Fonts]\nName=\nSize=\n",
+       Ini("[Fonts]\nName=\nSize=\n"),
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().name, ui::Font{}.name);
          EXPECT_EQ(p.GetFont().size, 9);  // an empty integer is its default
        },
        {{"Fonts/Name", ui::Font{}.name}}},
       {"Pitch and Charset keep their low 8 bits",
-       "[Fonts]\nPitch=258\nCharset=384\n",
+       Ini("[Fonts]\nPitch=258\nCharset=384\n"),
        [](ui::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().pitch, ui::FontPitch::Fixed);
          EXPECT_EQ(p.GetFont().charset, 128);
        },
        {{"Fonts/Pitch", "2"}, {"Fonts/Charset", "128"}}},
       {"numbers outside 32 bits are no numbers",
-       "[Window]\nWidth=4294967296\n[Options]\nIncrement=0x100000000\n",
+       Ini("[Window]\nWidth=4294967296\n[Options]\nIncrement=0x100000000\n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 1); },
        {{"Options/Increment", "1"}}},
       {"names ignore case, values lose blanks and quotes",
-       "[OPTIONS]\n  increment = \"4\" \n",
+       Ini("[OPTIONS]\n  increment = \"4\" \n"),
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 4); },
        {{"Options/Increment", "4"}}},
       {"hand-edited Version, Updates and Product are reset",
-       "[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n",
+       Ini("[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n"),
        [](ui::headless::Desktop&, TMainForm&) {},
        {{"Zorplin/Version", "3.11"}, {"Zorplin/Updates", "1998/09/04"}, {"Zorplin/Product", "Morvak"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TMainForm& p = StartWith(Ini(c.file));
-    c.check(desk, p);
-    EXPECT_TRUE(desk.boxes.empty());
-    std::string saved = End();
-    for (const auto& [where, text] : c.saved) {
-      size_t slash = where.find('/');
-      EXPECT_EQ(Key(saved, where.substr(0, slash).c_str(), where.substr(slash + 1).c_str()), text) << where;
-    }
-  }
+  });
 }
 
 TEST_F(Settings, AFaceTextOver2047BytesComesBackCut) {
   StartWith(Ini("[Fonts]\nText=" + std::string(3000, 'a') + "\n"));
   EXPECT_EQ(parent->Button->Caption(), std::string(2047, 'a'));
   // The cut counts the bytes of the file's code page and never halves a character.
-  std::string saved = End();
+  EXPECT_EQ(Key(End(), "Fonts", "Text"), std::string(2047, 'a'));
   StartWith(Ini("[Fonts]\nText=a" + [] {
     std::string s;
     for (int i = 0; i < 1100; ++i) s += "ア";
@@ -362,13 +366,7 @@ TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
   std::mt19937 random(1);
   std::string garbage(65536, '\0');
   for (char& c : garbage) c = static_cast<char>(random());
-  struct Case {
-    const char* what;
-    std::string file;
-    std::function<void(ui::headless::Desktop&, TMainForm&)> check;
-    std::vector<std::pair<std::string, std::string>> saved;
-  };
-  const std::vector<Case> cases{
+  RunCases({
       {"a width of 2,000,000,000",
        Ini("[Window]\nWidth=2000000000\n[Options]\nSizeOption=1\n"),
        [](ui::headless::Desktop& d, TMainForm& p) {
@@ -404,19 +402,7 @@ TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
        garbage,
        [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), "OK"); },
        {{"Fonts/Text", "OK"}, {"Fonts/Color", "-2147483640"}, {"Options/Leave", "0"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TMainForm& p = StartWith(c.file);
-    c.check(desk, p);
-    EXPECT_TRUE(desk.boxes.empty());
-    std::string saved = End();
-    EXPECT_TRUE(desk.boxes.empty());
-    for (const auto& [where, text] : c.saved) {
-      size_t slash = where.find('/');
-      EXPECT_EQ(Key(saved, where.substr(0, slash).c_str(), where.substr(slash + 1).c_str()), text) << where;
-    }
-  }
+  });
   // The garbage itself is kept, and the keys follow it.
   StartWith(garbage);
   EXPECT_TRUE(End().starts_with(garbage));
@@ -432,35 +418,27 @@ TEST_F(Settings, AFileThatIsAFolderGivesTheDefaultsAndCannotBeWritten) {
 }
 
 TEST_F(Settings, OnTheDiskBesideTheExecutable) {
-  std::random_device random;
-  fs::path dir;
-  do dir = fs::temp_directory_path() / ("zorplin-settings-" + std::to_string(random()));
-  while (!fs::create_directory(dir));
+  TempFolder dir("zorplin-settings-");
   {
     ui::ScopedFileStore disk(ui::SystemFileStore());
-    std::string file =
-        Ini("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\n[Window]\nWidth=30\n[Options]\nLeave=0x10\n");
-    { std::ofstream(dir / "zorplin.ini", std::ios::binary) << file; }
-    app.reset();
-    app = std::make_unique<ui::Application>(desk, std::vector<std::string>{(dir / "zorplin").string()});
-    app->title = "Zorplin";
+    Spit(dir / "zorplin.ini",
+         Ini("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\n[Window]\nWidth=30\n[Options]\nLeave=0x10\n"));
+    NewApplication({(dir / "zorplin").string()});
     TMainForm& p = Start();
     EXPECT_EQ(p.IniFileName, (dir / "zorplin.ini").string());
     EXPECT_EQ(p.Button->Caption(), "テスト");
     EXPECT_EQ(p.Width(), 50);
     EXPECT_TRUE(p.Leave == false);  // Leave sits in the second Options section
     app.reset();
-    std::ifstream in(dir / "zorplin.ini", std::ios::binary);
-    std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // Keys go into the sections where they stand (the first of a name), new
     // sections to the end; the second Options section is left alone.
-    EXPECT_EQ(saved, Ini("[Fonts]\nText=テスト\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\n"
-                         "Size=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n[Options]\nSizeOption=1\n"
-                         "Increment=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n[Window]\nWidth=50\n"
-                         "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
-                         "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
+    EXPECT_EQ(Slurp(dir / "zorplin.ini"),
+              Ini("[Fonts]\nText=テスト\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\n"
+                  "Size=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n[Options]\nSizeOption=1\n"
+                  "Increment=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n[Window]\nWidth=50\n"
+                  "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
+                  "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
   }
-  fs::remove_all(dir);
   SetUp();
 }
 

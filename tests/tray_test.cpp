@@ -12,10 +12,6 @@
 namespace zorplin::testing {
 namespace {
 
-constexpr const char* kOption = "ｵﾌﾟｼｮﾝ(&O)...";
-constexpr const char* kAbout = "ﾊﾞｰｼﾞｮﾝ情報(&A)...";
-constexpr const char* kHelp = "ﾍﾙﾌﾟ(&H)";
-
 using Captions = std::vector<std::string>;
 
 class Tray : public Family {
@@ -170,17 +166,17 @@ TEST_F(Tray, RightPressOpensTheTaskMenuAtThePointerWithItsShiftItems) {
     bool visible;
     Captions want;
   } cases[] = {
-      {Shift::Up, false, true, {kShuffle, kAutoShuffle, kOption, kAbout, kHelp, "-", kHideAll}},
-      {Shift::Up, true, true, {kShuffle, kAutoShuffle, kOption, kAbout, kHelp, "-", kHideAll}},
-      {Shift::Down, false, true, {kDetect, kShuffle, kAutoShuffle, kOption, kAbout, kHelp, "-", kHideAll}},
-      {Shift::Down, true, true, {kDetect, kShuffle, kAutoShuffle, kOption, kAbout, kHelp, "-", kHideAll, kCloseAll}},
+      {Shift::Up, false, true, {kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll}},
+      {Shift::Up, true, true, {kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll}},
+      {Shift::Down, false, true, {kDetect, kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll}},
+      {Shift::Down, true, true, {kDetect, kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll, kCloseAll}},
       {Shift::PressedSince,
        true,
        true,
-       {kDetect, kShuffle, kAutoShuffle, kOption, kAbout, kHelp, "-", kHideAll, kCloseAll}},
+       {kDetect, kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll, kCloseAll}},
       // Hidden: neither the hide item nor its separator.
-      {Shift::Up, true, false, {kShuffle, kAutoShuffle, kOption, kAbout, kHelp}},
-      {Shift::Down, true, false, {kDetect, kShuffle, kAutoShuffle, kOption, kAbout, kHelp, kCloseAll}},
+      {Shift::Up, true, false, {kShuffle, kAutoShuffle, kOptions, kAbout, kHelp}},
+      {Shift::Down, true, false, {kDetect, kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, kCloseAll}},
   };
   TMainForm& p = Start();
   MakeClones(1);
@@ -275,7 +271,7 @@ TEST_F(Tray, PendingWorkRunsBeforeTheTaskMenuOpens) {
   EXPECT_EQ(menusWhenRun, 0u);
   ASSERT_EQ(desk.menus.size(), 1u);
   // The family was hidden by then, so the menu has no hide item.
-  EXPECT_EQ(desk.menus[0].Captions(), (Captions{kShuffle, kAutoShuffle, kOption, kAbout, kHelp}));
+  EXPECT_EQ(desk.menus[0].Captions(), (Captions{kShuffle, kAutoShuffle, kOptions, kAbout, kHelp}));
 }
 
 TEST(MainIcon, GreyButtonWithPurpleTextInTwoSizesOfTheClassicPalette) {

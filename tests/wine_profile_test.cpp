@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "tests/profile_cases.h"
+#include "tests/temp_folder.h"
 #include "ui/codepage.h"
 #include "ui/inifile.h"
 
@@ -39,13 +38,6 @@ std::string Unhex(std::string_view h) {
     out.push_back(static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
   return out;
 }
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // Wine keeps no line as it was: it rebuilds the file from what it read.
 // This is that rebuild of our file, to compare where each line stands.
@@ -108,21 +100,18 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
                     "so the settings file is not compared with the Win32 profile functions; "
                     "bash scripts/setup.sh installs both.";
 
-  std::random_device random;
-  fs::path dir;
-  do dir = fs::temp_directory_path() / ("zorplin-wine-" + std::to_string(random()));
-  while (!fs::create_directory(dir));
-  struct Cleanup {
+  TempFolder temp("zorplin-wine-");
+  const fs::path& dir = temp.path();
+  // The prefix's server goes before its folder does.
+  struct StopServer {
     fs::path dir;
     std::string wineserver;
-    ~Cleanup() {
+    ~StopServer() {
       if (!wineserver.empty())
         (void)std::system(
             ("WINEPREFIX='" + (dir / "prefix").string() + "' '" + wineserver + "' -k 2>/dev/null").c_str());
-      std::error_code ec;
-      fs::remove_all(dir, ec);
     }
-  } cleanup{dir, wineserver};
+  } stopServer{dir, wineserver};
 
   std::ostringstream cmds;
   cmds << "A\n";

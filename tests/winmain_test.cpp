@@ -1,9 +1,9 @@
 #include "app/winmain.h"
 
-#include <filesystem>
 #include <string>
 
 #include "tests/fixture.h"
+#include "tests/temp_folder.h"
 #include "ui/backend/posix/posix.h"
 
 namespace zorplin::testing {
@@ -13,20 +13,13 @@ class WinMainTest : public Family {
  protected:
   void SetUp() override {
     Family::SetUp();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zorplin-winmain-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    folder = tmpl;
     // Start-up sets these itself.
     app->title.clear();
     app->helpFile.clear();
   }
-  void TearDown() override {
-    Family::TearDown();
-    std::filesystem::remove_all(folder);
-  }
-  std::unique_ptr<ui::InstanceGuard> Guard() { return ui::posix::MakeInstanceGuard(folder); }
+  std::unique_ptr<ui::InstanceGuard> Guard() { return ui::posix::MakeInstanceGuard(temp.path().string()); }
 
-  std::string folder;
+  TempFolder temp{"zorplin-winmain-"};
 };
 
 TEST_F(WinMainTest, SecondStartEndsAtOnceWithCodeOne) {

@@ -1,10 +1,9 @@
 // Waits until the window manager's client list (_NET_CLIENT_LIST) holds at
-// least or at most N windows and prints the CLOCK_MONOTONIC time it saw that,
-// in seconds. Prints "ready" once it listens, so a driver can start the
-// action after that. Only the list's length is read, never its contents, so
-// watching costs the X server next to nothing.
+// least N windows and prints the CLOCK_MONOTONIC time it saw that, in seconds. Prints "ready" once it listens, so a
+// driver can start the action after that. Only the list's length is read, never its contents, so watching costs the X
+// server next to nothing.
 //
-//   xwatch atleast|atmost N TIMEOUT_SECONDS
+//   xwatch N TIMEOUT_SECONDS
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -20,13 +19,12 @@ static double Now() {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: xwatch atleast|atmost N TIMEOUT\n");
+  if (argc != 3) {
+    fprintf(stderr, "usage: xwatch N TIMEOUT\n");
     return 2;
   }
-  bool atLeast = strcmp(argv[1], "atleast") == 0;
-  long target = atol(argv[2]);
-  double deadline = Now() + atof(argv[3]);
+  long target = atol(argv[1]);
+  double deadline = Now() + atof(argv[2]);
   int n;
   xcb_connection_t* c = xcb_connect(nullptr, &n);
   if (xcb_connection_has_error(c)) return 2;
@@ -43,7 +41,7 @@ int main(int argc, char** argv) {
     free(r);
     return k;
   };
-  auto met = [&](long k) { return atLeast ? k >= target : k <= target; };
+  auto met = [&](long k) { return k >= target; };
   long k = count();
   printf("ready %ld\n", k);
   fflush(stdout);

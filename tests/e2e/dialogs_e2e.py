@@ -42,10 +42,8 @@ class DialogCase(ZorplinTest):
     """A program whose opener is a recording stub, with its help document beside it."""
 
     ACCESSIBLE = False
-    ARGS = ()
 
     def setUp(self):
-        self.display = self.enterContext(harness.Display(tray=self.TRAY))
         folder = tempfile.mkdtemp(prefix="zorplin-dialogs-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         stubs = os.path.join(folder, "stubs")
@@ -55,25 +53,17 @@ class DialogCase(ZorplinTest):
             file.write(OPENER)
         os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
         self.opened = os.path.join(folder, "opened.txt")
-        env = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""), "ZORPLIN_OPENED": self.opened}
+        self.ENV = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""),
+                    "ZORPLIN_OPENED": self.opened}
         if self.ACCESSIBLE:
-            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        self.app = self.display.start_program(run_e2e.BINARY, args=self.ARGS, env=env)
+            self.ENV["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         # The help document lies beside the executable, as the build puts it.
-        shutil.copy2(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"),
-                     os.path.join(self.app.folder, "zorplin.html"))
-        self.addCleanup(self.check_sanitizers, self.app)
-        if self.ARGS:
-            return  # the About dialog comes up first
-        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
-
-    def choose(self, window, accelerator):
-        """Opens the window's context menu with Esc and picks an item by its accelerator."""
-        self.open_menu(window)
-        self.display.key(accelerator)
+        with open(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"), "rb") as html:
+            self.FILES = {"zorplin.html": html.read()}
+        super().setUp()
 
     def open_dialog(self, window, accelerator, title):
-        self.choose(window, accelerator)
+        self.choose(self.open_menu(window), accelerator)
         dialog = self.wait_windows(title, 1)[0]
         self.until(lambda: harness.wait_until(lambda: self.display.focused() == dialog, 10,
                                               what="focus on the dialog"))
@@ -108,7 +98,7 @@ class OptionsTest(DialogCase):
                           "window %d to be 300 wide" % window)
         self.assertEqual(len(self.display.windows(CLONE)), 2)
         # The new text reaches the settings file at exit.
-        self.choose(self.main, "c")
+        self.choose(self.open_menu(self.main), "c")
         self.assertEqual(self.app.wait_exit(START_TIMEOUT), 0)
         with open(os.path.join(self.app.folder, "zorplin.ini"), encoding="cp932", errors="replace") as ini:
             text = ini.read()
@@ -117,7 +107,7 @@ class OptionsTest(DialogCase):
         self.assertIn("Width=300", text)
 
     def test_help_item_opens_the_document_at_the_general_topic(self):
-        self.choose(self.main, "h")
+        self.choose(self.open_menu(self.main), "h")
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
         document = "file://" + os.path.join(os.path.realpath(self.app.folder), "zorplin.html")
         self.assertEqual(self.opened_lines(), [document + "#context-0"])
@@ -176,6 +166,7 @@ class AboutTest(DialogCase):
 
 class CommandLineHelpTest(DialogCase):
     ARGS = ("/?",)
+    MAIN_AT_START = False  # the About dialog comes up first
 
     def test_switch_shows_about_then_the_command_line_topic(self):
         # The parent's show handler runs the dialog, before the parent reaches the screen.

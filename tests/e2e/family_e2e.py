@@ -10,11 +10,6 @@ from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
 
 
 class PointerTest(ZorplinTest):
-    def pointer(self):
-        out = self.display.run(["xdotool", "getmouselocation", "--shell"]).stdout
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"])
-
     def context_menu(self, window, shift):
         """Right-clicks the window's centre, Shift held or not; returns the menu's id."""
         before = set(self.display.program_windows(self.app))
@@ -22,9 +17,7 @@ class PointerTest(ZorplinTest):
         keys = (["keydown", "shift"] if shift else [])
         self.display.run(["xdotool", "mousemove", str(x), str(y), *keys, "click", "3",
                           *(["keyup", "shift"] if shift else [])])
-        return self.wait_for(
-            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
-            "a context menu after the right click")
+        return self.new_window(before, "a context menu after the right click")
 
     def test_shift_drag_moves_the_window_by_the_pointers_travel(self):
         clone = self.make_clones(1)[0]
@@ -61,30 +54,26 @@ class PointerTest(ZorplinTest):
 
     def find_the_parent(self, clone):
         """Shift+Esc on a clone opens its menu with "親ﾎﾞﾀﾝを探す(&D)"; chooses it."""
-        before = set(self.display.program_windows(self.app))
-        self.focus(clone)
-        self.display.key("shift+Escape", window=clone)
-        menu = self.wait_for(
-            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
-            "a context menu after Shift+Esc")
-        self.choose(menu, "D")
+        self.choose(self.open_menu(clone, "shift+Escape"), "D")
 
     def test_find_the_parent_puts_the_pointer_on_its_centre(self):
         clone = self.make_clones(1)[0]
         self.find_the_parent(clone)
         parent = self.display.geometry(self.main)
         centre = (parent.x + parent.width // 2, parent.y + parent.height // 2)
-        self.wait_for(lambda: self.pointer() == centre, "the pointer at the parent's centre")
+        self.wait_for(lambda: self.display.pointer() == centre,
+                      "the pointer at the parent's centre")
 
     def test_plain_right_click_on_a_clone_has_shuffle_first(self):
         clones = self.make_clones(3)
         windows = self.family()
         before = {w: self.display.geometry(w) for w in windows}
-        menu = self.context_menu(clones[0], shift=False)
-        self.choose(menu, "S")  # "ｼｬｯﾌﾙ(&S)"
+        self.context_menu(clones[0], shift=False)
+        # The first item, by its place: with Shift it would be "親ﾎﾞﾀﾝを探す(&D)".
+        self.display.key("Down", "Return")
         self.wait_for(lambda: any(self.display.geometry(w) != before[w] for w in windows),
                       "the family to move after the shuffle")
-        self.assertNotEqual(self.pointer(), self.display.geometry(self.main).centre)
+        self.assertNotEqual(self.display.pointer(), self.display.geometry(self.main).centre)
 
 
 class FamilyCommandTest(ZorplinTest):
@@ -105,8 +94,6 @@ class FamilyCommandTest(ZorplinTest):
             lambda: any(self.display.geometry(w) != before[w] for w in windows), 25,
             what="the family to move on the auto-shuffle timer"))
 
-    pointer = PointerTest.pointer
-
     def test_find_the_parent_blinks_it_and_restores_its_colours(self):
         clone = self.make_clones(1)[0]
         face = self.face_colour(self.main)
@@ -115,7 +102,7 @@ class FamilyCommandTest(ZorplinTest):
         deadline = time.monotonic() + STEP_TIMEOUT
         while time.monotonic() < deadline and len(seen) < 2:
             colour = self.face_colour(self.main)
-            if colour != face:
+            if colour not in (face, None):
                 seen.add(colour)
         self.assertTrue(seen, "the parent never changed colour")
         # Ten colour ticks of 150 ms, then the saved colours come back.
@@ -123,10 +110,7 @@ class FamilyCommandTest(ZorplinTest):
 
     def face_colour(self, window):
         """The colour of a pixel on the face, inside the bevel and beside the text."""
-        result = subprocess.run(
-            ["import", "-window", str(window), "-crop", "1x1+5+5", "-depth", "8", "txt:-"],
-            env=self.display.env, capture_output=True, text=True, timeout=10)
-        return result.stdout.strip().splitlines()[-1].split()[-1] if result.stdout else ""
+        return self.display.pixel(window, 5, 5)
 
 
 class FleeTest(ZorplinTest):

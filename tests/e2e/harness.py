@@ -312,20 +312,34 @@ class Display:
         """Runs a fresh copy of binary from a folder of its own, so files it keeps beside
         itself start out absent and stay out of the build tree; files ({name: bytes}) are
         put there first."""
+        folder = self.program_folder(binary, files)
+        return self.launch([os.path.join(folder, os.path.basename(binary)), *args], folder, env)
+
+    def program_folder(self, binary=None, files=None):
+        """A new folder for one program, with a copy of binary and files ({name: bytes})."""
         folder = tempfile.mkdtemp(prefix="program-", dir=self._folder)
-        copy = os.path.join(folder, os.path.basename(binary))
-        shutil.copy2(binary, copy)
+        if binary is not None:
+            shutil.copy2(binary, os.path.join(folder, os.path.basename(binary)))
         for name, data in (files or {}).items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(data)
+        return folder
+
+    def launch(self, argv, folder, env=None):
+        """Runs argv in folder, its output going to output.log there; the program is ended
+        with the display."""
         log_path = os.path.join(folder, "output.log")
         program_env = dict(self.env, LSAN_OPTIONS=self._leak_options(), **(env or {}))
         with open(log_path, "wb") as log:
-            process = _spawn([copy, *args], env=program_env, cwd=folder,
+            process = _spawn(argv, env=program_env, cwd=folder,
                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         program = Program(process, folder, log_path)
         self._programs.append(program)
         return program
+
+    def server_pids(self):
+        """Process ids of the X server and of the window manager."""
+        return self._server.pid, self._wm.pid
 
     def _leak_options(self):
         # Qt's D-Bus client keeps a buffer of libdbus's to the end of the process, which
@@ -367,6 +381,11 @@ class Display:
                           check=False)
         return sorted(int(line) for line in result.stdout.split())
 
+    def new_window(self, program, before):
+        """A mapped window of the program's that is not in before (a set of ids); None if
+        none has appeared yet."""
+        return next(iter(set(self.program_windows(program)) - before), None)
+
     def geometry(self, window):
         """Absolute position and size of a window, as xwininfo reports them."""
         fields = {}
@@ -383,6 +402,13 @@ class Display:
         numbers = [int(value) for value in values.replace(",", " ").split()]
         return Geometry(*numbers[:4]) if len(numbers) >= 4 else None
 
+    def pixel(self, window, x, y):
+        """The colour of one pixel of a window, as #RRGGBB; None if it cannot be read."""
+        out = self.run(["import", "-window", str(window), "-crop", "1x1+%d+%d" % (x, y),
+                        "-depth", "8", "txt:-"], check=False).stdout
+        found = re.search(r"#[0-9A-Fa-f]{6}", out)
+        return found.group(0).upper() if found else None
+
     def screen_size(self):
         for line in self.run(["xdpyinfo"]).stdout.splitlines():
             if "dimensions:" in line:
@@ -391,6 +417,18 @@ class Display:
         raise HarnessError("xdpyinfo shows no screen dimensions")
 
     # Input
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def press_for_clones(self, main, count, timeout=10.0):
+        """Clicks the parent button until count clones are up, waiting for each."""
+        for made in range(1, count + 1):
+            self.click(main)
+            wait_until(lambda: len(self.windows("Zorplin Clone")) >= made, timeout,
+                       what="clone %d" % made)
 
     def click(self, window, button=1):
         """Moves the pointer to the window's centre and clicks there."""
@@ -438,10 +476,7 @@ def take_screenshot(binary, out, clicks=6):
         except TimeoutError:
             raise HarnessError("no 'Zorplin Main' window appeared; program output:\n"
                                + program.log()) from None
-        for count in range(1, clicks + 1):
-            display.click(main)
-            wait_until(lambda: len(display.windows("Zorplin Clone")) >= count, 10,
-                       what="clone %d" % count)
+        display.press_for_clones(main, clicks)
         time.sleep(0.5)  # let the last clone finish drawing
         display.screenshot(out)
 

@@ -27,12 +27,17 @@ BINARY = None
 class ZorplinTest(unittest.TestCase):
     TRAY = None  # a notification area for the display: "xembed" (trayer) or "sni"
     FILES = None  # files put beside the program before it starts, {name: bytes}
+    ENV = None  # variables added to the program's environment
+    ARGS = ()  # the program's command line after its name
+    MAIN_AT_START = True  # setUp waits for the parent window
 
     def setUp(self):
         self.display = self.enterContext(harness.Display(tray=self.TRAY))
-        self.app = self.display.start_program(BINARY, files=self.FILES)
+        self.app = self.display.start_program(BINARY, args=self.ARGS, env=self.ENV,
+                                              files=self.FILES)
         self.addCleanup(self.check_sanitizers, self.app)
-        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+        if self.MAIN_AT_START:
+            self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
 
     def check_sanitizers(self, program):
         log = program.log()
@@ -62,14 +67,16 @@ class ZorplinTest(unittest.TestCase):
             clones = self.wait_windows(CLONE, made)
         return clones
 
-    def open_menu(self, window):
-        """Focuses window, presses Esc and returns the id of the menu that opened."""
+    def new_window(self, before, what):
+        """Waits for a window of the program's that is not in before and returns its id."""
+        return self.wait_for(lambda: self.display.new_window(self.app, before), what)
+
+    def open_menu(self, window, key="Escape"):
+        """Focuses window, presses key (Esc) and returns the id of the menu that opened."""
         before = set(self.display.program_windows(self.app))
         self.focus(window)
-        self.display.key("Escape", window=window)
-        return self.wait_for(
-            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
-            "a context menu after Esc")
+        self.display.key(key, window=window)
+        return self.new_window(before, "a context menu after %s" % key)
 
     def choose(self, menu, mnemonic):
         """Chooses a menu item by its mnemonic letter, again until the menu has closed.
@@ -201,7 +208,6 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     # The tests of this file and of every *_e2e.py module beside it.
     here = os.path.dirname(os.path.abspath(__file__))
-    sys.modules.setdefault("run_e2e", sys.modules[__name__])
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     for name in sorted(os.listdir(here)):
         if name.endswith("_e2e.py") and name != "run_e2e.py":

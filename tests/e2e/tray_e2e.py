@@ -17,11 +17,6 @@ class XEmbedTray(ZorplinTest):
         self.assertEqual(len(icons), 1, icons)
         self.icon = icons[0]
 
-    def pointer(self):
-        out = self.display.run(["xdotool", "getmouselocation", "--shell"]).stdout
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"])
-
     def press_icon(self, button, shift=False):
         """Clicks the icon's centre with button, Shift held or not."""
         x, y = self.display.geometry(self.icon).centre
@@ -34,10 +29,7 @@ class XEmbedTray(ZorplinTest):
         """Right-presses the icon and returns the menu that opened and where the pointer was."""
         before = set(self.display.program_windows(self.app))
         at = self.press_icon(3, shift)
-        menu = self.wait_for(
-            lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
-            "the task menu after the right press")
-        return menu, at
+        return self.new_window(before, "the task menu after the right press"), at
 
 
 class TrayTest(XEmbedTray):
@@ -73,7 +65,8 @@ class TrayTest(XEmbedTray):
         # With Shift the first item is "親ﾎﾞﾀﾝを探す(&D)".
         self.display.key("Down", "Return")
         centre = self.display.geometry(self.main).centre
-        self.wait_for(lambda: self.pointer() == centre, "the pointer at the parent's centre")
+        self.wait_for(lambda: self.display.pointer() == centre,
+                      "the pointer at the parent's centre")
 
     def test_hide_from_the_task_menu_then_a_click_on_the_icon_shows_the_family(self):
         self.make_clones(2)
@@ -96,9 +89,9 @@ class TrayHoldTest(XEmbedTray):
 
     def bevel(self):
         """The colour of the pixel inside the parent's frame line: the bevel's top-left."""
-        out = self.display.run(["import", "-window", str(self.main), "-crop", "1x1+1+1",
-                                "txt:-"]).stdout
-        return re.search(r"#[0-9A-Fa-f]{6}", out).group(0)
+        colour = self.display.pixel(self.main, 1, 1)
+        self.assertIsNotNone(colour, "the parent's pixels cannot be read")
+        return colour
 
     def test_the_face_stays_lowered_while_the_left_button_is_held_on_the_icon(self):
         raised = self.bevel()
@@ -159,15 +152,12 @@ class StatusNotifierTrayTest(ZorplinTest):
         self.display.run(["xdotool", "mousemove", "600", "400", "keydown", "shift"])
         try:
             self.display.sni_call(self.item, "ContextMenu", 0, 0)
-            menu = self.wait_for(
-                lambda: next(iter(set(self.display.program_windows(self.app)) - before), None),
-                "the task menu after ContextMenu")
+            menu = self.new_window(before, "the task menu after ContextMenu")
         finally:
             self.display.run(["xdotool", "keyup", "shift"])
         place = self.display.geometry(menu)
         self.assertLessEqual(abs(place.x - 600) + abs(place.y - 400), 4, place)
         self.display.key("Down", "Return")
         centre = self.display.geometry(self.main).centre
-        self.wait_for(lambda: self.pointer() == centre, "the pointer at the parent's centre")
-
-    pointer = XEmbedTray.pointer
+        self.wait_for(lambda: self.display.pointer() == centre,
+                      "the pointer at the parent's centre")
