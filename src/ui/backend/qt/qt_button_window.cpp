@@ -221,20 +221,15 @@ ShiftState ShiftFromX(uint16_t state) {
   return s;
 }
 
+}  // namespace
+
 class XLayer : public QAbstractNativeEventFilter {
  public:
   XLayer(State& s, xcb_connection_t* c, xcb_screen_t* screen) : s_(s), c_(c), screen_(screen) {
-    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS",    "_NET_WM_PID",
-                           "_NET_WM_NAME", "UTF8_STRING",      "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"};
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (size_t i = 0; i < std::size(names); ++i)
-      cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
-    xcb_atom_t* out[] = {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_};
-    for (size_t i = 0; i < std::size(names); ++i) {
-      xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, cookies[i], nullptr);
-      *out[i] = r != nullptr ? r->atom : 0;
-      std::free(r);
-    }
+    InternAtoms(c_,
+                {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING",
+                 "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"},
+                {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_});
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
@@ -243,6 +238,10 @@ class XLayer : public QAbstractNativeEventFilter {
     // Requests made while handling timers and posted work leave before the loop sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
+  }
+  ~XLayer() override {
+    for (auto& [key, face] : faces_) xcb_free_pixmap(c_, face.pixmap);
+    xcb_free_gc(c_, gc_);
   }
 
   // Only a 24-bit TrueColor screen with 32-bit little-endian pixels takes the
@@ -304,7 +303,7 @@ class XLayer : public QAbstractNativeEventFilter {
     if ((flags & kDirtyLook) || b.sent.size() != before) UpdateFace(b);
     if (flags & kDirtyVisible) {
       if (f.Visible() && !b.mapped) {
-        if (!f.showInTaskbar) KeepOffTaskbar(b.id);
+        if (!f.showInTaskbar) s_.KeepOffTaskbar(b.id);
         SizeHints(b);
         xcb_map_window(c_, b.id);
         b.mapped = true;
@@ -407,16 +406,10 @@ class XLayer : public QAbstractNativeEventFilter {
       input::MouseUp(*b.form, button, ShiftFromX(state), at);
   }
 
-  // Set on the withdrawn window before each map.
-  void KeepOffTaskbar(xcb_window_t w) {
-    if (s_.netWmState == 0) return;
-    xcb_atom_t atoms[2] = {s_.skipTaskbar, s_.skipPager};
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, s_.netWmState, XCB_ATOM_ATOM, 32, 2, atoms);
-  }
-
   // What a modal dialog or message box shuts out, as Qt does for its windows.
   bool Blocked(const XButton& b) const {
-    return QGuiApplication::modalWindow() != nullptr || (s_.modal != nullptr && s_.modal != b.form);
+    const Form* modal = Form::ModalForm();
+    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != b.form);
   }
 
   void SetName(XButton& b) {
@@ -556,20 +549,22 @@ class XLayer : public QAbstractNativeEventFilter {
   std::vector<uint32_t> iconData_;
 };
 
+void XLayerDelete::operator()(XLayer* layer) const { delete layer; }
+
+namespace {
+
 // A handle is either kind; the low bit tells which.
 constexpr NativeHandle kXTag = 1;
 
 XLayer* Layer(State& s) {
-  static std::unique_ptr<XLayer> layer;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
+  if (!s.xLayerTried) {
+    s.xLayerTried = true;
     if (s.xcb != nullptr) {
       xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(s.xcb)).data;
-      if (screen != nullptr && XLayer::Usable(s.xcb, screen)) layer = std::make_unique<XLayer>(s, s.xcb, screen);
+      if (screen != nullptr && XLayer::Usable(s.xcb, screen)) s.xLayer.reset(new XLayer(s, s.xcb, screen));
     }
   }
-  return layer.get();
+  return s.xLayer.get();
 }
 
 XButton* XOf(NativeHandle h) { return (h & kXTag) ? reinterpret_cast<XButton*>(h & ~kXTag) : nullptr; }
@@ -609,7 +604,7 @@ void UpdateButtonWindow(State& s, Form& f, uint8_t flags) {
   }
   if (flags & kDirtyVisible) {
     if (f.Visible() && !w->isVisible()) {
-      if (!f.showInTaskbar) s.KeepOffTaskbar(*w);
+      if (!f.showInTaskbar) s.KeepOffTaskbar(static_cast<xcb_window_t>(w->winId()));
       w->setGeometry(ClampedBounds(f));
       w->show();
     } else if (!f.Visible() && w->isVisible()) {
