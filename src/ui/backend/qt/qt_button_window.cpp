@@ -32,8 +32,6 @@
 
 namespace ui::qt {
 
-namespace {
-
 void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
   QColor light = s.Resolve(clBtnHighlight);
   QColor dark = s.Resolve(clBtnShadow);
@@ -48,6 +46,8 @@ void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
     r.adjust(1, 1, -1, -1);
   }
 }
+
+namespace {
 
 // The whole window: colour, frame line, and each panel's bevel and text.
 void PaintFace(QPainter& p, Form& form, State& s, QSize size, int ppi) {

@@ -24,6 +24,7 @@
 #include "ui/form.h"
 #include "ui/notify_icon.h"
 
+class QPainter;
 class QSystemTrayIcon;
 
 namespace ui::qt {
@@ -154,6 +155,10 @@ struct State {
   // Set on the withdrawn window before each map.
   void KeepOffTaskbar(xcb_window_t w);
 };
+
+// A bevel width pixels wide along r's edges, light at the top and left when
+// raised (qt_button_window.cpp).
+void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s);
 
 // Button windows: frameless windows painted from the form's state.
 NativeHandle CreateButtonWindow(State& s, Form& f);
