@@ -19,8 +19,6 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <cstddef>
-#include <cstring>
-#include <iterator>
 #include <optional>
 #include <vector>
 
