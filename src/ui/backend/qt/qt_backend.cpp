@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QTime>
 #include <cstdlib>
-#include <cstring>
 
 #include "ui/application.h"
 #include "ui/backend/qt/qt_state.h"
@@ -48,7 +47,7 @@ class Waker : public QObject {
 }  // namespace
 
 QColor State::Resolve(Color c) const {
-  if (!IsSystemColor(c)) return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+  if (!IsSystemColor(c)) return RgbColor(c);
   const QPalette pal = QGuiApplication::palette();
   switch (SystemColorIndex(c)) {
     case 5: return pal.color(QPalette::Base);
@@ -63,28 +62,21 @@ QColor State::Resolve(Color c) const {
     case 20: return pal.color(QPalette::Light);
     case 21: return pal.color(QPalette::Shadow);
     case 22: return pal.color(QPalette::Midlight);
-    default: {
-      uint32_t rgb = ClassicSystemRgb(SystemColorIndex(c));
-      return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-    }
+    default: return RgbColor(ClassicSystemRgb(SystemColorIndex(c)));
   }
 }
 
 const QFont& State::FontFor(const Font& f, int ppi) {
-  // Clones share their font: one QFont per distinct description. A family
-  // asks for the same one again and again, so the last answer is kept at hand.
-  if (lastFont != nullptr && lastFontPpi == ppi && lastFontDesc == f) return *lastFont;
-  std::string key = f.name + '\x1f' + std::to_string(f.size) + '\x1f' + std::to_string(f.style) + '\x1f' +
-                    std::to_string(static_cast<int>(f.pitch)) + '\x1f' + std::to_string(ppi);
+  // Clones share their font: one QFont per distinct description.
+  FontKey key{f.name, f.size, f.style, f.pitch, ppi};
   auto it = fonts.find(key);
   if (it == fonts.end()) {
     if (fonts.size() > 64) fonts.clear();
-    it = fonts.emplace(std::move(key), MakeFont(f, ppi)).first;
+    auto entry = std::make_unique<FontEntry>(FontEntry{f.name, MakeFont(f, ppi)});
+    key.name = entry->name;
+    it = fonts.emplace(key, std::move(entry)).first;
   }
-  lastFontDesc = f;
-  lastFontPpi = ppi;
-  lastFont = &it->second;
-  return it->second;
+  return it->second->font;
 }
 
 QFont State::MakeFont(const Font& f, int ppi) {
@@ -98,31 +90,19 @@ QFont State::MakeFont(const Font& f, int ppi) {
   return q;
 }
 
-xcb_atom_t State::Atom(const char* name) {
-  if (xcb == nullptr) return 0;
-  auto cookie = xcb_intern_atom(xcb, 0, static_cast<uint16_t>(strlen(name)), name);
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(xcb, cookie, nullptr);
-  if (r == nullptr) return 0;
-  xcb_atom_t a = r->atom;
-  std::free(r);
-  return a;
-}
-
-void State::KeepOffTaskbar(QWindow& w) {
-  // Set on the withdrawn window before each map; Qt merges its own states in.
+void State::KeepOffTaskbar(xcb_window_t w) {
+  // Qt merges its own states in on the windows it maps.
   if (xcb == nullptr || netWmState == 0) return;
   xcb_atom_t atoms[2] = {skipTaskbar, skipPager};
-  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w.winId()), netWmState, XCB_ATOM_ATOM, 32,
-                      2, atoms);
+  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32, 2, atoms);
 }
 
 QtBackend::QtBackend(int& argc, char** argv) : s_(std::make_unique<State>(argc, argv)) {
   QApplication::setQuitOnLastWindowClosed(false);
   if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) {
     s_->xcb = x11->connection();
-    s_->netWmState = s_->Atom("_NET_WM_STATE");
-    s_->skipTaskbar = s_->Atom("_NET_WM_STATE_SKIP_TASKBAR");
-    s_->skipPager = s_->Atom("_NET_WM_STATE_SKIP_PAGER");
+    InternAtoms(s_->xcb, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
+                {&s_->netWmState, &s_->skipTaskbar, &s_->skipPager});
   }
   // The program names Windows faces; draw them with what the desktop has.
   QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
@@ -212,7 +192,9 @@ void QtBackend::Raise(Form& f) {
   RaiseButtonWindow(*s_, f, false);
 }
 
-void QtBackend::SetModal(Form* f) { s_->modal = f; }
+// Nothing to mirror: the button windows' event filter asks Form::ModalForm()
+// when input arrives, and ui::input drops what a modal form shuts out.
+void QtBackend::SetModal(Form*) {}
 
 bool QtBackend::WaitAndDispatch() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

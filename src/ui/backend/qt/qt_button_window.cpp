@@ -13,24 +13,22 @@
 #include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
-#include <cstring>
-#include <iterator>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "ui/application.h"
 #include "ui/backend/qt/qt_state.h"
 #include "ui/control.h"
+#include "ui/icon.h"
 #include "ui/input.h"
 
 namespace ui::qt {
-
-namespace {
 
 void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
   QColor light = s.Resolve(clBtnHighlight);
@@ -47,8 +45,10 @@ void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
   }
 }
 
+namespace {
+
 // The whole window: colour, frame line, and each panel's bevel and text.
-void PaintFace(QPainter& p, Form& form, State& s, QSize size) {
+void PaintFace(QPainter& p, Form& form, State& s, QSize size, int ppi) {
   QRect all(QPoint(0, 0), size);
   p.fillRect(all, s.Resolve(form.GetColor()));
   int frame = form.FrameWidth();
@@ -58,6 +58,8 @@ void PaintFace(QPainter& p, Form& form, State& s, QSize size) {
   }
   QRect client = all.adjusted(frame, frame, -frame, -frame);
   const Font& font = form.GetFont();
+  p.setFont(s.FontFor(font, ppi));
+  const QColor text = s.Resolve(font.color);
   for (Control* c : form.Controls()) {
     auto* panel = dynamic_cast<Panel*>(c);
     if (panel == nullptr) continue;
@@ -65,19 +67,20 @@ void PaintFace(QPainter& p, Form& form, State& s, QSize size) {
                   ? client
                   : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
     if (panel->BevelOuter() != Bevel::None) DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s);
-    p.setFont(s.FontFor(font, App().Platform().PixelsPerInch()));
-    p.setPen(s.Resolve(font.color));
+    p.setPen(text);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
   }
 }
 
 // Everything PaintFace reads, as one key: equal keys draw equal faces.
-std::string FaceKey(Form& form, State& s, QSize size) {
+std::string FaceKey(Form& form, State& s, QSize size, int ppi) {
   std::string key;
   auto add = [&](uint64_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
   add(uint64_t(size.width()) << 32 | uint32_t(size.height()));
-  add(s.Resolve(form.GetColor()).rgb());
+  add(uint64_t(uint32_t(ppi)) << 32 | s.Resolve(form.GetColor()).rgb());
   add(uint64_t(form.FrameWidth()) << 32 | s.Resolve(clWindowFrame).rgb());
+  // DrawBevel's colours.
+  add(uint64_t(s.Resolve(clBtnHighlight).rgb()) << 32 | s.Resolve(clBtnShadow).rgb());
   const Font& font = form.GetFont();
   add(s.Resolve(font.color).rgb());
   add(uint64_t(uint32_t(font.size)) << 32 | uint64_t(font.style) << 8 | uint64_t(font.pitch));
@@ -106,7 +109,7 @@ class QtButton : public QRasterWindow {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    PaintFace(p, form_, s_, size());
+    PaintFace(p, form_, s_, size(), App().Platform().PixelsPerInch());
   }
   void mousePressEvent(QMouseEvent* e) override {
     MouseButton b;
@@ -166,8 +169,21 @@ struct XButton {
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
   QRect sent;                            // the bounds the X server was last told
+  std::optional<std::string> name;       // the caption the X server was last told
   bool mapped = false;
 };
+
+// Button presses and releases, motion and key presses carry the fields the
+// filter reads at the same places, so one struct reads all four.
+template <class E>
+constexpr bool LaidOutAsButtonEvent() {
+  using B = xcb_button_press_event_t;
+  return sizeof(E) == sizeof(B) && offsetof(E, detail) == offsetof(B, detail) &&
+         offsetof(E, time) == offsetof(B, time) && offsetof(E, event) == offsetof(B, event) &&
+         offsetof(E, root_x) == offsetof(B, root_x) && offsetof(E, root_y) == offsetof(B, root_y) &&
+         offsetof(E, state) == offsetof(B, state);
+}
+static_assert(LaidOutAsButtonEvent<xcb_motion_notify_event_t>() && LaidOutAsButtonEvent<xcb_key_press_event_t>());
 
 // X key symbols of the keys the library knows.
 uint16_t VirtualKeyFromSym(uint32_t sym) {
@@ -203,20 +219,15 @@ ShiftState ShiftFromX(uint16_t state) {
   return s;
 }
 
+}  // namespace
+
 class XLayer : public QAbstractNativeEventFilter {
  public:
   XLayer(State& s, xcb_connection_t* c, xcb_screen_t* screen) : s_(s), c_(c), screen_(screen) {
-    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS",    "_NET_WM_PID",
-                           "_NET_WM_NAME", "UTF8_STRING",      "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"};
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (size_t i = 0; i < std::size(names); ++i)
-      cookies[i] = xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
-    xcb_atom_t* out[] = {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_};
-    for (size_t i = 0; i < std::size(names); ++i) {
-      xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, cookies[i], nullptr);
-      *out[i] = r != nullptr ? r->atom : 0;
-      std::free(r);
-    }
+    InternAtoms(c_,
+                {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING",
+                 "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"},
+                {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_});
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
@@ -225,6 +236,10 @@ class XLayer : public QAbstractNativeEventFilter {
     // Requests made while handling timers and posted work leave before the loop sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
+  }
+  ~XLayer() override {
+    for (auto& [key, face] : faces_) xcb_free_pixmap(c_, face.pixmap);
+    xcb_free_gc(c_, gc_);
   }
 
   // Only a 24-bit TrueColor screen with 32-bit little-endian pixels takes the
@@ -245,7 +260,7 @@ class XLayer : public QAbstractNativeEventFilter {
     b->sent = ClampedBounds(f);
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+                             XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
                       static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
                       static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
@@ -259,10 +274,8 @@ class XLayer : public QAbstractNativeEventFilter {
     // WM_HINTS: takes the keyboard focus, starts out normal.
     uint32_t hints[9] = {1 | 2, 1, 1};
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
-    if (f.borderStyle == BorderStyle::None) {
-      uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations given: none
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, motif_, motif_, 32, 5, motif);
-    }
+    uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations given: none
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, motif_, motif_, 32, 5, motif);
     const std::vector<uint32_t>& icon = IconData();
     if (!icon.empty())
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, icon_, XCB_ATOM_CARDINAL, 32,
@@ -288,7 +301,7 @@ class XLayer : public QAbstractNativeEventFilter {
     if ((flags & kDirtyLook) || b.sent.size() != before) UpdateFace(b);
     if (flags & kDirtyVisible) {
       if (f.Visible() && !b.mapped) {
-        if (!f.showInTaskbar) KeepOffTaskbar(b.id);
+        if (!f.showInTaskbar) s_.KeepOffTaskbar(b.id);
         SizeHints(b);
         xcb_map_window(c_, b.id);
         b.mapped = true;
@@ -326,51 +339,19 @@ class XLayer : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     auto* e = static_cast<xcb_generic_event_t*>(message);
-    switch (e->response_type & 0x7F) {
+    const uint8_t kind = e->response_type & 0x7F;
+    switch (kind) {
       case XCB_BUTTON_PRESS:
-      case XCB_BUTTON_RELEASE: {
-        auto* ev = reinterpret_cast<xcb_button_press_event_t*>(e);
-        lastTime_ = ev->time;
-        XButton* b = Find(ev->event);
-        if (b == nullptr) return false;
-        MouseButton button;
-        uint16_t mask;
-        switch (ev->detail) {
-          case 1: button = MouseButton::Left, mask = XCB_BUTTON_MASK_1; break;
-          case 2: button = MouseButton::Middle, mask = XCB_BUTTON_MASK_2; break;
-          case 3: button = MouseButton::Right, mask = XCB_BUTTON_MASK_3; break;
-          default: return true;  // wheel steps
-        }
-        if (Blocked(*b)) return true;
-        // The state is the one before the event: add or take away the button.
-        bool down = (e->response_type & 0x7F) == XCB_BUTTON_PRESS;
-        uint16_t state = down ? uint16_t(ev->state | mask) : uint16_t(ev->state & ~mask);
-        Point at{ev->root_x, ev->root_y};
-        if (down)
-          input::MouseDown(*b->form, button, ShiftFromX(state), at);
-        else
-          input::MouseUp(*b->form, button, ShiftFromX(state), at);
-        return true;
-      }
-      case XCB_MOTION_NOTIFY: {
-        auto* ev = reinterpret_cast<xcb_motion_notify_event_t*>(e);
-        lastTime_ = ev->time;
-        XButton* b = Find(ev->event);
-        if (b == nullptr) return false;
-        if (!Blocked(*b)) input::MouseMove(*b->form, ShiftFromX(ev->state), {ev->root_x, ev->root_y});
-        return true;
-      }
+      case XCB_BUTTON_RELEASE:
+      case XCB_MOTION_NOTIFY:
       case XCB_KEY_PRESS: {
-        auto* ev = reinterpret_cast<xcb_key_press_event_t*>(e);
-        lastTime_ = ev->time;
-        XButton* b = Find(ev->event);
+        const auto& ev = *reinterpret_cast<const xcb_button_press_event_t*>(e);
+        lastTime_ = ev.time;
+        XButton* b = Find(ev.event);
         if (b == nullptr) return false;
-        uint16_t vk = VirtualKeyFromSym(KeySym(ev->detail, ev->state));
-        if (vk == VK_SHIFT) s_.shiftLatched = true;
-        if (vk != 0 && !Blocked(*b)) input::KeyDown(*b->form, vk, ShiftFromX(ev->state & ~0x1F00));
+        Input(*b, kind, ev);
         return true;
       }
-      case XCB_KEY_RELEASE: return Find(reinterpret_cast<xcb_key_release_event_t*>(e)->event) != nullptr;
       case XCB_CLIENT_MESSAGE: {
         auto* ev = reinterpret_cast<xcb_client_message_event_t*>(e);
         if (ev->type != protocols_ || ev->data.data32[0] != deleteWindow_) return false;
@@ -391,20 +372,49 @@ class XLayer : public QAbstractNativeEventFilter {
     return it == windows_.end() ? nullptr : it->second;
   }
 
-  // Set on the withdrawn window before each map.
-  void KeepOffTaskbar(xcb_window_t w) {
-    if (s_.netWmState == 0) return;
-    xcb_atom_t atoms[2] = {s_.skipTaskbar, s_.skipPager};
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, s_.netWmState, XCB_ATOM_ATOM, 32, 2, atoms);
+  // A press, release, motion or key press on a button window.
+  void Input(XButton& b, uint8_t kind, const xcb_button_press_event_t& ev) {
+    const Point at{ev.root_x, ev.root_y};
+    if (kind == XCB_KEY_PRESS) {
+      uint16_t vk = VirtualKeyFromSym(KeySym(ev.detail));
+      // Shift counts as held since the last query even while input is shut out.
+      if (vk == VK_SHIFT) s_.shiftLatched = true;
+      if (vk != 0 && !Blocked(b)) input::KeyDown(*b.form, vk, ShiftFromX(ev.state & ~0x1F00));
+      return;
+    }
+    if (kind == XCB_MOTION_NOTIFY) {
+      if (!Blocked(b)) input::MouseMove(*b.form, ShiftFromX(ev.state), at);
+      return;
+    }
+    MouseButton button;
+    uint16_t mask;
+    switch (ev.detail) {
+      case 1: button = MouseButton::Left, mask = XCB_BUTTON_MASK_1; break;
+      case 2: button = MouseButton::Middle, mask = XCB_BUTTON_MASK_2; break;
+      case 3: button = MouseButton::Right, mask = XCB_BUTTON_MASK_3; break;
+      default: return;  // wheel steps
+    }
+    if (Blocked(b)) return;
+    // The state is the one before the event: add or take away the button.
+    bool down = kind == XCB_BUTTON_PRESS;
+    uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
+    if (down)
+      input::MouseDown(*b.form, button, ShiftFromX(state), at);
+    else
+      input::MouseUp(*b.form, button, ShiftFromX(state), at);
   }
 
   // What a modal dialog or message box shuts out, as Qt does for its windows.
   bool Blocked(const XButton& b) const {
-    return QGuiApplication::modalWindow() != nullptr || (s_.modal != nullptr && s_.modal != b.form);
+    const Form* modal = Form::ModalForm();
+    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != b.form);
   }
 
   void SetName(XButton& b) {
     const std::string& name = b.form->Caption();
+    // Every press changes the look, seldom the caption.
+    if (b.name == name) return;
+    b.name = name;
     auto n = static_cast<uint32_t>(name.size());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_NAME, utf8_, 8, n, name.data());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, netName_, utf8_, 8, n, name.data());
@@ -436,11 +446,12 @@ class XLayer : public QAbstractNativeEventFilter {
 
   void UpdateFace(XButton& b) {
     QSize size = b.sent.size();
-    std::string key = FaceKey(*b.form, s_, size);
+    int ppi = App().Platform().PixelsPerInch();
+    std::string key = FaceKey(*b.form, s_, size, ppi);
     if (b.face != nullptr && key == *b.faceKey) return;
     auto [it, made] = faces_.try_emplace(std::move(key));
     Face& face = it->second;
-    if (made) Render(face, *b.form, size);
+    if (made) Render(face, *b.form, size, ppi);
     ++face.users;
     Release(b.face);
     b.face = &face;
@@ -449,11 +460,11 @@ class XLayer : public QAbstractNativeEventFilter {
     if (b.mapped) xcb_clear_area(c_, 0, b.id, 0, 0, 0, 0);
   }
 
-  void Render(Face& face, Form& form, QSize size) {
+  void Render(Face& face, Form& form, QSize size, int ppi) {
     QImage image(size, QImage::Format_RGB32);
     {
       QPainter p(&image);
-      PaintFace(p, form, s_, size);
+      PaintFace(p, form, s_, size, ppi);
     }
     face.pixmap = xcb_generate_id(c_);
     xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
@@ -484,23 +495,17 @@ class XLayer : public QAbstractNativeEventFilter {
     }
   }
 
-  // The application's icon as _NET_WM_ICON data, made once per icon.
+  // The program's icon as _NET_WM_ICON data: each image's width, height and
+  // 0xAARRGGBB rows, which is how the library holds it. Made once it is known.
   const std::vector<uint32_t>& IconData() {
-    QIcon icon = QGuiApplication::windowIcon();
-    if (icon.cacheKey() == iconKey_) return iconData_;
-    iconKey_ = icon.cacheKey();
-    iconData_.clear();
-    QList<QSize> sizes = icon.availableSizes();
-    if (sizes.isEmpty() && !icon.isNull()) sizes = {QSize(16, 16), QSize(32, 32)};
-    for (QSize size : sizes) {
-      QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-      if (image.isNull()) continue;
-      iconData_.push_back(static_cast<uint32_t>(image.width()));
-      iconData_.push_back(static_cast<uint32_t>(image.height()));
-      for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        iconData_.insert(iconData_.end(), line, line + image.width());
-      }
+    if (!iconData_.empty() || !Application::Exists() || App().icon == nullptr) return iconData_;
+    for (const IconImage& image : App().icon->images) {
+      if (image.width <= 0 || image.height <= 0) continue;
+      const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+      if (image.argb.size() < count) continue;
+      iconData_.push_back(static_cast<uint32_t>(image.width));
+      iconData_.push_back(static_cast<uint32_t>(image.height));
+      iconData_.insert(iconData_.end(), image.argb.begin(), image.argb.begin() + static_cast<ptrdiff_t>(count));
     }
     return iconData_;
   }
@@ -518,13 +523,11 @@ class XLayer : public QAbstractNativeEventFilter {
     std::free(r);
   }
 
-  uint32_t KeySym(xcb_keycode_t code, uint16_t state) const {
+  // The key's unshifted symbol: a key names the same virtual key with or
+  // without Shift, and VirtualKeyFromSym folds the letters' case.
+  uint32_t KeySym(xcb_keycode_t code) const {
     size_t i = static_cast<size_t>(code - minKeycode_) * perCode_;
-    if (i >= keysyms_.size()) return 0;
-    uint32_t sym = keysyms_[i];
-    if ((state & XCB_MOD_MASK_SHIFT) && perCode_ > 1 && keysyms_[i + 1] != 0 && sym >= 'a' && sym <= 'z')
-      sym = keysyms_[i + 1];
-    return sym;
+    return i < keysyms_.size() ? keysyms_[i] : 0;
   }
 
   State& s_;
@@ -541,24 +544,25 @@ class XLayer : public QAbstractNativeEventFilter {
   size_t perCode_ = 1;
   uint32_t lastTime_ = XCB_CURRENT_TIME;
   xcb_atom_t icon_ = 0;
-  qint64 iconKey_ = -1;
   std::vector<uint32_t> iconData_;
 };
+
+void XLayerDelete::operator()(XLayer* layer) const { delete layer; }
+
+namespace {
 
 // A handle is either kind; the low bit tells which.
 constexpr NativeHandle kXTag = 1;
 
 XLayer* Layer(State& s) {
-  static std::unique_ptr<XLayer> layer;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
+  if (!s.xLayerTried) {
+    s.xLayerTried = true;
     if (s.xcb != nullptr) {
       xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(s.xcb)).data;
-      if (screen != nullptr && XLayer::Usable(s.xcb, screen)) layer = std::make_unique<XLayer>(s, s.xcb, screen);
+      if (screen != nullptr && XLayer::Usable(s.xcb, screen)) s.xLayer.reset(new XLayer(s, s.xcb, screen));
     }
   }
-  return layer.get();
+  return s.xLayer.get();
 }
 
 XButton* XOf(NativeHandle h) { return (h & kXTag) ? reinterpret_cast<XButton*>(h & ~kXTag) : nullptr; }
@@ -569,9 +573,7 @@ QtButton* QtOf(NativeHandle h) { return (h & kXTag) ? nullptr : reinterpret_cast
 NativeHandle CreateButtonWindow(State& s, Form& f) {
   if (XLayer* layer = Layer(s)) return reinterpret_cast<NativeHandle>(layer->Create(f)) | kXTag;
   auto* w = new QtButton(f, s);
-  Qt::WindowFlags flags = Qt::Window;
-  if (f.borderStyle == BorderStyle::None) flags |= Qt::FramelessWindowHint;
-  w->setFlags(flags);
+  w->setFlags(Qt::Window | Qt::FramelessWindowHint);
   w->setTitle(Q(f.Caption()));
   w->setGeometry(ClampedBounds(f));
   w->create();
@@ -600,7 +602,7 @@ void UpdateButtonWindow(State& s, Form& f, uint8_t flags) {
   }
   if (flags & kDirtyVisible) {
     if (f.Visible() && !w->isVisible()) {
-      if (!f.showInTaskbar) s.KeepOffTaskbar(*w);
+      if (!f.showInTaskbar) s.KeepOffTaskbar(static_cast<xcb_window_t>(w->winId()));
       w->setGeometry(ClampedBounds(f));
       w->show();
     } else if (!f.Visible() && w->isVisible()) {

@@ -12,13 +12,15 @@
 //   QLabel, push-buttons -> QPushButton, edits -> QLineEdit, memos ->
 //   QTextEdit, check boxes -> QCheckBox, radio buttons -> QRadioButton
 //   (grouping is the library's), up-downs -> two arrow QToolButtons, group
-//   boxes -> QGroupBox, panels and bevels -> QFrame;
+//   boxes -> QGroupBox, bevels -> QFrame, panels -> a widget that draws
+//   their single border and their outer and inner bevels;
 // - the user's clicks, edits, arrows and focus -> ui::input's control entry
 //   points; Tab, Enter, Esc, F1 and the arrows of a radio group -> the
 //   library's key handling, so focus order and default buttons are its own;
 //   pointer over and on labels -> ui::input's mouse entry points (the link
 //   label's colours); the close box -> Form::Close;
 // - a control's cursor number -> a QCursor drawn from the screen's table.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -55,8 +57,6 @@ namespace ui::qt {
 
 namespace {
 
-QColor ToQColor(Color c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
 // The help document for a help file name: a bare name lies beside the
 // executable, as the platform the program was written for looks it up.
 QString HelpDocument(const std::string& helpFile) {
@@ -84,7 +84,7 @@ bool QtBackend::ChooseFont(Font& font) {
 }
 
 bool QtBackend::ChooseColor(Color& color) {
-  QColor initial = IsSystemColor(color) ? s_->Resolve(color) : ToQColor(color);
+  QColor initial = s_->Resolve(color);
   QColor chosen = QColorDialog::getColor(initial, nullptr, QString());
   if (!chosen.isValid()) return false;
   color = Rgb(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
@@ -147,6 +147,34 @@ class ArrowPair : public QWidget {
   QToolButton* down;
 };
 
+// A panel: its single border (a frame line), then its outer and its inner
+// bevel, each bevelWidth wide. Controls inside it lie above the drawing.
+class PanelWidget : public QWidget {
+ public:
+  PanelWidget(Panel& panel, State& s, QWidget* parent) : QWidget(parent), panel_(panel), s_(s) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QRect r = rect();
+    if (panel_.singleBorder) {
+      p.setPen(s_.Resolve(clWindowFrame));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      r.adjust(1, 1, -1, -1);
+    }
+    const int w = panel_.bevelWidth;
+    for (Bevel bevel : {panel_.BevelOuter(), panel_.bevelInner}) {
+      if (bevel == Bevel::None) continue;
+      DrawBevel(p, r, w, bevel == Bevel::Raised, s_);
+      r.adjust(w, w, -w, -w);
+    }
+  }
+
+ private:
+  Panel& panel_;
+  State& s_;
+};
+
 class DialogWindow : public QWidget {
  public:
   DialogWindow(Form& f, State& s) : form_(f), s_(s) {
@@ -181,7 +209,9 @@ class DialogWindow : public QWidget {
   }
   void Build();
   QWidget* Make(Control& c, QWidget* parent);
-  void SyncControl(Control& c, QWidget* w);
+  QWidget* Clicks(QAbstractButton* w, Control& c);
+  void SyncControl(Control& c, QWidget* w, int ppi);
+  void SetCursor(QWidget* w, const CursorImage* image);
   Control* ControlOf(QObject* o) const {
     for (QObject* p = o; p != nullptr && p != this; p = p->parent()) {
       auto it = owners_.find(p);
@@ -194,15 +224,23 @@ class DialogWindow : public QWidget {
   State& s_;
   std::unordered_map<Control*, QWidget*> widgets_;
   std::unordered_map<QObject*, Control*> owners_;
+  // Each cursor image becomes a QCursor once; the table may put another
+  // image under a number, so the image is the key.
+  std::unordered_map<const CursorImage*, QCursor> cursors_;
+  std::unordered_map<QWidget*, const CursorImage*> shownCursors_;
   bool syncing_ = false;
 };
 
+QWidget* DialogWindow::Clicks(QAbstractButton* w, Control& c) {
+  QObject::connect(w, &QAbstractButton::clicked, [this, &c] { Run([&] { input::ControlClick(c); }); });
+  return w;
+}
+
 QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
-  if (auto* b = dynamic_cast<Button*>(&c)) {
+  if (dynamic_cast<Button*>(&c) != nullptr) {
     auto* w = new QPushButton(parent);
     w->setAutoDefault(false);
-    QObject::connect(w, &QPushButton::clicked, [this, b] { Run([&] { input::ControlClick(*b); }); });
-    return w;
+    return Clicks(w, c);
   }
   if (auto* m = dynamic_cast<Memo*>(&c)) {
     auto* w = new QTextEdit(parent);
@@ -224,16 +262,11 @@ QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
                      [this, e](const QString& t) { Run([&] { input::ControlText(*e, t.toStdString()); }); });
     return w;
   }
-  if (auto* k = dynamic_cast<CheckBox*>(&c)) {
-    auto* w = new QCheckBox(parent);
-    QObject::connect(w, &QCheckBox::clicked, [this, k] { Run([&] { input::ControlClick(*k); }); });
-    return w;
-  }
-  if (auto* r = dynamic_cast<RadioButton*>(&c)) {
+  if (dynamic_cast<CheckBox*>(&c) != nullptr) return Clicks(new QCheckBox(parent), c);
+  if (dynamic_cast<RadioButton*>(&c) != nullptr) {
     auto* w = new QRadioButton(parent);
     w->setAutoExclusive(false);
-    QObject::connect(w, &QRadioButton::clicked, [this, r] { Run([&] { input::ControlClick(*r); }); });
-    return w;
+    return Clicks(w, c);
   }
   if (auto* u = dynamic_cast<UpDown*>(&c)) {
     auto* w = new ArrowPair(parent);
@@ -249,19 +282,12 @@ QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
   }
-  if (auto* panel = dynamic_cast<Panel*>(&c)) {
-    auto* w = new QFrame(parent);
-    w->setFrameShape(QFrame::Panel);
-    w->setFrameShadow(panel->BevelOuter() == Bevel::Lowered ? QFrame::Sunken : QFrame::Raised);
-    w->setLineWidth(panel->bevelWidth);
-    return w;
-  }
+  if (auto* panel = dynamic_cast<Panel*>(&c)) return new PanelWidget(*panel, s_, parent);
   // Labels, the link label among them: the pointer goes to the library,
   // which knows which label it is over.
   auto* w = new QLabel(parent);
   w->setMouseTracking(true);
   w->setTextFormat(Qt::PlainText);
-  w->installEventFilter(this);
   return w;
 }
 
@@ -277,15 +303,24 @@ void DialogWindow::Build() {
     w->setAccessibleDescription(Q(c->Name()));
     widgets_[c] = w;
     owners_[w] = c;
-    if (!dynamic_cast<QLabel*>(w)) w->installEventFilter(this);
+    w->installEventFilter(this);
     for (QObject* child : w->children()) {
       if (child->isWidgetType()) child->installEventFilter(this);
     }
   }
 }
 
-void DialogWindow::SyncControl(Control& c, QWidget* w) {
-  int ppi = App().Platform().PixelsPerInch();
+void DialogWindow::SetCursor(QWidget* w, const CursorImage* image) {
+  const CursorImage*& shown = shownCursors_[w];
+  if (image == shown) return;
+  shown = image;
+  if (image == nullptr) return w->unsetCursor();
+  auto it = cursors_.find(image);
+  if (it == cursors_.end()) it = cursors_.emplace(image, CursorFrom(*image)).first;
+  w->setCursor(it->second);
+}
+
+void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   Rect r = c.ClientBounds();
   Point base = c.container != nullptr ? c.container->ClientOrigin() : Point{};
   QRect place(r.left - base.x, r.top - base.y, r.right - r.left, r.bottom - r.top);
@@ -305,15 +340,13 @@ void DialogWindow::SyncControl(Control& c, QWidget* w) {
   pal.setColor(QPalette::Base, s_.Resolve(c.GetColor()));
   pal.setColor(QPalette::Window, s_.Resolve(c.GetColor()));
   w->setPalette(pal);
-  const CursorImage* cursor = c.cursor != 0 ? screen::Cursor(c.cursor) : nullptr;
-  if (cursor != nullptr)
-    w->setCursor(CursorFrom(*cursor));
-  else
-    w->unsetCursor();
+  SetCursor(w, c.cursor != 0 ? screen::Cursor(c.cursor) : nullptr);
 
   QString text = Q(c.Caption());
-  if (auto* b = dynamic_cast<QPushButton*>(w)) {
+  if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
     if (b->text() != text) b->setText(text);
+    if (auto* k = dynamic_cast<CheckBox*>(&c)) b->setChecked(k->Checked());
+    if (auto* radio = dynamic_cast<RadioButton*>(&c)) b->setChecked(radio->Checked());
   } else if (auto* m = dynamic_cast<QTextEdit*>(w)) {
     auto* memo = static_cast<Memo*>(&c);
     if (m->toPlainText() != text) {
@@ -324,12 +357,6 @@ void DialogWindow::SyncControl(Control& c, QWidget* w) {
     if (memo->selLength == memo->Text().size() && memo->selLength != 0) m->selectAll();
   } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
     if (e->text() != text) e->setText(text);
-  } else if (auto* k = dynamic_cast<QCheckBox*>(w)) {
-    k->setText(text);
-    k->setChecked(static_cast<CheckBox&>(c).Checked());
-  } else if (auto* radio = dynamic_cast<QRadioButton*>(w)) {
-    radio->setText(text);
-    radio->setChecked(static_cast<RadioButton&>(c).Checked());
   } else if (auto* g = dynamic_cast<QGroupBox*>(w)) {
     g->setTitle(text);
   } else if (auto* a = dynamic_cast<ArrowPair*>(w)) {
@@ -339,6 +366,8 @@ void DialogWindow::SyncControl(Control& c, QWidget* w) {
     if (l->text() != text) l->setText(text);
     l->setAlignment(AlignmentOf(label.alignment, label.layout));
     l->setAutoFillBackground(!label.transparent);
+  } else if (dynamic_cast<PanelWidget*>(w) != nullptr) {
+    w->update();
   }
 }
 
@@ -351,8 +380,9 @@ void DialogWindow::Sync(uint8_t flags) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, s_.Resolve(form_.GetColor()));
     setPalette(pal);
-    setFont(s_.FontFor(form_.GetFont(), App().Platform().PixelsPerInch()));
-    for (Control* c : form_.Controls()) SyncControl(*c, widgets_[c]);
+    const int ppi = App().Platform().PixelsPerInch();
+    setFont(s_.FontFor(form_.GetFont(), ppi));
+    for (Control* c : form_.Controls()) SyncControl(*c, widgets_[c], ppi);
   }
   if (flags & kDirtyVisible) {
     if (form_.Visible() && !isVisible()) {
@@ -456,8 +486,6 @@ void WatchMenuHelp(QObject& menu) { menu.installEventFilter(new MenuHelpFilter(&
 
 NativeHandle CreateDialogWindow(State& s, Form& f) {
   auto* w = new DialogWindow(f, s);
-  w->setWindowTitle(Q(f.Caption()));
-  w->setGeometry(ClampedBounds(f));
   w->Sync(kDirtyAll & ~kDirtyVisible);
   return reinterpret_cast<NativeHandle>(w);
 }

@@ -10,9 +10,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -20,11 +24,30 @@
 #include "ui/form.h"
 #include "ui/notify_icon.h"
 
+class QPainter;
 class QSystemTrayIcon;
 
 namespace ui::qt {
 
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A colour's 0x00BBGGRR value.
+inline QColor RgbColor(uint32_t rgb) {
+  return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+// Interns the atoms with one round trip: every request leaves before the
+// first reply is read. An atom the server does not answer is 0.
+template <size_t N>
+void InternAtoms(xcb_connection_t* c, const char* const (&names)[N], xcb_atom_t* const (&out)[N]) {
+  xcb_intern_atom_cookie_t cookies[N];
+  for (size_t i = 0; i < N; ++i) cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
+  for (size_t i = 0; i < N; ++i) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+    *out[i] = r != nullptr ? r->atom : 0;
+    std::free(r);
+  }
+}
 
 // X11 holds window sizes and positions in 16 bits.
 inline int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
@@ -73,21 +96,53 @@ inline uint16_t VirtualKeyFrom(int key) {
   }
 }
 
+// What decides a QFont (a font's colour and character set do not), as the
+// key of the font cache; a lookup borrows the name.
+struct FontKey {
+  std::string_view name;
+  int32_t size;
+  FontStyles style;
+  FontPitch pitch;
+  int ppi;
+  bool operator==(const FontKey&) const = default;
+};
+
+struct FontEntry {
+  std::string name;  // FontKey::name points here
+  QFont font;
+};
+
+struct FontKeyHash {
+  size_t operator()(const FontKey& k) const {
+    size_t h = std::hash<std::string_view>()(k.name);
+    for (size_t v : {size_t(uint32_t(k.size)), size_t(k.style), size_t(k.pitch), size_t(uint32_t(k.ppi))})
+      h = h * 1000003u ^ v;
+    return h;
+  }
+};
+
+// The bare xcb button windows (qt_button_window.cpp).
+class XLayer;
+struct XLayerDelete {
+  void operator()(XLayer* layer) const;
+};
+
 struct State {
   State(int& argc, char** argv) : app(argc, argv) {}
 
   QApplication app;
   xcb_connection_t* xcb = nullptr;
   xcb_atom_t netWmState = 0, skipTaskbar = 0, skipPager = 0;
+  // Made on the first button window, if the screen suits it; gone before the
+  // application.
+  std::unique_ptr<XLayer, XLayerDelete> xLayer;
+  bool xLayerTried = false;
   std::unordered_map<Timer*, std::unique_ptr<QTimer>> timers;
-  std::unordered_map<std::string, QFont> fonts;
-  Font lastFontDesc;
-  int lastFontPpi = 0;
-  const QFont* lastFont = nullptr;  // points into fonts
+  // Entries live on the heap, so a key's name stays put when the map rehashes.
+  std::unordered_map<FontKey, std::unique_ptr<FontEntry>, FontKeyHash> fonts;
   QObject* waker = nullptr;
   bool wakePending = false;
   bool shiftLatched = false;
-  Form* modal = nullptr;
   QWindow* dispatching = nullptr;
   // Notification-area icons by (window, id), children of the application.
   std::map<std::pair<NativeHandle, uint32_t>, QSystemTrayIcon*> trayIcons;
@@ -97,9 +152,13 @@ struct State {
   QColor Resolve(Color c) const;
   const QFont& FontFor(const Font& f, int ppi);
   static QFont MakeFont(const Font& f, int ppi);
-  xcb_atom_t Atom(const char* name);
-  void KeepOffTaskbar(QWindow& w);
+  // Set on the withdrawn window before each map.
+  void KeepOffTaskbar(xcb_window_t w);
 };
+
+// A bevel width pixels wide along r's edges, light at the top and left when
+// raised (qt_button_window.cpp).
+void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s);
 
 // Button windows: frameless windows painted from the form's state.
 NativeHandle CreateButtonWindow(State& s, Form& f);

@@ -164,6 +164,14 @@ class TrayRelay : public QObject {
   std::optional<Pending> release_;
 };
 
+// Hides the icon and drops its record; the report being handled may be this
+// icon's own, so Qt deletes it later.
+std::map<IconKey, QSystemTrayIcon*>::iterator Drop(State& s, std::map<IconKey, QSystemTrayIcon*>::iterator it) {
+  it->second->hide();
+  it->second->deleteLater();
+  return s.trayIcons.erase(it);
+}
+
 TrayRelay& RelayOf(State& s) {
   if (s.trayRelay == nullptr) s.trayRelay = new TrayRelay(s);
   return *static_cast<TrayRelay*>(s.trayRelay);
@@ -177,11 +185,7 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   auto it = s.trayIcons.find(key);
   if (message == NIM_DELETE) {
     if (it == s.trayIcons.end()) return false;
-    QSystemTrayIcon* icon = it->second;
-    s.trayIcons.erase(it);
-    icon->hide();
-    // The report being handled may be this icon's own.
-    icon->deleteLater();
+    Drop(s, it);
     return true;
   }
   if (message != NIM_ADD || it != s.trayIcons.end() || data.hWnd == 0) return false;
@@ -205,11 +209,8 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
 void DropTrayIcons(State& s, NativeHandle window) {
   // An icon outlives its window on no desktop of ours: its reports would
   // reach a form that is gone.
-  for (auto it = s.trayIcons.lower_bound({window, 0}); it != s.trayIcons.end() && it->first.first == window;) {
-    it->second->hide();
-    it->second->deleteLater();
-    it = s.trayIcons.erase(it);
-  }
+  for (auto it = s.trayIcons.lower_bound({window, 0}); it != s.trayIcons.end() && it->first.first == window;)
+    it = Drop(s, it);
 }
 
 void UseApplicationIcon(State& s) {
