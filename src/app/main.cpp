@@ -33,6 +33,13 @@ int main(int argc, char** argv) {
     ui::qt::QtBackend backend(argc, argv);
     {
       ui::Application app(backend, args);
+      // A desktop that holds fewer windows, or a test that wants to reach the
+      // cap quickly, may lower it; it is never raised.
+      if (const char* cap = std::getenv("ZORPLIN_WINDOW_CAP"); cap != nullptr) {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(cap, &end, 10);
+        if (end != cap && *end == '\0' && n > 0 && n < app.windowCap) app.windowCap = static_cast<size_t>(n);
+      }
       rc = zorplin::WinMain(app, *guard);
     }  // the forms are destroyed here, after the loop, as the shutdown does
   }

@@ -53,13 +53,13 @@ class DialogCase(ZorplinTest):
             file.write(OPENER)
         os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
         self.opened = os.path.join(folder, "opened.txt")
-        self.ENV = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""),
-                    "ZORPLIN_OPENED": self.opened}
+        self.ENV = dict(self.ENV or {}, PATH=stubs + os.pathsep + os.environ.get("PATH", ""),
+                        ZORPLIN_OPENED=self.opened)
         if self.ACCESSIBLE:
             self.ENV["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         # The help document lies beside the executable, as the build puts it.
         with open(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"), "rb") as html:
-            self.FILES = {"zorplin.html": html.read()}
+            self.FILES = dict(self.FILES or {}, **{"zorplin.html": html.read()})
         super().setUp()
 
     def open_dialog(self, window, accelerator, title):
@@ -179,3 +179,35 @@ class CommandLineHelpTest(DialogCase):
         self.assertFalse(self.display.windows(ABOUT))
         self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-1"), self.opened_lines())
         self.main = self.wait_windows(MAIN, 1)[0]
+
+
+class WindowCapTest(DialogCase):
+    """A press that would make more windows than the cap ends in the standard box, and the
+    program goes on. The cap is lowered so that it is reached in a few windows."""
+
+    TRAY = "sni"  # the session bus, for the accessibility bus
+    ACCESSIBLE = True
+    CAP = 12
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=2000000000\r\n"}
+    ENV = {"ZORPLIN_WINDOW_CAP": str(CAP)}
+
+    def test_a_press_beyond_the_cap_ends_in_the_error_box_and_keeps_the_clones(self):
+        before = set(self.display.program_windows(self.app))
+        self.display.click(self.main)
+        box = self.wait_windows("Zorplin", 1)[0]
+        text = "ウィンドウを作成できません。ウィンドウの数が上限 (%d) に達しています。" % self.CAP
+        self.wait_for(lambda: text in self.accessible_texts(), "the box's text over AT-SPI")
+        # The parent and the clones made before the refusal fill the cap.
+        clones = self.display.windows(CLONE)
+        self.assertEqual(len(clones), self.CAP - 1)
+        self.assertEqual(set(self.display.program_windows(self.app)) - before - set(clones), {box})
+        self.focus(box)
+        self.display.key("Return")
+        self.wait_for(lambda: not self.display.windows("Zorplin"), "the box to close")
+        # The program goes on: one clone closed makes room for one more.
+        self.display.request_close(clones[0])
+        self.wait_windows(CLONE, self.CAP - 2)
+        self.focus(self.main)
+        self.display.key("space", window=self.main)
+        self.wait_windows(CLONE, self.CAP - 1)
+        self.assertTrue(self.app.running())
