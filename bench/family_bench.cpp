@@ -9,8 +9,9 @@
 
 #include "family/clone_form.h"
 #include "family/main_form.h"
+#include "platform/headless/headless.h"
+#include "platform/posix/posix.h"
 #include "ui/application.h"
-#include "ui/backend/headless/headless.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ class Family {
     if (app) desk.Pump();
   }
 
-  ui::headless::Desktop desk;
+  platform::posix::System system;
+  platform::headless::Desktop desk{system};
   std::unique_ptr<ui::Application> app;
   TMainForm* parent = nullptr;
 };

@@ -78,7 +78,7 @@ TEST_F(Dialogs, EachOfTheEightButtonsEndsTheDialogWithItsResult) {
     if (c.result == ui::mrHelp) {
       // The dialog is gone by the time help opens, on the parent's window.
       ASSERT_EQ(desk.helps.size(), 1u) << c.name;
-      EXPECT_EQ(desk.helps[0], (ui::headless::HelpRecord{p.Handle(), &p, p.helpFile, HELP_CONTEXT, 0}));
+      EXPECT_EQ(desk.helps[0], (platform::headless::HelpRecord{p.Handle(), &p, p.helpFile, HELP_CONTEXT, 0}));
     } else {
       EXPECT_TRUE(desk.helps.empty()) << c.name;
     }
@@ -139,7 +139,7 @@ TEST_F(Dialogs, MailLinkOpensOnALeftClickOnlyAndKeepsTheDialogOpen) {
   });
   Open(p, kAbout);
   ASSERT_EQ(desk.shells.size(), 1u);
-  EXPECT_EQ(desk.shells[0], (ui::headless::ShellRecord{"", "mailto:morvak@example.com", "", "", 1}));
+  EXPECT_EQ(desk.shells[0], (platform::headless::ShellRecord{"", "mailto:morvak@example.com", "", "", 1}));
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include "ui/controls.h"
 #include "ui/desktop.h"
 
-namespace ui::headless {
+namespace platform::headless {
 inline void PrintTo(const HelpRecord& r, std::ostream* os) {
   *os << "{window " << r.window << ", \"" << r.file << "\", command " << r.command << ", data " << r.data << "}";
 }
 inline void PrintTo(const ShellRecord& r, std::ostream* os) {
   *os << "{\"" << r.verb << "\", \"" << r.file << "\", \"" << r.params << "\", \"" << r.dir << "\", " << r.show << "}";
 }
-}  // namespace ui::headless
+}  // namespace platform::headless
 
 namespace zorplin::testing {
 

@@ -10,9 +10,9 @@
 
 #include "family/clone_form.h"
 #include "family/main_form.h"
+#include "platform/headless/headless.h"
 #include "tests/memory_files.h"
 #include "ui/application.h"
-#include "ui/backend/headless/headless.h"
 
 namespace zorplin {
 inline void PrintTo(const FitRect& r, std::ostream* os) {
@@ -121,17 +121,30 @@ class Family : public ::testing::Test {
   }
 
   // What the desktop shows of a window; fails the test if it has none.
-  const ui::headless::WindowRecord& Rec(const ui::Form& f) {
-    const ui::headless::WindowRecord* r = desk.Window(f);
+  const platform::headless::WindowRecord& Rec(const ui::Form& f) {
+    const platform::headless::WindowRecord* r = desk.Window(f);
     EXPECT_NE(r, nullptr) << "no native window for " << f.Name();
-    static const ui::headless::WindowRecord none;
+    static const platform::headless::WindowRecord none;
     return r != nullptr ? *r : none;
+  }
+
+  // What the desktop shows on a button window's face (its Button panel).
+  const platform::headless::PanelRecord& Face(const ui::Form& f) {
+    const ui::Panel* button = nullptr;
+    if (auto* m = dynamic_cast<const TMainForm*>(&f)) button = m->Button;
+    if (auto* c = dynamic_cast<const TCloneForm*>(&f)) button = c->Button;
+    for (const auto& p : Rec(f).panels) {
+      if (p.panel == button && button != nullptr) return p;
+    }
+    ADD_FAILURE() << "no face shown for " << f.Name();
+    static const platform::headless::PanelRecord none;
+    return none;
   }
 
   // The settings file lives here, and outlives a Restart.
   MemoryFiles files;
-  ui::ScopedFileStore useFiles{files};
-  ui::headless::Desktop desk;
+  TestSystem system{files};
+  platform::headless::Desktop desk{system};
   std::unique_ptr<ui::Application> app;
   TMainForm* parent = nullptr;
 };
@@ -146,6 +159,6 @@ struct Pos {
 };
 
 inline Pos PosOf(const ui::Form& f) { return {f.Left(), f.Top()}; }
-inline Pos PosOf(const ui::headless::WindowRecord& r) { return {r.left, r.top}; }
+inline Pos PosOf(const platform::headless::WindowRecord& r) { return {r.left, r.top}; }
 
 }  // namespace zorplin::testing

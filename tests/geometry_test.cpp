@@ -58,10 +58,10 @@ TEST_F(Family, ParentStartsFittedAndPlacedBeforeItIsShown) {
   EXPECT_EQ(PosOf(r), (Pos{692, 91}));
   EXPECT_EQ(r.width, 50);
   EXPECT_EQ(r.height, 25);
-  EXPECT_EQ(r.faceText, "OK");
+  EXPECT_EQ(Face(*parent).text, "OK");
   EXPECT_EQ(r.color, ui::clBtnFace);
   EXPECT_EQ(r.fontColor, ui::clWindowText);
-  EXPECT_EQ(r.bevel, ui::Bevel::Raised);
+  EXPECT_EQ(Face(*parent).bevel, ui::Bevel::Raised);
 }
 
 // Expected values: tests/vectors/geometry_vectors.py, section PlaceRandomly.
@@ -266,7 +266,7 @@ TEST_F(Family, CloneCopiesTheParentsLookAtThePress) {
   MakeClones(1);
 
   const auto& first = Rec(Clone(0));
-  EXPECT_EQ(first.faceText, "Zorp");
+  EXPECT_EQ(Face(Clone(0)).text, "Zorp");
   EXPECT_EQ(first.color, ui::clAqua);
   EXPECT_EQ(first.fontColor, ui::clRed);
   EXPECT_EQ(Clone(0).GetFont(), big);
@@ -275,7 +275,7 @@ TEST_F(Family, CloneCopiesTheParentsLookAtThePress) {
   EXPECT_EQ(first.height, 36);
 
   const auto& second = Rec(Clone(1));
-  EXPECT_EQ(second.faceText, "Other");
+  EXPECT_EQ(Face(Clone(1)).text, "Other");
   EXPECT_EQ(second.color, ui::clWhite);
   EXPECT_EQ(Clone(1).GetFont(), ui::DefaultFormFont());
 }

@@ -7,9 +7,9 @@
 namespace zorplin::testing {
 namespace {
 
+using platform::headless::HelpRecord;
 using ui::desktop::HELP_CONTEXT;
 using ui::desktop::HELP_QUIT;
-using ui::headless::HelpRecord;
 
 constexpr const char* kExe = "/opt/zorplin/zorplin";
 constexpr const char* kHlp = "/opt/zorplin/zorplin.hlp";

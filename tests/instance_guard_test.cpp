@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/posix/posix.h"
 #include "tests/temp_folder.h"
-#include "ui/backend/posix/posix.h"
 
 namespace zorplin::testing {
 namespace {
@@ -17,7 +17,7 @@ constexpr const char* kName = "Zorplin3.11";
 
 class InstanceGuardTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ui::InstanceGuard> Guard() { return ui::posix::MakeInstanceGuard(folder); }
+  std::unique_ptr<ui::InstanceGuard> Guard() { return platform::posix::System(folder).NewInstanceGuard(); }
 
   TempFolder temp{"zorplin-guard-"};
   const std::string folder = temp.path().string();
@@ -60,7 +60,7 @@ TEST_F(InstanceGuardTest, GuardOfAKilledProcessCanBeTakenAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(ready[0]);
-    auto g = ui::posix::MakeInstanceGuard(folder);
+    auto g = platform::posix::System(folder).NewInstanceGuard();
     char ok = g->Acquire(kName) ? '1' : '0';
     (void)!::write(ready[1], &ok, 1);
     for (;;) ::pause();

@@ -42,10 +42,10 @@ TEST_F(Family, PressRecordsTheAnchorAndOnlyAPlainLeftPressMakesClones) {
     EXPECT_EQ(ax, anchor);
     EXPECT_EQ(ay, anchor + 1);
     EXPECT_EQ(p.CloneCount(), before + (c.lowers ? 3 : 0));
-    EXPECT_EQ(Rec(target).bevel, c.lowers ? ui::Bevel::Lowered : ui::Bevel::Raised);
+    EXPECT_EQ(Face(target).bevel, c.lowers ? ui::Bevel::Lowered : ui::Bevel::Raised);
     desk.Release(target, c.button, c.shift, {anchor, anchor + 1});
     EXPECT_EQ(face.BevelOuter(), ui::Bevel::Raised);
-    EXPECT_EQ(Rec(target).bevel, ui::Bevel::Raised);
+    EXPECT_EQ(Face(target).bevel, ui::Bevel::Raised);
   }
 }
 
@@ -66,13 +66,13 @@ TEST_F(Family, AnyReleaseRaisesTheFace) {
                                       << ", shift " << c.shift);
     ui::Form& target = c.onClone ? static_cast<ui::Form&>(Clone(0)) : p;
     desk.Press(target, MouseButton::Left, 0, {5, 5});
-    ASSERT_EQ(Rec(target).bevel, ui::Bevel::Lowered);
+    ASSERT_EQ(Face(target).bevel, ui::Bevel::Lowered);
     desk.Release(target, c.button, c.shift, {5, 5});
-    EXPECT_EQ(Rec(target).bevel, ui::Bevel::Raised);
+    EXPECT_EQ(Face(target).bevel, ui::Bevel::Raised);
   }
   // A release with no press before it changes nothing else.
   desk.Release(p, MouseButton::Left, 0, {5, 5});
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
   EXPECT_EQ(p.CloneCount(), 1u);
 }
 
@@ -96,7 +96,7 @@ TEST_F(Family, SpaceAndEnterMakeOneCloneWhateverTheIncrement) {
       size_t before = p.CloneCount();
       desk.Key(target, c.key);
       EXPECT_EQ(p.CloneCount(), before + c.made);
-      EXPECT_EQ(Rec(target).bevel, ui::Bevel::Raised);
+      EXPECT_EQ(Face(target).bevel, ui::Bevel::Raised);
     }
   }
 }
@@ -110,7 +110,7 @@ TEST_F(Family, LeftPressWithoutAPositiveIncrementMakesNothing) {
       p.Increment = increment;
       ui::Form& target = onClone ? static_cast<ui::Form&>(Clone(0)) : p;
       desk.Press(target, MouseButton::Left, 0, {5, 5});
-      EXPECT_EQ(Rec(target).bevel, ui::Bevel::Lowered);
+      EXPECT_EQ(Face(target).bevel, ui::Bevel::Lowered);
       EXPECT_EQ(p.CloneCount(), 1u);
       desk.Release(target, MouseButton::Left, 0, {5, 5});
     }

@@ -250,7 +250,7 @@ TEST_F(Family, DialogWithoutRoomForItsWindowLeavesInputToTheFamily) {
   Choose(*parent, kOptions);
   ASSERT_EQ(desk.boxes.size(), 1u);  // the failed showing is reported
   EXPECT_EQ(desk.boxes[0].icon, ui::BoxIcon::Error);
-  EXPECT_EQ(ui::Form::ModalForm(), nullptr);
+  EXPECT_EQ(app->ModalForm(), nullptr);
   EXPECT_EQ(desk.modal, nullptr);
 
   app->windowCap = app->liveWindows + 10;
@@ -262,8 +262,27 @@ TEST_F(Family, DialogWithoutRoomForItsWindowLeavesInputToTheFamily) {
   desk.Then([&] { desk.CloseDialog(); });
   Choose(Clone(1), kOptions);
   EXPECT_TRUE(desk.steps.empty());
-  EXPECT_EQ(ui::Form::ModalForm(), nullptr);
+  EXPECT_EQ(app->ModalForm(), nullptr);
   EXPECT_EQ(desk.boxes.size(), 1u);
+}
+
+TEST_F(Family, ANewApplicationStartsWithNothingOfTheLastOne) {
+  Start();
+  static const ui::CursorImage kImage{1, 1, 0, 0, nullptr};
+  app->screen.SetCursor(77, &kImage);
+  desk.Click(*parent);  // the parent took the last press
+  ASSERT_EQ(app->LastFocused(), parent);
+  desk.Then([&] {
+    // While the old application shows a dialog, a new one is made behind it.
+    EXPECT_NE(app->ModalForm(), nullptr);
+    desk.CloseDialog();
+  });
+  Choose(*parent, kOptions);
+
+  Restart();
+  EXPECT_EQ(app->screen.Cursor(77), nullptr);
+  EXPECT_EQ(app->LastFocused(), nullptr);
+  EXPECT_EQ(app->ModalForm(), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/file_store.h"
+#include "ui/system.h"
 
 namespace zorplin::testing {
 
@@ -33,6 +33,30 @@ class MemoryFiles : public ui::FileStore {
     files[path] = std::string(bytes);
     return true;
   }
+};
+
+// The system the tests run on: its code page, guard and process, here the
+// POSIX one (tests/host_system.cpp).
+ui::System& HostSystem();
+inline const ui::CodePage& Ansi() { return HostSystem().Ansi(); }
+
+// The host's services with the settings files in memory, unless a test puts
+// another store (the disk's, say) in place.
+class TestSystem : public ui::System {
+ public:
+  explicit TestSystem(ui::FileStore& store) : files(&store) {}
+  ui::FileStore* files;
+
+  ui::FileStore& Files() override { return *files; }
+  const ui::CodePage& Ansi() override { return HostSystem().Ansi(); }
+  std::unique_ptr<ui::InstanceGuard> NewInstanceGuard() override { return HostSystem().NewInstanceGuard(); }
+  std::string ExecutablePath(const char* argv0) override { return HostSystem().ExecutablePath(argv0); }
+  std::optional<std::string> Environment(const std::string& name) override {
+    auto it = environment.find(name);
+    return it != environment.end() ? std::optional<std::string>(it->second) : std::nullopt;
+  }
+  // The environment the program sees: empty unless a test sets it.
+  std::map<std::string, std::string> environment;
 };
 
 }  // namespace zorplin::testing

@@ -104,7 +104,7 @@ TEST_F(Dialogs, EveryWayOfCancellingKeepsTheFamilysLook) {
     for (ui::Form* f : std::vector<ui::Form*>{&p, &Clone(0)}) {
       EXPECT_EQ(f->GetFont(), before);
       EXPECT_EQ(f->GetColor(), ui::clBtnFace);
-      EXPECT_EQ(Rec(*f).faceText, "OK");
+      EXPECT_EQ(Face(*f).text, "OK");
     }
     EXPECT_EQ(p.SizeOption, 0);
   }

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/headless/headless.h"
 #include "tests/memory_files.h"
 #include "tests/profile_cases.h"
 #include "tests/temp_folder.h"
+#include "ui/application.h"
 #include "ui/codepage.h"
 #include "ui/exception.h"
 #include "ui/font.h"
@@ -27,21 +29,21 @@ std::string Hex(const std::optional<std::string>& s) {
 
 TEST(ProfileText, ReadsAsTheSystemDoes) {
   for (const ReadCase& c : ReadCases()) {
-    std::optional<std::string> got = ui::ReadProfileString(c.file, c.section, c.key);
+    std::optional<std::string> got = ui::ReadProfileString(Ansi(), c.file, c.section, c.key);
     EXPECT_EQ(Hex(got), Hex(c.want)) << c.what;
   }
 }
 
 TEST(ProfileText, WritesOneLineAndKeepsEveryOther) {
   for (const WriteCase& c : WriteCases()) {
-    std::string got = ui::WriteProfileString(c.file.value_or(""), c.section, c.key, c.value);
+    std::string got = ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value);
     EXPECT_EQ(got, c.want) << c.what;
     // What was written reads back without the blanks around it.
     size_t first = c.value.find_first_not_of(" \t");
     std::string v = first == std::string::npos ? "" : c.value.substr(first);
     v = v.substr(0, v.find_last_not_of(" \t") + 1);
     if (v.empty() || v.front() != '"') {
-      EXPECT_EQ(ui::ReadProfileString(got, c.section, c.key).value_or("(absent)"), v) << c.what;
+      EXPECT_EQ(ui::ReadProfileString(Ansi(), got, c.section, c.key).value_or("(absent)"), v) << c.what;
     }
   }
 }
@@ -49,7 +51,7 @@ TEST(ProfileText, WritesOneLineAndKeepsEveryOther) {
 TEST(ProfileText, ValuesNeverCarryALineIntoTheFile) {
   // Line breaks are escaped before the text layer; one that still gets there
   // ends the value rather than starting a line.
-  std::string got = ui::WriteProfileString("[S]\r\n", "S", "K", "a\r\n[T]\r\nX=1");
+  std::string got = ui::WriteProfileString(Ansi(), "[S]\r\n", "S", "K", "a\r\n[T]\r\nX=1");
   EXPECT_EQ(got, "[S]\r\nK=a\r\n");
   for (const char* text : {"a\r\nb", "\r\n", "a\nb\rc", "x\x10y", "\x10r", "end\n"}) {
     std::string stored = ui::EscapeLineBreaks(text);
@@ -60,7 +62,7 @@ TEST(ProfileText, ValuesNeverCarryALineIntoTheFile) {
   EXPECT_EQ(ui::UnescapeLineBreaks("a\x10zb\x10"), "a\x10zb\x10");
   // The 2047-byte cut never leaves half an escape.
   std::string file = "[S]\r\nK=" + std::string(2046, 'a') + "\x10n\r\n";
-  EXPECT_EQ(ui::ReadProfileString(file, "S", "K"), std::string(2046, 'a'));
+  EXPECT_EQ(ui::ReadProfileString(Ansi(), file, "S", "K"), std::string(2046, 'a'));
 }
 
 TEST(ProfileText, AWriteChangesNoOtherKey) {
@@ -72,10 +74,10 @@ TEST(ProfileText, AWriteChangesNoOtherKey) {
   for (const Case& c :
        {Case{"[S]\nA=\x83", "[S]\nA=\x83\0\nK=v\n"s}, Case{"[S]\r\nA=\x83", "[S]\r\nA=\x83\0\r\nK=v\r\n"s},
         Case{"[S]\rA=\x83\x41", "[S]\rA=\x83\x41\rK=v\r"}}) {
-    std::string got = ui::WriteProfileString(c.file, "S", "K", "v");
+    std::string got = ui::WriteProfileString(Ansi(), c.file, "S", "K", "v");
     EXPECT_EQ(Hex(got), Hex(c.want));
-    EXPECT_EQ(ui::ReadProfileString(got, "S", "A"), ui::ReadProfileString(c.file, "S", "A"));
-    EXPECT_EQ(ui::ReadProfileString(got, "S", "K"), "v");
+    EXPECT_EQ(ui::ReadProfileString(Ansi(), got, "S", "A"), ui::ReadProfileString(Ansi(), c.file, "S", "A"));
+    EXPECT_EQ(ui::ReadProfileString(Ansi(), got, "S", "K"), "v");
   }
 }
 
@@ -131,22 +133,25 @@ TEST(ProfileNumbers, ReadAsTheIntegerSyntaxSays) {
 }
 
 TEST(CodePage, ConvertsAtTheFileBoundary) {
-  EXPECT_EQ(ui::ToAnsi("テスト"), "\x83\x65\x83\x58\x83\x67");
-  EXPECT_EQ(ui::FromAnsi("\x83\x65\x83\x58\x83\x67"), "テスト");
-  EXPECT_EQ(ui::ToAnsi("ＭＳ Ｐゴシック"), "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
+  EXPECT_EQ(Ansi().ToAnsi("テスト"), "\x83\x65\x83\x58\x83\x67");
+  EXPECT_EQ(Ansi().FromAnsi("\x83\x65\x83\x58\x83\x67"), "テスト");
+  EXPECT_EQ(Ansi().ToAnsi("ＭＳ Ｐゴシック"), "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
   // Backslash and tilde are ASCII here, as on Windows; half-width katakana one byte.
-  EXPECT_EQ(ui::ToAnsi("C:\\~ｱ"), "C:\\~\xb1");
+  EXPECT_EQ(Ansi().ToAnsi("C:\\~ｱ"), "C:\\~\xb1");
   // One "?" per character the code page lacks, and per malformed byte.
-  EXPECT_EQ(ui::ToAnsi("a😀b\xff"
-                       "c"),
+  EXPECT_EQ(Ansi().ToAnsi("a😀b\xff"
+                          "c"),
             "a?b?c");
-  EXPECT_EQ(ui::FromAnsi("a\x80"
-                         "b\x83"),
+  EXPECT_EQ(Ansi().FromAnsi("a\x80"
+                            "b\x83"),
             "a\xEF\xBF\xBD"
             "b\xEF\xBF\xBD");
 }
 
 TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
+  // A name is cut in the code page of the running application's system.
+  platform::headless::Desktop desk(HostSystem());
+  ui::Application app(desk, {});
   struct Case {
     std::string name, want;
   };
@@ -165,7 +170,7 @@ TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
     ui::Font f;
     f.SetName(c.name);
     EXPECT_EQ(f.name, c.want);
-    EXPECT_LE(ui::ToAnsi(f.name).size(), ui::Font::kMaxNameBytes);
+    EXPECT_LE(Ansi().ToAnsi(f.name).size(), ui::Font::kMaxNameBytes);
   }
 }
 
@@ -176,7 +181,7 @@ TEST(IniFileOnDisk, EachWriteReplacesTheFileAndKeepsItsPermissions) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   auto perms = [&] { return fs::status(path).permissions(); };
 
-  ui::IniFile ini(path.string(), ui::SystemFileStore());
+  ui::IniFile ini(path.string(), HostSystem());
   EXPECT_EQ(ini.ReadString("Fonts", "Text", "OK"), "old");
   ini.WriteString("Fonts", "Text", "テスト");
   ini.WriteInteger("Window", "Width", -7);
@@ -193,7 +198,7 @@ TEST(IniFileOnDisk, ALinkedFileIsReplacedAndTheLinkStays) {
   TempFolder dir;
   Spit(dir / "real.ini", "[S]\r\nA=1\r\n");
   fs::create_symlink(dir / "real.ini", dir / "zorplin.ini");
-  ui::IniFile ini((dir / "zorplin.ini").string(), ui::SystemFileStore());
+  ui::IniFile ini((dir / "zorplin.ini").string(), HostSystem());
   ini.WriteBool("S", "B", true);
   EXPECT_TRUE(fs::is_symlink(dir / "zorplin.ini"));
   EXPECT_EQ(Slurp(dir / "real.ini"), "[S]\r\nA=1\r\nB=1\r\n");
@@ -207,7 +212,7 @@ TEST(IniFileOnDisk, WhatCannotBeWrittenRaisesWithThePath) {
     fs::path path;
   };
   for (const Case& c : {Case{dir / "folder.ini"}, Case{dir / "missing" / "zorplin.ini"}}) {
-    ui::IniFile ini(c.path.string(), ui::SystemFileStore());
+    ui::IniFile ini(c.path.string(), HostSystem());
     // Reading what is no file gives the defaults, silently.
     EXPECT_EQ(ini.ReadInteger("Window", "Width", 50), 50);
     try {
@@ -224,7 +229,8 @@ TEST(IniFileOnDisk, WhatCannotBeWrittenRaisesWithThePath) {
 TEST(IniFile, ReadsAndWritesOneKeyAtATimeInUtf8) {
   MemoryFiles files;
   files.files["z.ini"] = "[Fonts]\r\nText=\x83\x65\x83\x58\x83\x67\r\nName=\r\n[Options]\r\nLeave=$10\r\nA=yes\r\n";
-  ui::IniFile ini("z.ini", files);
+  TestSystem system(files);
+  ui::IniFile ini("z.ini", system);
   EXPECT_EQ(files.reads, 0);  // making the object touches nothing
   EXPECT_EQ(ini.ReadString("fonts", "TEXT", "OK"), "テスト");
   EXPECT_EQ(ini.ReadString("Fonts", "Name", "x"), "");  // present and empty is not the default

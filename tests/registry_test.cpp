@@ -117,7 +117,7 @@ TEST_F(Family, WindowCapEndsThePressWithOneBoxAndTheProgramGoesOn) {
     EXPECT_EQ(desk.NativeWindowCount(), 5u);
     EXPECT_EQ(desk.ShownWindows("Zorplin Clone").size(), 4u);
     desk.Release(p, ui::MouseButton::Left, 0, {5, 5});
-    EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+    EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
 
     // Closing one makes room for one more.
     desk.RequestClose(Clone(1));

@@ -17,7 +17,7 @@ constexpr const char* kIni = "/opt/zorplin/zorplin.ini";
 // A file as a Windows program writes it: code page 932, CR LF.
 std::string Ini(std::string_view utf8) {
   std::string out;
-  for (char c : ui::ToAnsi(utf8)) {
+  for (char c : Ansi().ToAnsi(utf8)) {
     if (c == '\n') out += '\r';
     out += c;
   }
@@ -51,7 +51,7 @@ class Settings : public Family {
 
   // The text of one key in a saved file.
   static std::string Key(const std::string& file, const char* section, const char* key) {
-    return ui::ReadProfileString(file, section, key).value_or("(absent)");
+    return ui::ReadProfileString(Ansi(), file, section, key).value_or("(absent)");
   }
 
   // A file to start on, what the run then shows, and keys the file holds at
@@ -59,7 +59,7 @@ class Settings : public Family {
   struct FileCase {
     const char* what;
     std::string file;
-    std::function<void(ui::headless::Desktop&, TMainForm&)> check;
+    std::function<void(platform::headless::Desktop&, TMainForm&)> check;
     std::vector<std::pair<std::string, std::string>> saved;
   };
 
@@ -123,7 +123,7 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
        Ini("[Fonts]\nText=テスト\nName=Arial\nColor=255\nCharset=0\nPitch=2\nSize=14\nBold=1\nItalic=0\n"
            "Underline=1\nStrikeOut=0\n[Window]\nWidth=300\nHeight=90\nColor=65280\n[Options]\nSizeOption=1\n"
            "Increment=3\nShuffleTimer=1\nShuffleInterval=5000\nLeave=1\n"),
-       [](ui::headless::Desktop&, TMainForm& p) {
+       [](platform::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.Button->Caption(), "テスト");
          ui::Font f = p.GetFont();
          EXPECT_EQ(f.name, "Arial");
@@ -148,27 +148,27 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
         {"Options/Leave", "1"}}},
       {"an empty Text gives an empty face",
        Ini("[Fonts]\nText=\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), ""); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), ""); },
        {{"Fonts/Text", ""}}},
       {"Leave -1",
        Ini("[Options]\nLeave=-1\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
       {"Leave $10",
        Ini("[Options]\nLeave=$10\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
       {"Leave 0x10",
        Ini("[Options]\nLeave=0x10\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_TRUE(p.Leave); },
        {{"Options/Leave", "1"}}},
       {"Leave yes is no number",
        Ini("[Options]\nLeave=yes\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_FALSE(p.Leave); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_FALSE(p.Leave); },
        {{"Options/Leave", "0"}}},
       {"ShuffleTimer 2",
        Ini("[Options]\nShuffleTimer=2\n"),
-       [](ui::headless::Desktop&, TMainForm& p) {
+       [](platform::headless::Desktop&, TMainForm& p) {
          EXPECT_TRUE(p.ShuffleTimer->Enabled());
          EXPECT_TRUE(p.AutoShuffleMenu->checked);
          EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
@@ -176,7 +176,7 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
        {{"Options/ShuffleTimer", "1"}}},
       {"ShuffleInterval 0 never fires",
        Ini("[Options]\nShuffleTimer=1\nShuffleInterval=0\n"),
-       [](ui::headless::Desktop& d, TMainForm& p) {
+       [](platform::headless::Desktop& d, TMainForm& p) {
          EXPECT_TRUE(p.AutoShuffleMenu->checked);
          EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
          EXPECT_FALSE(d.TimerArmed(*p.ShuffleTimer));
@@ -187,67 +187,69 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
        {{"Options/ShuffleInterval", "0"}, {"Options/ShuffleTimer", "1"}}},
       {"SizeOption 7 fits like 0",
        Ini("[Window]\nWidth=300\n[Options]\nSizeOption=7\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
        {{"Options/SizeOption", "7"}}},
       {"Increment 0 makes no clone",
        Ini("[Options]\nIncrement=0\n"),
-       [](ui::headless::Desktop& d, TMainForm& p) {
+       [](platform::headless::Desktop& d, TMainForm& p) {
          d.Click(p);
          EXPECT_EQ(p.CloneCount(), 0u);
        },
        {{"Options/Increment", "0"}}},
       {"Increment -3 makes no clone",
        Ini("[Options]\nIncrement=-3\n"),
-       [](ui::headless::Desktop& d, TMainForm& p) {
+       [](platform::headless::Desktop& d, TMainForm& p) {
          d.Click(p);
          EXPECT_EQ(p.CloneCount(), 0u);
        },
        {{"Options/Increment", "-3"}}},
       {"Window Color in decimal",
        Ini("[Window]\nColor=-2147483633\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
        {{"Window/Color", "-2147483633"}}},
       {"Window Color after $",
        Ini("[Window]\nColor=$8000000F\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
        {{"Window/Color", "-2147483633"}}},
       {"Window Color after 0x",
        Ini("[Window]\nColor=0x8000000f\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetColor(), ui::clBtnFace); },
        {{"Window/Color", "-2147483633"}}},
       {"Width 30 in fixed size",
        Ini("[Window]\nWidth=30\n[Options]\nSizeOption=1\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Width(), 50); },
        {{"Window/Width", "50"}}},
       {"a Name longer than 31 bytes",
        Ini("[Fonts]\nName=アイウエオカキクケコサシスセソタチ\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, "アイウエオカキクケコサシスセソ"); },
-       {{"Fonts/Name", ui::ToAnsi("アイウエオカキクケコサシスセソ")}}},
+       [](platform::headless::Desktop&, TMainForm& p) {
+         EXPECT_EQ(p.GetFont().name, "アイウエオカキクケコサシスセソ");
+       },
+       {{"Fonts/Name", Ansi().ToAnsi("アイウエオカキクケコサシスセソ")}}},
       {"an empty Name leaves the platform's face",
        Ini("[Fonts]\nName=\nSize=\n"),
-       [](ui::headless::Desktop&, TMainForm& p) {
+       [](platform::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().name, ui::Font{}.name);
          EXPECT_EQ(p.GetFont().size, 9);  // an empty integer is its default
        },
        {{"Fonts/Name", ui::Font{}.name}}},
       {"Pitch and Charset keep their low 8 bits",
        Ini("[Fonts]\nPitch=258\nCharset=384\n"),
-       [](ui::headless::Desktop&, TMainForm& p) {
+       [](platform::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().pitch, ui::FontPitch::Fixed);
          EXPECT_EQ(p.GetFont().charset, 128);
        },
        {{"Fonts/Pitch", "2"}, {"Fonts/Charset", "128"}}},
       {"numbers outside 32 bits are no numbers",
        Ini("[Window]\nWidth=4294967296\n[Options]\nIncrement=0x100000000\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 1); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 1); },
        {{"Options/Increment", "1"}}},
       {"names ignore case, values lose blanks and quotes",
        Ini("[OPTIONS]\n  increment = \"4\" \n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 4); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Increment, 4); },
        {{"Options/Increment", "4"}}},
       {"hand-edited Version, Updates and Product are reset",
        Ini("[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n"),
-       [](ui::headless::Desktop&, TMainForm&) {},
+       [](platform::headless::Desktop&, TMainForm&) {},
        {{"Zorplin/Version", "3.11"}, {"Zorplin/Updates", "1998/09/04"}, {"Zorplin/Product", "Morvak"}}},
   });
 }
@@ -262,7 +264,7 @@ TEST_F(Settings, AFaceTextOver2047BytesComesBackCut) {
     for (int i = 0; i < 1100; ++i) s += "ア";
     return s;
   }() + "\n"));
-  EXPECT_EQ(ui::ToAnsi(parent->Button->Caption()).size(), 2047u);
+  EXPECT_EQ(Ansi().ToAnsi(parent->Button->Caption()).size(), 2047u);
   EXPECT_TRUE(parent->Button->Caption().ends_with("ア"));
 }
 
@@ -341,7 +343,7 @@ TEST_F(Settings, LinesTheProgramDoesNotOwnSurviveByteForByte) {
   std::string want =
       "; made by hand\n[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n\n[fonts]\ntext=Hi\n"
       "Unknown=\x80\xff\x85\x40\n" +
-      ui::ToAnsi("Name=ＭＳ Ｐゴシック\n") +
+      Ansi().ToAnsi("Name=ＭＳ Ｐゴシック\n") +
       "Color=-2147483640\nCharset=128\nPitch=0\nSize=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
       "[Extra]\nKey=1\n[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
       "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n";
@@ -369,21 +371,21 @@ TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
   RunCases({
       {"a width of 2,000,000,000",
        Ini("[Window]\nWidth=2000000000\n[Options]\nSizeOption=1\n"),
-       [](ui::headless::Desktop& d, TMainForm& p) {
+       [](platform::headless::Desktop& d, TMainForm& p) {
          EXPECT_EQ(p.Width(), 2000000000);
          EXPECT_EQ(d.Window(p)->width, 2000000000);
        },
        {{"Window/Width", "2000000000"}}},
       {"a font size of -2147483648",
        Ini("[Fonts]\nSize=-2147483648\n"),
-       [](ui::headless::Desktop&, TMainForm& p) {
+       [](platform::headless::Desktop&, TMainForm& p) {
          EXPECT_EQ(p.GetFont().size, INT32_MIN);
          EXPECT_GE(p.Width(), 50);
        },
        {{"Fonts/Size", "-2147483648"}}},
       {"an interval of -1",
        Ini("[Options]\nShuffleTimer=1\nShuffleInterval=-1\n"),
-       [](ui::headless::Desktop& d, TMainForm& p) {
+       [](platform::headless::Desktop& d, TMainForm& p) {
          EXPECT_EQ(p.ShuffleTimer->Interval(), 4294967295u);
          Pos before = PosOf(p);
          d.Advance(100000);
@@ -392,15 +394,15 @@ TEST_F(Settings, NoValueInTheFileCanHurtTheProgram) {
        {{"Options/ShuffleInterval", "-1"}}},
       {"a face text of 1 MB",
        Ini("[Fonts]\nText=" + std::string(1 << 20, 'x') + "\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption().size(), 2047u); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption().size(), 2047u); },
        {{"Fonts/Text", std::string(2047, 'x')}}},
       {"a face name of 1 MB",
        Ini("[Fonts]\nName=" + std::string(1 << 20, 'n') + "\n"),
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, std::string(31, 'n')); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.GetFont().name, std::string(31, 'n')); },
        {{"Fonts/Name", std::string(31, 'n')}}},
       {"a file of binary garbage",
        garbage,
-       [](ui::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), "OK"); },
+       [](platform::headless::Desktop&, TMainForm& p) { EXPECT_EQ(p.Button->Caption(), "OK"); },
        {{"Fonts/Text", "OK"}, {"Fonts/Color", "-2147483640"}, {"Options/Leave", "0"}}},
   });
   // The garbage itself is kept, and the keys follow it.
@@ -420,7 +422,7 @@ TEST_F(Settings, AFileThatIsAFolderGivesTheDefaultsAndCannotBeWritten) {
 TEST_F(Settings, OnTheDiskBesideTheExecutable) {
   TempFolder dir("zorplin-settings-");
   {
-    ui::ScopedFileStore disk(ui::SystemFileStore());
+    system.files = &HostSystem().Files();
     Spit(dir / "zorplin.ini",
          Ini("[Fonts]\nText=テスト\n[Options]\nSizeOption=1\n[Window]\nWidth=30\n[Options]\nLeave=0x10\n"));
     NewApplication({(dir / "zorplin").string()});
@@ -439,6 +441,7 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
                   "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
                   "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
   }
+  system.files = &files;
   SetUp();
 }
 

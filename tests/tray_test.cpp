@@ -31,7 +31,7 @@ TEST_F(Tray, IconIsAddedOnceAtCreationAndDeletedOnceAfterTheListIsGone) {
     int settingsReads, settingsWrites;
   };
   std::vector<Seen> seen;
-  desk.onNotifyIcon = [&](const ui::headless::NotifyIconRecord& r) {
+  desk.onNotifyIcon = [&](const platform::headless::NotifyIconRecord& r) {
     TMainForm& p = MainForm();
     seen.push_back({r.message, p.Clones != nullptr, desk.Window(p) != nullptr, PosOf(p), files.reads, files.writes});
   };
@@ -64,7 +64,7 @@ TEST_F(Tray, IconIsAddedOnceAtCreationAndDeletedOnceAfterTheListIsGone) {
   app.reset();
 
   ASSERT_EQ(desk.notifyIcons.size(), 2u);
-  const ui::headless::NotifyIconRecord& deleted = desk.notifyIcons[1];
+  const platform::headless::NotifyIconRecord& deleted = desk.notifyIcons[1];
   EXPECT_EQ(deleted.message, ui::NIM_DELETE);
   // The record as it was filled at creation.
   const ui::NotifyIconData& first = desk.notifyIcons[0].data;
@@ -130,14 +130,14 @@ TEST_F(Tray, LeftPressClonesLikeAPressOnTheFaceAndTheFaceRisesAtTheRelease) {
   desk.shiftDown = true;
   desk.TrayEvent(ui::WM_LBUTTONDOWN);
   EXPECT_EQ(p.CloneCount(), 3u);
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Lowered);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Lowered);
   EXPECT_EQ(p.DragAnchorX, 0);
   EXPECT_EQ(p.DragAnchorY, 0);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Rec(Clone(i)).shown) << i;
   desk.TrayEvent(ui::WM_MOUSEMOVE);
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Lowered);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Lowered);
   desk.TrayEvent(ui::WM_LBUTTONUP);
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
   EXPECT_EQ(p.CloneCount(), 3u);
 }
 
@@ -151,9 +151,9 @@ TEST_F(Tray, LeftPressOnAHiddenFamilyShowsItAndMakesNoClone) {
   EXPECT_TRUE(Rec(Clone(0)).shown);
   EXPECT_TRUE(Rec(Clone(1)).shown);
   EXPECT_EQ(p.CloneCount(), 2u);
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
   desk.TrayEvent(ui::WM_LBUTTONUP);
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
   EXPECT_EQ(p.CloneCount(), 2u);
   EXPECT_EQ(desk.ShownWindows("Zorplin Clone").size(), 2u);
 }
@@ -240,7 +240,7 @@ TEST_F(Tray, OtherMouseMessagesAndOtherMessageNumbersDoNothing) {
       EXPECT_EQ(p.CloneCount(), 1u);
       EXPECT_TRUE(desk.menus.empty());
       EXPECT_EQ(Rec(p).shown, visible);
-      EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+      EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
     }
     // A press message under another message number is not the icon's.
     ui::input::WindowMessage(p, TrayCallbackMessage + 1, 1, ui::WM_LBUTTONDOWN);
@@ -256,7 +256,7 @@ TEST_F(Tray, OtherMouseMessagesAndOtherMessageNumbersDoNothing) {
   for (intptr_t lParam : {ui::WM_LBUTTONDOWN, ui::WM_LBUTTONUP, ui::WM_LBUTTONDBLCLK, ui::WM_LBUTTONUP})
     desk.TrayEvent(lParam);
   EXPECT_EQ(p.CloneCount(), 3u);
-  EXPECT_EQ(Rec(p).bevel, ui::Bevel::Raised);
+  EXPECT_EQ(Face(p).bevel, ui::Bevel::Raised);
 }
 
 TEST_F(Tray, PendingWorkRunsBeforeTheTaskMenuOpens) {

@@ -127,7 +127,7 @@ TEST_F(Link, PropertyWritesRepaintOnlyOnChangeAndShowAtTheNextEntry) {
 
 TEST_F(Link, HandCursorIsRegisteredAndDrawnAsDescribed) {
   EXPECT_EQ(label->cursor, TURLLabel::crHandPoint);
-  const ui::CursorImage* hand = ui::screen::Cursor(32761);
+  const ui::CursorImage* hand = app->screen.Cursor(32761);
   ASSERT_EQ(hand, &res::kHandPoint);
   EXPECT_EQ(hand->width, 32);
   EXPECT_EQ(hand->height, 32);
@@ -152,7 +152,7 @@ TEST_F(Link, HandCursorIsRegisteredAndDrawnAsDescribed) {
   EXPECT_GT(white, black);
   // A label that names another cursor replaces the hand.
   label->cursor = 0;
-  EXPECT_EQ(ui::screen::Cursor(label->cursor), nullptr);
+  EXPECT_EQ(app->screen.Cursor(label->cursor), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/memory_files.h"
 #include "tests/profile_cases.h"
 #include "tests/temp_folder.h"
 #include "ui/codepage.h"
@@ -130,7 +131,7 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
     const WriteCase& c = writes[i];
     fs::path theirs = dir / ("w" + std::to_string(i) + ".ini"), ours = dir / ("o" + std::to_string(i) + ".ini");
     if (c.file) Spit(theirs, *c.file);
-    Spit(ours, ui::WriteProfileString(c.file.value_or(""), c.section, c.key, c.value));
+    Spit(ours, ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value));
     cmds << "W\t" << Hex(WinPath(theirs)) << "\t" << Hex(c.section) << "\t" << Hex(c.key) << "\t" << Hex(c.value)
          << "\n";
     read(theirs, c.section, c.key);
@@ -183,11 +184,11 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
 
   for (const ReadCase& c : reads) {
     std::optional<std::string> theirs = wineRead();
-    std::optional<std::string> ours = ui::ReadProfileString(c.file, c.section, c.key);
+    std::optional<std::string> ours = ui::ReadProfileString(Ansi(), c.file, c.section, c.key);
     if (c.invalidPair) {
       // The same characters come back, the pair as one character.
       ASSERT_TRUE(theirs && ours) << c.what;
-      EXPECT_EQ(ui::FromAnsi(*theirs).size(), ui::FromAnsi(*ours).size()) << c.what;
+      EXPECT_EQ(Ansi().FromAnsi(*theirs).size(), Ansi().FromAnsi(*ours).size()) << c.what;
       continue;
     }
     EXPECT_EQ(show(ours), show(theirs)) << c.what;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/posix/posix.h"
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
-#include "ui/backend/posix/posix.h"
 
 namespace zorplin::testing {
 namespace {
@@ -17,7 +17,9 @@ class WinMainTest : public Family {
     app->title.clear();
     app->helpFile.clear();
   }
-  std::unique_ptr<ui::InstanceGuard> Guard() { return ui::posix::MakeInstanceGuard(temp.path().string()); }
+  std::unique_ptr<ui::InstanceGuard> Guard() {
+    return platform::posix::System(temp.path().string()).NewInstanceGuard();
+  }
 
   TempFolder temp{"zorplin-winmain-"};
 };
@@ -58,6 +60,26 @@ TEST_F(WinMainTest, RunsUntilTheParentClosesThenLetsTheGuardGo) {
   EXPECT_EQ(desk.NativeWindowCount(), 1u);
   EXPECT_TRUE(desk.steps.empty());
   EXPECT_TRUE(Guard()->Acquire(kInstanceMutexName));
+}
+
+TEST_F(WinMainTest, TheEnvironmentMayLowerTheWindowCapButNeverRaiseIt) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    size_t cap;
+  };
+  for (const Case& c : {Case{nullptr, 10000}, Case{"5", 5}, Case{"9999", 9999}, Case{"10001", 10000}, Case{"0", 10000},
+                        Case{"-3", 10000}, Case{"7x", 10000}, Case{"", 10000}}) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value != nullptr) system.environment["ZORPLIN_WINDOW_CAP"] = c.value;
+    auto guard = Guard();
+    desk.steps.push_back([&] { Choose(MainForm(), kCloseAll); });
+    EXPECT_EQ(WinMain(*app, *guard), 0);
+    EXPECT_EQ(app->windowCap, c.cap);
+    system.environment.clear();
+    Restart();
+    app->title.clear();
+    app->helpFile.clear();
+  }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// Process entry on Linux: the Qt backend on X11 and the posix guard.
+// Process entry on Linux: the Qt backend on X11 over the POSIX services.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/identity.h"
 #include "app/winmain.h"
+#include "platform/posix/posix.h"
+#include "platform/qt/qt_backend.h"
 #include "ui/application.h"
-#include "ui/backend/posix/posix.h"
-#include "ui/backend/qt/qt_backend.h"
 
 int main(int argc, char** argv) {
   // Placing windows is the whole toy, and only X11 lets a program do that:
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if ((platform == nullptr || *platform == '\0') && std::getenv("WAYLAND_DISPLAY") != nullptr)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!ui::qt::DisplayAvailable()) {
+  if (!platform::qt::QtBackend::DisplayAvailable()) {
     std::fprintf(stderr,
                  "zorplin: no X display to show the buttons on (DISPLAY=%s).\n"
                  "Start it from a desktop session, or use scripts/run.sh, which starts a virtual display.\n",
@@ -23,23 +24,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  platform::posix::System system;
   std::vector<std::string> args;
-  args.push_back(ui::posix::ExecutablePath(argv[0]));
+  args.push_back(system.ExecutablePath(argv[0]));
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-  auto guard = ui::posix::MakeInstanceGuard();
+  auto guard = system.NewInstanceGuard();
   int rc;
   {
-    ui::qt::QtBackend backend(argc, argv);
+    platform::qt::QtBackend backend(argc, argv, system, zorplin::Identity());
+    if (std::string why = backend.CannotRun(); !why.empty()) {
+      std::fprintf(stderr, "zorplin: %s.\n", why.c_str());
+      return 2;
+    }
     {
       ui::Application app(backend, args);
-      // A desktop that holds fewer windows, or a test that wants to reach the
-      // cap quickly, may lower it; it is never raised.
-      if (const char* cap = std::getenv("ZORPLIN_WINDOW_CAP"); cap != nullptr) {
-        char* end = nullptr;
-        unsigned long long n = std::strtoull(cap, &end, 10);
-        if (end != cap && *end == '\0' && n > 0 && n < app.windowCap) app.windowCap = static_cast<size_t>(n);
-      }
       rc = zorplin::WinMain(app, *guard);
     }  // the forms are destroyed here, after the loop, as the shutdown does
   }

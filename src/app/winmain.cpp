@@ -1,17 +1,37 @@
 #include "app/winmain.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "family/main_form.h"
 #include "resources/main_icon.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
 #include "ui/exception.h"
+#include "ui/system.h"
 
 namespace zorplin {
+
+namespace {
+
+// A desktop that holds fewer windows, or a test that wants to reach the cap
+// quickly, may lower it; it is never raised.
+void LowerWindowCap(ui::Application& app) {
+  std::optional<std::string> cap = app.System().Environment("ZORPLIN_WINDOW_CAP");
+  if (!cap) return;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(cap->c_str(), &end, 10);
+  if (end != cap->c_str() && *end == '\0' && n > 0 && n < app.windowCap) app.windowCap = static_cast<size_t>(n);
+}
+
+}  // namespace
 
 int WinMain(ui::Application& app, ui::InstanceGuard& guard) {
   // Taking the guard is one atomic step, so two starts at the same instant
   // cannot both get past it.
   if (!guard.Acquire(kInstanceMutexName)) return 1;
+  LowerWindowCap(app);
   try {
     app.title = "Zorplin";
     app.helpFile = "Zorplin.hlp";

@@ -1,15 +1,15 @@
 #include "info/url_label.h"
 
 #include "resources/hand_cursor.h"
+#include "ui/application.h"
 #include "ui/desktop.h"
 #include "ui/form.h"
-#include "ui/screen.h"
 
 namespace zorplin {
 
 TURLLabel::TURLLabel(ui::Component* owner, ui::Form& parent) : ui::Label(owner, parent) {
   // Stored again at every construction, replacing whatever was there.
-  ui::screen::SetCursor(crHandPoint, &res::kHandPoint);
+  ui::App().screen.SetCursor(crHandPoint, &res::kHandPoint);
   cursor = crHandPoint;
 }
 

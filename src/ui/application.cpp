@@ -38,6 +38,18 @@ bool Application::Exists() { return g_app != nullptr; }
 
 void Application::SetMainForm(Form* f) { mainForm_ = f; }
 
+System& Application::System() const { return backend_.System(); }
+
+void Application::BeginModal(Form& f) {
+  modalForms_.push_back(&f);
+  backend_.SetModal(&f);
+}
+
+void Application::EndModal(Form& f) {
+  std::erase(modalForms_, &f);
+  backend_.SetModal(ModalForm());
+}
+
 std::string Application::ParamStr(int i) const {
   if (i < 0 || i >= static_cast<int>(args_.size())) return {};
   return args_[static_cast<size_t>(i)];

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "ui/component.h"
+#include "ui/screen.h"
 
 namespace ui {
 
 class Backend;
 class Form;
+class System;
 struct Icon;
 
 // The application object: owns the forms, runs the message loop and the
@@ -26,6 +28,11 @@ class Application : public Component {
   static bool Exists();
 
   Backend& Platform() const { return backend_; }
+  // The operating system's services, through the backend.
+  ui::System& System() const;
+
+  // The cursor table every form's controls draw from.
+  ui::Screen screen;
 
   std::string title;
   std::string helpFile;
@@ -77,6 +84,14 @@ class Application : public Component {
   size_t liveWindows = 0;
   size_t windowCap = 10000;
 
+  // The innermost form now running ShowModal, if any.
+  Form* ModalForm() const { return modalForms_.empty() ? nullptr : modalForms_.back(); }
+  void BeginModal(Form& f);
+  void EndModal(Form& f);
+  // The program's window that last held the keyboard focus, while it exists.
+  Form* LastFocused() const { return lastFocused_; }
+  void NoteFocus(Form* f) { lastFocused_ = f; }
+
   // Forms whose native window must be brought up to date before the loop waits.
   void MarkDirty(Form& f);
   void FlushDirty();
@@ -97,6 +112,8 @@ class Application : public Component {
   bool terminated_ = false;
   bool quitPosted_ = false;
   std::vector<Form*> dirty_;
+  std::vector<Form*> modalForms_;
+  Form* lastFocused_ = nullptr;
 };
 
 // The global reference that every form reaches the application through.

@@ -1,14 +1,20 @@
 #pragma once
-// What a platform provides to the class library. The library keeps all
-// window state and all the rules of ordering; a backend mirrors that state to
-// native objects and feeds native input, time and metrics back through the
-// entry points in ui/input.h.
+// What a platform provides to the class library: the one interface a
+// platform implements. The library keeps all window state and all the rules
+// of ordering; a backend mirrors that state to native objects and feeds
+// native input, time and metrics back through the entry points in
+// ui/input.h. The system services (files, code page, guard, process) come
+// from the System object the backend is given, which backends on the same
+// operating system share.
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/color.h"
 #include "ui/font.h"
 #include "ui/menu.h"
+#include "ui/system.h"
 #include "ui/types.h"
 
 namespace ui {
@@ -20,9 +26,29 @@ using NativeHandle = uintptr_t;
 
 enum class BoxIcon { Error, Information };
 
+// A face the program names, and the installed faces that may draw it, best
+// first.
+struct FontSubstitution {
+  std::string_view family;
+  std::span<const std::string_view> substitutes;
+};
+
+// What a platform is told about the program it runs: the program's own
+// knowledge, handed over as data.
+struct ProgramIdentity {
+  std::string_view instanceName;  // lower case, as window classes and file names use it
+  std::string_view className;     // the program's name as desktops show it
+  std::span<const FontSubstitution> fonts;
+};
+
 class Backend {
  public:
+  explicit Backend(ui::System& system) : system_(system) {}
   virtual ~Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  ui::System& System() const { return system_; }
 
   // Desktop metrics and services.
   virtual Size ScreenSize() = 0;
@@ -74,6 +100,9 @@ class Backend {
   virtual bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data) = 0;
   virtual void ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
                             const std::string& dir, int show) = 0;
+
+ private:
+  ui::System& system_;
 };
 
 }  // namespace ui

@@ -38,13 +38,4 @@ void ShellExecute(const std::string& verb, const std::string& file, const std::s
 
 }  // namespace desktop
 
-// Held while the process lives; a second holder of the same name is refused.
-class InstanceGuard {
- public:
-  virtual ~InstanceGuard() = default;
-  // Takes the guard atomically; false if another process holds it.
-  virtual bool Acquire(const std::string& name) = 0;
-  virtual void Release() = 0;
-};
-
 }  // namespace ui

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "ui/codepage.h"
+#include "ui/application.h"
+#include "ui/system.h"
 
 namespace ui {
 
@@ -24,7 +25,7 @@ void Font::SetName(std::string n) {
   // The limit counts the bytes of the name in the system's code page, where
   // most Japanese characters take two (and none more than its UTF-8 form);
   // the cut falls between characters.
-  if (n.size() > kMaxNameBytes) n.resize(Utf8PrefixForAnsiBytes(n, kMaxNameBytes).size());
+  if (n.size() > kMaxNameBytes) n.resize(App().System().Ansi().Utf8PrefixForAnsiBytes(n, kMaxNameBytes).size());
   name = std::move(n);
 }
 
@@ -33,9 +34,7 @@ int32_t Font::PixelHeight(int pixelsPerInch) const {
   return h < 0 ? (h == INT32_MIN ? INT32_MAX : -h) : h;
 }
 
-void Font::SetHeight(int32_t height, int pixelsPerInch) {
-  size = -MulDivRound(height, 72, pixelsPerInch);
-}
+void Font::SetHeight(int32_t height, int pixelsPerInch) { size = -MulDivRound(height, 72, pixelsPerInch); }
 
 Font DefaultFormFont() {
   Font f;

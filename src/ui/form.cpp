@@ -113,21 +113,14 @@ void Panel::SetBevelOuter(Bevel b) {
 
 // Form ----------------------------------------------------------------------
 
-namespace {
-std::vector<Form*> g_modalForms;
-}
-
 Form::Form(Component* owner) : Component(owner), font_(DefaultFormFont()) {}
 
 Form::~Form() {
-  if (LastFocused() == this) NoteFocus(nullptr);
   Application& app = App();
+  if (app.LastFocused() == this) app.NoteFocus(nullptr);
   app.ForgetDirty(*this);
   // Gone while still on the modal stack (its loop never ended normally).
-  if (modal_) {
-    std::erase(g_modalForms, this);
-    app.Platform().SetModal(ModalForm());
-  }
+  if (modal_) app.EndModal(*this);
   if (handle_ != 0) {
     app.Platform().DestroyNativeWindow(*this, handle_);
     handle_ = 0;
@@ -310,15 +303,6 @@ void Form::HandlersDone() {
   App().Post(this, [this] { FreeReleased(); });
 }
 
-Form* Form::ModalForm() { return g_modalForms.empty() ? nullptr : g_modalForms.back(); }
-
-namespace {
-Form* g_lastFocused = nullptr;
-}
-
-Form* Form::LastFocused() { return g_lastFocused; }
-void Form::NoteFocus(Form* f) { g_lastFocused = f; }
-
 int32_t Form::ShowModal() {
   if (visible_ || modal_) throw Exception("表示中のウィンドウはモーダルにできません");
   Application& app = App();
@@ -327,8 +311,7 @@ int32_t Form::ShowModal() {
   HandleNeeded();
   modal_ = true;
   modalResult = mrNone;
-  g_modalForms.push_back(this);
-  app.Platform().SetModal(this);
+  app.BeginModal(*this);
   Show();
   if (activeControl_ == nullptr || !activeControl_->CanFocus()) {
     std::vector<Control*> seq = TabSequence();
@@ -338,8 +321,7 @@ int32_t Form::ShowModal() {
   if (!live && modalResult == mrNone) modalResult = mrCancel;
   Hide();
   app.FlushDirty();
-  g_modalForms.erase(std::find(g_modalForms.begin(), g_modalForms.end(), this));
-  app.Platform().SetModal(ModalForm());
+  app.EndModal(*this);
   modal_ = false;
   return modalResult;
 }

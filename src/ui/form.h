@@ -93,11 +93,6 @@ class Form : public Component {
   int32_t ShowModal();
   int32_t modalResult = mrNone;
   bool Modal() const { return modal_; }
-  // The innermost form now running ShowModal, if any.
-  static Form* ModalForm();
-  // The program's window that last held the keyboard focus, while it exists.
-  static Form* LastFocused();
-  static void NoteFocus(Form* f);
 
   // The control with the keyboard focus; the first in tab order when the form
   // is shown without one.

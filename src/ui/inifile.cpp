@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/application.h"
 #include "ui/codepage.h"
 #include "ui/exception.h"
 #include "ui/profile.h"
@@ -14,11 +15,6 @@ constexpr char kDle = '\x10';
 // A file that starts with it is UTF-8, as the system's profile functions
 // take it.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-FileStore*& CurrentStore() {
-  static FileStore* store = nullptr;
-  return store;
-}
 
 // The longest start of a stored value that holds at most max bytes and splits
 // neither a double-byte character nor an escape.
@@ -35,10 +31,7 @@ std::string_view CutStored(std::string_view stored, size_t max) {
 
 }  // namespace
 
-FileStore& Files() { return CurrentStore() != nullptr ? *CurrentStore() : SystemFileStore(); }
-
-ScopedFileStore::ScopedFileStore(FileStore& store) : previous_(CurrentStore()) { CurrentStore() = &store; }
-ScopedFileStore::~ScopedFileStore() { CurrentStore() = previous_; }
+IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), App().System()) {}
 
 std::string EscapeLineBreaks(std::string_view text) {
   std::string out;
@@ -74,12 +67,14 @@ std::string UnescapeLineBreaks(std::string_view stored) {
   return out;
 }
 
-std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section, std::string_view key) {
+std::optional<std::string> ReadProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
+                                             std::string_view key) {
   std::optional<std::string> v;
   if (file.starts_with(kUtf8Bom)) {
     // The value comes as the system's functions hand it on, in its code page.
-    v = profile::Find(file.substr(kUtf8Bom.size()), FromAnsi(section), FromAnsi(key), profile::Encoding::Utf8);
-    if (v) v = ToAnsi(*v);
+    v = profile::Find(file.substr(kUtf8Bom.size()), ansi.FromAnsi(section), ansi.FromAnsi(key),
+                      profile::Encoding::Utf8);
+    if (v) v = ansi.ToAnsi(*v);
   } else {
     v = profile::Find(file, section, key);
   }
@@ -87,20 +82,21 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
   return v;
 }
 
-std::string WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                               std::string_view value) {
+std::string WriteProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
+                               std::string_view key, std::string_view value) {
   if (file.starts_with(kUtf8Bom))
-    return std::string(kUtf8Bom) + profile::Put(file.substr(kUtf8Bom.size()), FromAnsi(section), FromAnsi(key),
-                                                FromAnsi(value), profile::Encoding::Utf8);
+    return std::string(kUtf8Bom) + profile::Put(file.substr(kUtf8Bom.size()), ansi.FromAnsi(section),
+                                                ansi.FromAnsi(key), ansi.FromAnsi(value), profile::Encoding::Utf8);
   return profile::Put(file, section, key, value);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
-  FileContents c = store_.Read(fileName_);
+  FileContents c = system_.Files().Read(fileName_);
   if (c.state != FileState::Read) return std::string(def);
-  std::optional<std::string> v = ReadProfileString(c.bytes, ToAnsi(section), ToAnsi(ident));
+  const CodePage& ansi = system_.Ansi();
+  std::optional<std::string> v = ReadProfileString(ansi, c.bytes, ansi.ToAnsi(section), ansi.ToAnsi(ident));
   if (!v) return std::string(def);
-  return FromAnsi(UnescapeLineBreaks(*v));
+  return ansi.FromAnsi(UnescapeLineBreaks(*v));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) const {
@@ -113,13 +109,16 @@ bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool de
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
-  FileContents c = store_.Read(fileName_);
+  FileStore& files = system_.Files();
+  FileContents c = files.Read(fileName_);
   // Something that is there but cannot be read is never replaced by a file
   // holding only this key.
   bool ok = c.state != FileState::Unreadable;
-  if (ok)
-    ok = store_.Replace(fileName_,
-                        WriteProfileString(c.bytes, ToAnsi(section), ToAnsi(ident), ToAnsi(EscapeLineBreaks(value))));
+  if (ok) {
+    const CodePage& ansi = system_.Ansi();
+    ok = files.Replace(fileName_, WriteProfileString(ansi, c.bytes, ansi.ToAnsi(section), ansi.ToAnsi(ident),
+                                                     ansi.ToAnsi(EscapeLineBreaks(value))));
+  }
   if (!ok) throw EIniFileException(fileName_ + " に書き込めません");
 }
 

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "ui/file_store.h"
+#include "ui/system.h"
 
 namespace ui {
 
 class IniFile {
  public:
-  // Touches nothing on the disk.
-  explicit IniFile(std::string fileName, FileStore& store = Files()) : fileName_(std::move(fileName)), store_(store) {}
+  // Touches nothing on the disk. The file is the system's (the application's
+  // unless another is given).
+  explicit IniFile(std::string fileName);
+  IniFile(std::string fileName, System& system) : fileName_(std::move(fileName)), system_(system) {}
 
   const std::string& FileName() const { return fileName_; }
 
@@ -35,16 +37,18 @@ class IniFile {
 
  private:
   std::string fileName_;
-  FileStore& store_;
+  System& system_;
 };
 
 // What the system's profile functions read and write, on a file's bytes,
 // with names and values in code page 932. A read gives at most
 // IniFile::kMaxValueBytes bytes and nullopt for an absent key. A file that
-// starts with the UTF-8 byte order mark is read and written as UTF-8.
-std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section, std::string_view key);
-std::string WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                               std::string_view value);
+// starts with the UTF-8 byte order mark is read and written as UTF-8, which
+// is where the code page comes in.
+std::optional<std::string> ReadProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
+                                             std::string_view key);
+std::string WriteProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
+                               std::string_view key, std::string_view value);
 
 // An optionally signed decimal number, or a hexadecimal one after "$", "0x"
 // or "0X", that fits in 32 bits (hexadecimal up to FFFFFFFF, read as the

@@ -15,7 +15,10 @@ namespace ui::input {
 namespace {
 
 // While a modal form runs, the program's other windows take no input.
-bool ModalAllows(const Form& f) { return Form::ModalForm() == nullptr || Form::ModalForm() == &f; }
+bool ModalAllows(const Form& f) {
+  const Form* modal = App().ModalForm();
+  return modal == nullptr || modal == &f;
+}
 
 bool Accepts(const Form& f) { return !f.Released() && !f.Destroying() && f.Visible() && ModalAllows(f); }
 
@@ -55,7 +58,7 @@ class Dispatching {
 void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
   if (!Accepts(f)) return;
   Dispatching dispatching(f);
-  Form::NoteFocus(&f);
+  App().NoteFocus(&f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* target = Enabled(f.ControlAt(c));
@@ -211,7 +214,7 @@ void KeyDown(Form& f, uint16_t vk, ShiftState s) {
   if (!Accepts(f)) return;
   Dispatching dispatching(f);
   // Keys and presses reach the window that has the focus.
-  Form::NoteFocus(&f);
+  App().NoteFocus(&f);
   Application& app = App();
   app.Guard([&] {
     uint16_t key = vk;
@@ -286,7 +289,7 @@ void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void MenuHelp() {
-  Form* f = Form::LastFocused();
+  Form* f = App().LastFocused();
   if (f == nullptr) return;
   // No menu item has a help context of its own, so the request is for 0.
   App().Guard([&] { AskHelp(*f, 0); });

@@ -1,6 +1,8 @@
 #pragma once
-// The screen's cursor table: cursor numbers to images, shared by every form.
+// The screen's cursor table: cursor numbers to images, shared by every form
+// of an application.
 #include <cstdint>
+#include <map>
 
 namespace ui {
 
@@ -14,12 +16,18 @@ struct CursorImage {
   const char* const* rows = nullptr;
 };
 
-namespace screen {
+class Screen {
+ public:
+  // Stores an image under a number, replacing what was stored there.
+  void SetCursor(int32_t number, const CursorImage* image) { cursors_[number] = image; }
+  // nullptr for a number nothing was stored under (the platform's arrow).
+  const CursorImage* Cursor(int32_t number) const {
+    auto it = cursors_.find(number);
+    return it == cursors_.end() ? nullptr : it->second;
+  }
 
-// Stores an image under a number, replacing what was stored there.
-void SetCursor(int32_t number, const CursorImage* image);
-// nullptr for a number nothing was stored under (the platform's arrow).
-const CursorImage* Cursor(int32_t number);
+ private:
+  std::map<int32_t, const CursorImage*> cursors_;
+};
 
-}  // namespace screen
 }  // namespace ui

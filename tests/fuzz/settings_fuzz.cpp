@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "family/main_form.h"
+#include "platform/headless/headless.h"
 #include "settings/keys.h"
 #include "tests/memory_files.h"
 #include "ui/application.h"
-#include "ui/backend/headless/headless.h"
 #include "ui/inifile.h"
 
 namespace {
@@ -28,12 +28,15 @@ void Check(bool ok) {
 void TextLayer(const std::string& file, uint8_t pick) {
   const auto& k = kKeys[pick % kKeys.size()];
   std::vector<std::optional<std::string>> before;
-  for (const auto& other : kKeys) before.push_back(ui::ReadProfileString(file, other.section, other.name));
-  std::string written = ui::WriteProfileString(file, k.section, k.name, "v42");
-  Check(ui::ReadProfileString(written, k.section, k.name) == std::optional<std::string>("v42"));
+  for (const auto& other : kKeys)
+    before.push_back(ui::ReadProfileString(zorplin::testing::Ansi(), file, other.section, other.name));
+  std::string written = ui::WriteProfileString(zorplin::testing::Ansi(), file, k.section, k.name, "v42");
+  Check(ui::ReadProfileString(zorplin::testing::Ansi(), written, k.section, k.name) ==
+        std::optional<std::string>("v42"));
   for (size_t i = 0; i < kKeys.size(); ++i) {
     bool same = std::string_view(kKeys[i].section) == k.section && std::string_view(kKeys[i].name) == k.name;
-    if (!same) Check(ui::ReadProfileString(written, kKeys[i].section, kKeys[i].name) == before[i]);
+    if (!same)
+      Check(ui::ReadProfileString(zorplin::testing::Ansi(), written, kKeys[i].section, kKeys[i].name) == before[i]);
   }
 }
 
@@ -41,11 +44,11 @@ void TextLayer(const std::string& file, uint8_t pick) {
 // every key reads back as its kind wants.
 void Program(const std::string& file) {
   zorplin::testing::MemoryFiles files;
-  ui::ScopedFileStore use(files);
+  zorplin::testing::TestSystem system(files);
   const std::string ini = "/fuzz/zorplin.ini";
   files.files[ini] = file;
   {
-    ui::headless::Desktop desk;
+    platform::headless::Desktop desk(system);
     desk.SetTime(12, 0, 1, 230);
     ui::Application app(desk, {"/fuzz/zorplin"});
     app.title = "Zorplin";
@@ -54,7 +57,7 @@ void Program(const std::string& file) {
   }
   const std::string& saved = files.files[ini];
   for (const auto& k : kKeys) {
-    std::optional<std::string> v = ui::ReadProfileString(saved, k.section, k.name);
+    std::optional<std::string> v = ui::ReadProfileString(zorplin::testing::Ansi(), saved, k.section, k.name);
     Check(v.has_value());
     if (k.written != zorplin::settings::Kind::String) Check(ui::TryStrToInt(*v).has_value());
   }

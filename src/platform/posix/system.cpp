@@ -1,12 +1,13 @@
-#include <climits>
-#include <cstdlib>
 #include <unistd.h>
 
-#include "ui/backend/posix/posix.h"
+#include <climits>
+#include <cstdlib>
 
-namespace ui::posix {
+#include "platform/posix/posix.h"
 
-std::string ExecutablePath(const char* argv0) {
+namespace platform::posix {
+
+std::string System::ExecutablePath(const char* argv0) {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n > 0) return std::string(buf, static_cast<size_t>(n));
@@ -21,4 +22,10 @@ std::string ExecutablePath(const char* argv0) {
   return {};
 }
 
-}  // namespace ui::posix
+std::optional<std::string> System::Environment(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace platform::posix

@@ -1,23 +1,24 @@
-#include "ui/backend/qt/qt_backend.h"
+#include "platform/qt/qt_backend.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPalette>
 #include <QScreen>
 #include <QTime>
 #include <cstdlib>
 
+#include "platform/qt/state.h"
 #include "ui/application.h"
-#include "ui/backend/qt/qt_state.h"
 #include "ui/input.h"
 #include "ui/timer.h"
 
-namespace ui::qt {
+namespace platform::qt {
 
 namespace {
 
@@ -44,81 +45,46 @@ class Waker : public QObject {
   State& s_;
 };
 
+// Reports F1 in an open menu to the library.
+class MenuHelpFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1) return false;
+    input::MenuHelp();
+    return true;
+  }
+};
+
 }  // namespace
 
-QColor State::Resolve(Color c) const {
-  if (!IsSystemColor(c)) return RgbColor(c);
-  const QPalette pal = QGuiApplication::palette();
-  switch (SystemColorIndex(c)) {
-    case 5: return pal.color(QPalette::Base);
-    case 6: return QColor(Qt::black);
-    case 8: return pal.color(QPalette::WindowText);
-    case 13: return pal.color(QPalette::Highlight);
-    case 14: return pal.color(QPalette::HighlightedText);
-    case 15: return pal.color(QPalette::Button);
-    case 16: return pal.color(QPalette::Dark);
-    case 17: return pal.color(QPalette::Disabled, QPalette::WindowText);
-    case 18: return pal.color(QPalette::ButtonText);
-    case 20: return pal.color(QPalette::Light);
-    case 21: return pal.color(QPalette::Shadow);
-    case 22: return pal.color(QPalette::Midlight);
-    default: return RgbColor(ClassicSystemRgb(SystemColorIndex(c)));
-  }
-}
-
-const QFont& State::FontFor(const Font& f, int ppi) {
-  // Clones share their font: one QFont per distinct description.
-  FontKey key{f.name, f.size, f.style, f.pitch, ppi};
-  auto it = fonts.find(key);
-  if (it == fonts.end()) {
-    if (fonts.size() > 64) fonts.clear();
-    auto entry = std::make_unique<FontEntry>(FontEntry{f.name, MakeFont(f, ppi)});
-    key.name = entry->name;
-    it = fonts.emplace(key, std::move(entry)).first;
-  }
-  return it->second->font;
-}
-
-QFont State::MakeFont(const Font& f, int ppi) {
-  QFont q(Q(f.name));
-  q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
-  q.setBold(f.style & fsBold);
-  q.setItalic(f.style & fsItalic);
-  q.setUnderline(f.style & fsUnderline);
-  q.setStrikeOut(f.style & fsStrikeOut);
-  if (f.pitch == FontPitch::Fixed) q.setFixedPitch(true);
-  return q;
-}
-
-void State::KeepOffTaskbar(xcb_window_t w) {
-  // Qt merges its own states in on the windows it maps.
-  if (xcb == nullptr || netWmState == 0) return;
-  xcb_atom_t atoms[2] = {skipTaskbar, skipPager};
-  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32, 2, atoms);
-}
-
-QtBackend::QtBackend(int& argc, char** argv) : s_(std::make_unique<State>(argc, argv)) {
+QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity)
+    : Backend(system), s_(std::make_unique<State>(argc, argv)) {
   QApplication::setQuitOnLastWindowClosed(false);
-  if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) {
-    s_->xcb = x11->connection();
-    InternAtoms(s_->xcb, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
-                {&s_->netWmState, &s_->skipTaskbar, &s_->skipPager});
+  xcb_connection_t* xcb = nullptr;
+  if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) xcb = x11->connection();
+  s_->buttons = xcb::ButtonWindows::Open(xcb, s_->look, identity);
+  // The program names faces the desktop may not have; draw them with what it has.
+  auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
+  for (const FontSubstitution& f : identity.fonts) {
+    QStringList substitutes;
+    for (std::string_view name : f.substitutes) substitutes << text(name);
+    QFont::insertSubstitutions(text(f.family), substitutes);
   }
-  // The program names Windows faces; draw them with what the desktop has.
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                             {"IPAPGothic", "IPAexGothic", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic"});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                             {"IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐ明朝"), {"IPAPMincho", "IPAexMincho", "Noto Serif CJK JP"});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"), {"IPAMincho", "IPAexMincho", "Noto Serif CJK JP"});
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {"DejaVu Sans", "Liberation Sans"});
-  QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {"Comic Neue", "DejaVu Sans"});
   s_->waker = new Waker(*s_);
 }
 
 QtBackend::~QtBackend() {
   s_->timers.clear();
   delete s_->waker;
+  s_->buttons.reset();
+}
+
+std::string QtBackend::CannotRun() const {
+  if (s_->app.nativeInterface<QNativeInterface::QX11Application>() == nullptr)
+    return "the buttons need an X display, and Qt runs on \"" + QGuiApplication::platformName().toStdString() + "\"";
+  if (!s_->buttons) return "the X display's screen is not 24-bit TrueColor";
+  return {};
 }
 
 Size QtBackend::ScreenSize() {
@@ -154,45 +120,40 @@ void QtBackend::SetCursorPos(Point p) { QCursor::setPos(ClampCoord(p.x), ClampCo
 
 bool QtBackend::AsyncKeyDown(uint16_t vk) {
   if (vk != VK_SHIFT) return false;
-  bool down = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0 || s_->shiftLatched;
+  // Both latches are taken, so neither answers a later query.
+  bool latched = s_->buttons->TakeShiftLatch();
+  latched = s_->shiftLatched || latched;
   s_->shiftLatched = false;
-  return down;
+  return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0 || latched;
 }
 
 void QtBackend::SetForeground(Form* f) {
   if (f == nullptr || !f->HandleAllocated()) return;
-  if (IsDialogForm(*f)) return RaiseDialogWindow(*f);
-  RaiseButtonWindow(*s_, *f, true);
+  NativeWindow::Of(f->Handle()).Raise(true);
 }
 
 TextExtent QtBackend::MeasureText(const Font& font, const std::string& text) {
-  QFontMetrics m(s_->FontFor(font, PixelsPerInch()));
+  QFontMetrics m(s_->look.FontFor(font, PixelsPerInch()));
   return {m.horizontalAdvance(Q(text)), m.height()};
 }
 
 NativeHandle QtBackend::CreateNativeWindow(Form& f) {
   UseApplicationIcon(*s_);
-  if (IsDialogForm(f)) return CreateDialogWindow(*s_, f);
-  return CreateButtonWindow(*s_, f);
+  // A form with a border is a dialog; every other one a button window.
+  NativeWindow* w = f.borderStyle != BorderStyle::None ? CreateDialogWindow(*s_, f) : s_->buttons->Create(f);
+  return w->Handle();
 }
 
-void QtBackend::DestroyNativeWindow(Form& f, NativeHandle h) {
+void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) {
   DropTrayIcons(*s_, h);
-  if (IsDialogForm(f)) return DestroyDialogWindow(*s_, h);
-  DestroyButtonWindow(*s_, h);
+  NativeWindow::Of(h).Destroy();
 }
 
-void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) {
-  if (IsDialogForm(f)) return UpdateDialogWindow(*s_, f, flags);
-  UpdateButtonWindow(*s_, f, flags);
-}
+void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) { NativeWindow::Of(f.Handle()).Update(flags); }
 
-void QtBackend::Raise(Form& f) {
-  if (IsDialogForm(f)) return RaiseDialogWindow(f);
-  RaiseButtonWindow(*s_, f, false);
-}
+void QtBackend::Raise(Form& f) { NativeWindow::Of(f.Handle()).Raise(false); }
 
-// Nothing to mirror: the button windows' event filter asks Form::ModalForm()
+// Nothing to mirror: the button windows' event filter asks App().ModalForm()
 // when input arrives, and ui::input drops what a modal form shuts out.
 void QtBackend::SetModal(Form*) {}
 
@@ -244,7 +205,7 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
     }
     actions.emplace_back(a, e.itemIndex);
   }
-  WatchMenuHelp(menu);
+  menu.installEventFilter(new MenuHelpFilter(&menu));
   QAction* chosen = menu.exec(QPoint(ClampCoord(at.x), ClampCoord(at.y)));
   for (auto& [a, index] : actions) {
     if (a == chosen) return index;
@@ -258,7 +219,7 @@ void QtBackend::MessageBox(const std::string& caption, const std::string& text, 
   box.exec();
 }
 
-bool DisplayAvailable() {
+bool QtBackend::DisplayAvailable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0) return true;
   int screen = 0;
@@ -268,4 +229,4 @@ bool DisplayAvailable() {
   return ok;
 }
 
-}  // namespace ui::qt
+}  // namespace platform::qt

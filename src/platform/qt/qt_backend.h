@@ -2,14 +2,9 @@
 // The Qt backend: Qt 6 on X11.
 //
 // Checklist of what it maps:
-// - a button window -> a bare xcb window on Qt's connection (a QRasterWindow
-//   without X11), frameless, kept out of the taskbar and the
-//   pager (_NET_WM_STATE_SKIP_*), created when the library first needs the
-//   window and moved only where the library says; bounds are clamped to what
-//   X11 can hold (16-bit sizes and positions);
-// - the face and frame line -> one server pixmap per distinct look, the
-//   windows' background, so exposes need no client;
-// - mouse, keys, close requests -> ui::input, with screen coordinates;
+// - a borderless form -> a button window of platform/xcb on Qt's X
+//   connection; a form with a border -> a dialog widget (qt_dialogs.cpp);
+//   the kind is chosen once, when the window is made;
 // - timers -> one QTimer per armed ui::Timer; posted work -> one coalesced
 //   Qt event that runs Application::RunPosted;
 // - popup menus -> a QMenu built when it opens and gone when it closes;
@@ -21,17 +16,27 @@
 //   XEmbed tray), its activations -> the record's callback message; the
 //   program icon -> every window's icon.
 #include <memory>
+#include <string>
 
 #include "ui/backend.h"
 
-namespace ui::qt {
+namespace platform::qt {
+
+using namespace ui;
 
 struct State;
 
 class QtBackend : public Backend {
  public:
-  QtBackend(int& argc, char** argv);
+  // The program's identity names its windows and its font substitutions.
+  QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity);
   ~QtBackend() override;
+
+  // Why the program cannot run on the display Qt opened (no X11 connection,
+  // a screen the button windows cannot draw on); empty when it can.
+  std::string CannotRun() const;
+  // Whether an X display can be reached at all, checked before Qt starts.
+  static bool DisplayAvailable();
 
   Size ScreenSize() override;
   Rect WorkArea() override;
@@ -67,7 +72,4 @@ class QtBackend : public Backend {
   std::unique_ptr<State> s_;
 };
 
-// Whether an X display can be reached at all, checked before Qt starts.
-bool DisplayAvailable();
-
-}  // namespace ui::qt
+}  // namespace platform::qt

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "ui/backend/posix/posix.h"
+#include "platform/posix/posix.h"
 
-namespace ui::posix {
+namespace platform::posix {
 
 namespace {
 
-class FileLockGuard : public InstanceGuard {
+class FileLockGuard : public ui::InstanceGuard {
  public:
   explicit FileLockGuard(std::string folder) : folder_(std::move(folder)) {}
   ~FileLockGuard() override {
@@ -22,7 +22,7 @@ class FileLockGuard : public InstanceGuard {
   bool Acquire(const std::string& name) override {
     std::string safe;
     for (char c : name) safe += (c == '/' || c == '\0') ? '_' : c;
-    std::string path = (folder_.empty() ? RuntimeFolder() : folder_) + "/" + safe + ".lock";
+    std::string path = (folder_.empty() ? System::RuntimeFolder() : folder_) + "/" + safe + ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return true;  // No guard can be had; run without one.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -46,7 +46,7 @@ class FileLockGuard : public InstanceGuard {
 
 }  // namespace
 
-std::string RuntimeFolder() {
+std::string System::RuntimeFolder() {
   if (const char* d = std::getenv("XDG_RUNTIME_DIR"); d != nullptr && *d == '/') {
     struct stat st {};
     if (::stat(d, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return d;
@@ -58,8 +58,6 @@ std::string RuntimeFolder() {
   return "/tmp";
 }
 
-std::unique_ptr<InstanceGuard> MakeInstanceGuard(std::string folder) {
-  return std::make_unique<FileLockGuard>(std::move(folder));
-}
+std::unique_ptr<ui::InstanceGuard> System::NewInstanceGuard() { return std::make_unique<FileLockGuard>(lockFolder_); }
 
-}  // namespace ui::posix
+}  // namespace platform::posix

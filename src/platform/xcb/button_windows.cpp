@@ -1,54 +1,55 @@
-// Button windows. On X11 each one is a bare xcb window on Qt's own connection:
-// thousands of them are the program's whole work, and a QWindow per button
-// costs a backing store, a dozen properties and a round trip or two per
-// window, all of which the window manager has to read. The face is rendered
-// once per distinct look into a server-side pixmap that every window with
-// that look shows as its background, so the X server repaints exposed
-// buttons without asking the program. Input reaches the library through a
-// native event filter. Without an X connection (another Qt platform) each
-// button is a QRasterWindow painted from the form's state.
+// Button windows on Qt's X connection. Thousands of them are the program's
+// whole work, and a QWindow per button costs a backing store, a dozen
+// properties and a round trip or two per window, all of which the window
+// manager has to read. The face is rendered once per distinct look into a
+// server-side pixmap that every window with that look shows as its
+// background, so the X server repaints exposed buttons without asking the
+// program. Input reaches the library through a native event filter.
+#include "platform/xcb/button_windows.h"
+
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QRasterWindow>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/application.h"
-#include "ui/backend/qt/qt_state.h"
 #include "ui/control.h"
 #include "ui/icon.h"
 #include "ui/input.h"
 
-namespace ui::qt {
+namespace platform::xcb {
 
-void DrawBevel(QPainter& p, QRect r, int width, bool raised, const State& s) {
-  QColor light = s.Resolve(clBtnHighlight);
-  QColor dark = s.Resolve(clBtnShadow);
-  if (!raised) std::swap(light, dark);
-  for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
-    p.setPen(light);
-    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-    p.setPen(dark);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    r.adjust(1, 1, -1, -1);
-  }
-}
+using namespace ui;
+using qt::ClampedBounds;
+using qt::Q;
 
 namespace {
 
+// Interns the atoms with one round trip: every request leaves before the
+// first reply is read. An atom the server does not answer is 0.
+template <size_t N>
+void InternAtoms(xcb_connection_t* c, const char* const (&names)[N], xcb_atom_t* const (&out)[N]) {
+  xcb_intern_atom_cookie_t cookies[N];
+  for (size_t i = 0; i < N; ++i) cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
+  for (size_t i = 0; i < N; ++i) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+    *out[i] = r != nullptr ? r->atom : 0;
+    std::free(r);
+  }
+}
+
 // The whole window: colour, frame line, and each panel's bevel and text.
-void PaintFace(QPainter& p, Form& form, State& s, QSize size, int ppi) {
+void PaintFace(QPainter& p, Form& form, qt::Look& s, QSize size, int ppi) {
   QRect all(QPoint(0, 0), size);
   p.fillRect(all, s.Resolve(form.GetColor()));
   int frame = form.FrameWidth();
@@ -66,14 +67,14 @@ void PaintFace(QPainter& p, Form& form, State& s, QSize size, int ppi) {
     QRect r = panel->align == Align::Client
                   ? client
                   : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
-    if (panel->BevelOuter() != Bevel::None) DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised, s);
+    if (panel->BevelOuter() != Bevel::None) s.DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised);
     p.setPen(text);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
   }
 }
 
 // Everything PaintFace reads, as one key: equal keys draw equal faces.
-std::string FaceKey(Form& form, State& s, QSize size, int ppi) {
+std::string FaceKey(Form& form, const qt::Look& s, QSize size, int ppi) {
   std::string key;
   auto add = [&](uint64_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
   add(uint64_t(size.width()) << 32 | uint32_t(size.height()));
@@ -99,72 +100,18 @@ std::string FaceKey(Form& form, State& s, QSize size, int ppi) {
   return key;
 }
 
-// The fallback: one QRasterWindow per button ---------------------------------
-
-class QtButton : public QRasterWindow {
- public:
-  QtButton(Form& f, State& s) : form_(f), s_(s) {}
-  Form& form() { return form_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    PaintFace(p, form_, s_, size(), App().Platform().PixelsPerInch());
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    MouseButton b;
-    if (!ButtonFrom(e->button(), b)) return;
-    Dispatch([&] { input::MouseDown(form_, b, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    MouseButton b;
-    if (!ButtonFrom(e->button(), b)) return;
-    Dispatch([&] { input::MouseUp(form_, b, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
-  }
-  void mouseDoubleClickEvent(QMouseEvent*) override {
-    // The second press of a double click has already arrived as a press.
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    Dispatch([&] { input::MouseMove(form_, ShiftFrom(e->modifiers(), e->buttons()), Global(e)); });
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Shift) s_.shiftLatched = true;
-    uint16_t vk = VirtualKeyFrom(e->key());
-    if (vk == 0) return;
-    Dispatch([&] { input::KeyDown(form_, vk, ShiftFrom(e->modifiers(), Qt::NoButton)); });
-  }
-  void closeEvent(QCloseEvent* e) override {
-    // The library decides; the native window never closes by itself.
-    e->ignore();
-    Dispatch([&] { input::CloseRequest(form_); });
-  }
-
- private:
-  static Point Global(QMouseEvent* e) {
-    QPoint p = e->globalPosition().toPoint();
-    return {p.x(), p.y()};
-  }
-  template <class F>
-  void Dispatch(F&& f) {
-    QWindow* outer = s_.dispatching;
-    s_.dispatching = this;
-    f();
-    s_.dispatching = outer;
-  }
-
-  Form& form_;
-  State& s_;
-};
-
-// Bare xcb windows ------------------------------------------------------------
-
 struct Face {
   xcb_pixmap_t pixmap = 0;
   uint32_t users = 0;
 };
 
-struct XButton {
-  Form* form = nullptr;
+struct XButton : qt::NativeWindow {
+  XButton(Form& f, Layer& l) : NativeWindow(f), layer(l) {}
+  void Update(uint8_t flags) override;
+  void Raise(bool activate) override;
+  void Destroy() override;
+
+  Layer& layer;
   xcb_window_t id = 0;
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
@@ -221,13 +168,19 @@ ShiftState ShiftFromX(uint16_t state) {
 
 }  // namespace
 
-class XLayer : public QAbstractNativeEventFilter {
+class Layer : public QAbstractNativeEventFilter {
  public:
-  XLayer(State& s, xcb_connection_t* c, xcb_screen_t* screen) : s_(s), c_(c), screen_(screen) {
+  Layer(xcb_connection_t* c, xcb_screen_t* screen, qt::Look& look, const ProgramIdentity& id)
+      : look_(look), c_(c), screen_(screen) {
+    // WM_CLASS: the instance and the class name, each ending in NUL.
+    wmClass_.append(id.instanceName).push_back('\0');
+    wmClass_.append(id.className).push_back('\0');
     InternAtoms(c_,
                 {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING",
-                 "_NET_ACTIVE_WINDOW", "_NET_WM_ICON"},
-                {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_});
+                 "_NET_ACTIVE_WINDOW", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                 "_NET_WM_STATE_SKIP_PAGER"},
+                {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_, &netWmState_,
+                 &skipTaskbar_, &skipPager_});
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
@@ -237,7 +190,7 @@ class XLayer : public QAbstractNativeEventFilter {
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
   }
-  ~XLayer() override {
+  ~Layer() override {
     for (auto& [key, face] : faces_) xcb_free_pixmap(c_, face.pixmap);
     xcb_free_gc(c_, gc_);
   }
@@ -254,8 +207,7 @@ class XLayer : public QAbstractNativeEventFilter {
   }
 
   XButton* Create(Form& f) {
-    auto* b = new XButton;
-    b->form = &f;
+    auto* b = new XButton(f, *this);
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
@@ -266,8 +218,8 @@ class XLayer : public QAbstractNativeEventFilter {
                       static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);
     SetName(*b);
-    static const char kClass[] = "zorplin\0Zorplin";
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(wmClass_.size()), wmClass_.data());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
     uint32_t pid = static_cast<uint32_t>(getpid());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, pid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -293,7 +245,7 @@ class XLayer : public QAbstractNativeEventFilter {
   }
 
   void Update(XButton& b, uint8_t flags) {
-    Form& f = *b.form;
+    Form& f = b.form();
     QSize before = b.sent.size();
     if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, ClampedBounds(f));
     if (flags & kDirtyLook) SetName(b);
@@ -301,7 +253,7 @@ class XLayer : public QAbstractNativeEventFilter {
     if ((flags & kDirtyLook) || b.sent.size() != before) UpdateFace(b);
     if (flags & kDirtyVisible) {
       if (f.Visible() && !b.mapped) {
-        if (!f.showInTaskbar) s_.KeepOffTaskbar(b.id);
+        if (!f.showInTaskbar) KeepOffTaskbar(b.id);
         SizeHints(b);
         xcb_map_window(c_, b.id);
         b.mapped = true;
@@ -336,6 +288,12 @@ class XLayer : public QAbstractNativeEventFilter {
     xcb_flush(c_);
   }
 
+  bool TakeShiftLatch() {
+    bool latched = shiftLatched_;
+    shiftLatched_ = false;
+    return latched;
+  }
+
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     auto* e = static_cast<xcb_generic_event_t*>(message);
@@ -357,7 +315,7 @@ class XLayer : public QAbstractNativeEventFilter {
         if (ev->type != protocols_ || ev->data.data32[0] != deleteWindow_) return false;
         XButton* b = Find(ev->window);
         if (b == nullptr) return false;
-        if (!Blocked(*b)) input::CloseRequest(*b->form);
+        if (!Blocked(*b)) input::CloseRequest(b->form());
         return true;
       }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
@@ -378,12 +336,12 @@ class XLayer : public QAbstractNativeEventFilter {
     if (kind == XCB_KEY_PRESS) {
       uint16_t vk = VirtualKeyFromSym(KeySym(ev.detail));
       // Shift counts as held since the last query even while input is shut out.
-      if (vk == VK_SHIFT) s_.shiftLatched = true;
-      if (vk != 0 && !Blocked(b)) input::KeyDown(*b.form, vk, ShiftFromX(ev.state & ~0x1F00));
+      if (vk == VK_SHIFT) shiftLatched_ = true;
+      if (vk != 0 && !Blocked(b)) input::KeyDown(b.form(), vk, ShiftFromX(ev.state & ~0x1F00));
       return;
     }
     if (kind == XCB_MOTION_NOTIFY) {
-      if (!Blocked(b)) input::MouseMove(*b.form, ShiftFromX(ev.state), at);
+      if (!Blocked(b)) input::MouseMove(b.form(), ShiftFromX(ev.state), at);
       return;
     }
     MouseButton button;
@@ -399,25 +357,32 @@ class XLayer : public QAbstractNativeEventFilter {
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
     if (down)
-      input::MouseDown(*b.form, button, ShiftFromX(state), at);
+      input::MouseDown(b.form(), button, ShiftFromX(state), at);
     else
-      input::MouseUp(*b.form, button, ShiftFromX(state), at);
+      input::MouseUp(b.form(), button, ShiftFromX(state), at);
   }
 
   // What a modal dialog or message box shuts out, as Qt does for its windows.
   bool Blocked(const XButton& b) const {
-    const Form* modal = Form::ModalForm();
-    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != b.form);
+    const Form* modal = App().ModalForm();
+    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != &b.form());
   }
 
   void SetName(XButton& b) {
-    const std::string& name = b.form->Caption();
+    const std::string& name = b.form().Caption();
     // Every press changes the look, seldom the caption.
     if (b.name == name) return;
     b.name = name;
     auto n = static_cast<uint32_t>(name.size());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_NAME, utf8_, 8, n, name.data());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, netName_, utf8_, 8, n, name.data());
+  }
+
+  // Set on the withdrawn window before each map.
+  void KeepOffTaskbar(xcb_window_t w) {
+    if (netWmState_ == 0) return;
+    xcb_atom_t atoms[2] = {skipTaskbar_, skipPager_};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, netWmState_, XCB_ATOM_ATOM, 32, 2, atoms);
   }
 
   // Placement the user asked for: the window manager keeps the position.
@@ -447,11 +412,11 @@ class XLayer : public QAbstractNativeEventFilter {
   void UpdateFace(XButton& b) {
     QSize size = b.sent.size();
     int ppi = App().Platform().PixelsPerInch();
-    std::string key = FaceKey(*b.form, s_, size, ppi);
+    std::string key = FaceKey(b.form(), look_, size, ppi);
     if (b.face != nullptr && key == *b.faceKey) return;
     auto [it, made] = faces_.try_emplace(std::move(key));
     Face& face = it->second;
-    if (made) Render(face, *b.form, size, ppi);
+    if (made) Render(face, b.form(), size, ppi);
     ++face.users;
     Release(b.face);
     b.face = &face;
@@ -464,7 +429,7 @@ class XLayer : public QAbstractNativeEventFilter {
     QImage image(size, QImage::Format_RGB32);
     {
       QPainter p(&image);
-      PaintFace(p, form, s_, size, ppi);
+      PaintFace(p, form, look_, size, ppi);
     }
     face.pixmap = xcb_generate_id(c_);
     xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
@@ -530,7 +495,7 @@ class XLayer : public QAbstractNativeEventFilter {
     return i < keysyms_.size() ? keysyms_[i] : 0;
   }
 
-  State& s_;
+  qt::Look& look_;
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
   xcb_gcontext_t gc_ = 0;
@@ -543,84 +508,28 @@ class XLayer : public QAbstractNativeEventFilter {
   int minKeycode_ = 8;
   size_t perCode_ = 1;
   uint32_t lastTime_ = XCB_CURRENT_TIME;
-  xcb_atom_t icon_ = 0;
+  xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0;
   std::vector<uint32_t> iconData_;
+  std::string wmClass_;
+  bool shiftLatched_ = false;
 };
 
-void XLayerDelete::operator()(XLayer* layer) const { delete layer; }
+void XButton::Update(uint8_t flags) { layer.Update(*this, flags); }
+void XButton::Raise(bool activate) { layer.Raise(*this, activate); }
+void XButton::Destroy() { layer.Destroy(this); }
 
-namespace {
-
-// A handle is either kind; the low bit tells which.
-constexpr NativeHandle kXTag = 1;
-
-XLayer* Layer(State& s) {
-  if (!s.xLayerTried) {
-    s.xLayerTried = true;
-    if (s.xcb != nullptr) {
-      xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(s.xcb)).data;
-      if (screen != nullptr && XLayer::Usable(s.xcb, screen)) s.xLayer.reset(new XLayer(s, s.xcb, screen));
-    }
-  }
-  return s.xLayer.get();
+std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, qt::Look& look, const ProgramIdentity& id) {
+  if (c == nullptr) return nullptr;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr || !Layer::Usable(c, screen)) return nullptr;
+  return std::unique_ptr<ButtonWindows>(new ButtonWindows(std::make_unique<Layer>(c, screen, look, id)));
 }
 
-XButton* XOf(NativeHandle h) { return (h & kXTag) ? reinterpret_cast<XButton*>(h & ~kXTag) : nullptr; }
-QtButton* QtOf(NativeHandle h) { return (h & kXTag) ? nullptr : reinterpret_cast<QtButton*>(h); }
+ButtonWindows::ButtonWindows(std::unique_ptr<Layer> layer) : layer_(std::move(layer)) {}
+ButtonWindows::~ButtonWindows() = default;
 
-}  // namespace
+qt::NativeWindow* ButtonWindows::Create(Form& f) { return layer_->Create(f); }
 
-NativeHandle CreateButtonWindow(State& s, Form& f) {
-  if (XLayer* layer = Layer(s)) return reinterpret_cast<NativeHandle>(layer->Create(f)) | kXTag;
-  auto* w = new QtButton(f, s);
-  w->setFlags(Qt::Window | Qt::FramelessWindowHint);
-  w->setTitle(Q(f.Caption()));
-  w->setGeometry(ClampedBounds(f));
-  w->create();
-  return reinterpret_cast<NativeHandle>(w);
-}
+bool ButtonWindows::TakeShiftLatch() { return layer_->TakeShiftLatch(); }
 
-void DestroyButtonWindow(State& s, NativeHandle h) {
-  if (XButton* b = XOf(h)) return Layer(s)->Destroy(b);
-  QtButton* w = QtOf(h);
-  if (s.dispatching == w) {
-    w->hide();
-    w->deleteLater();
-  } else {
-    delete w;
-  }
-}
-
-void UpdateButtonWindow(State& s, Form& f, uint8_t flags) {
-  if (XButton* b = XOf(f.Handle())) return Layer(s)->Update(*b, flags);
-  QtButton* w = QtOf(f.Handle());
-  if (flags & kDirtyGeometry) w->setGeometry(ClampedBounds(f));
-  if (flags & kDirtyLook) {
-    QString title = Q(f.Caption());
-    if (w->title() != title) w->setTitle(title);
-    w->update();
-  }
-  if (flags & kDirtyVisible) {
-    if (f.Visible() && !w->isVisible()) {
-      if (!f.showInTaskbar) s.KeepOffTaskbar(static_cast<xcb_window_t>(w->winId()));
-      w->setGeometry(ClampedBounds(f));
-      w->show();
-    } else if (!f.Visible() && w->isVisible()) {
-      w->hide();
-    }
-  }
-}
-
-void RaiseButtonWindow(State& s, Form& f, bool activate) {
-  if (XButton* b = XOf(f.Handle())) return Layer(s)->Raise(*b, activate);
-  QtButton* w = QtOf(f.Handle());
-  w->raise();
-  if (activate) w->requestActivate();
-}
-
-Form& FormOfButtonWindow(NativeHandle h) {
-  if (XButton* b = XOf(h)) return *b->form;
-  return QtOf(h)->form();
-}
-
-}  // namespace ui::qt
+}  // namespace platform::xcb

@@ -1,4 +1,4 @@
-#include "ui/backend/headless/headless.h"
+#include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include "ui/input.h"
 #include "ui/timer.h"
 
-namespace ui::headless {
+namespace platform::headless {
 
 std::vector<std::string> MenuRecord::Captions() const {
   std::vector<std::string> out;
@@ -24,7 +24,7 @@ const MenuEntry* MenuRecord::Find(const std::string& caption) const {
   return nullptr;
 }
 
-Desktop::Desktop() = default;
+Desktop::Desktop(ui::System& system) : Backend(system) {}
 Desktop::~Desktop() = default;
 
 void Desktop::SetTime(int h, int m, int s, int ms) { nowMs_ = ((int64_t(h) * 60 + m) * 60 + s) * 1000 + ms; }
@@ -78,14 +78,9 @@ void Desktop::Snapshot(WindowRecord& r, Form& f) {
   r.caption = f.Caption();
   r.color = f.GetColor();
   r.fontColor = f.GetFont().color;
-  r.faceText.clear();
-  r.bevel = Bevel::None;
+  r.panels.clear();
   for (Control* c : f.Controls()) {
-    if (auto* p = dynamic_cast<Panel*>(c)) {
-      r.faceText = p->Caption();
-      r.bevel = p->BevelOuter();
-      break;
-    }
+    if (auto* p = dynamic_cast<Panel*>(c)) r.panels.push_back({p, p->Caption(), p->BevelOuter()});
   }
 }
 
@@ -318,4 +313,4 @@ void Desktop::Key(Form& f, uint16_t vk, ShiftState s) {
 
 void Desktop::RequestClose(Form& f) { input::CloseRequest(f); }
 
-}  // namespace ui::headless
+}  // namespace platform::headless

@@ -6,7 +6,9 @@
 // timers in order; pointer, Shift and menu choices -> set by the test;
 // message boxes and menus -> recorded; dialogs -> a scripted user acting
 // on their controls by name; font and colour dialogs -> queued answers; help
-// and shell requests -> recorded. Nothing here waits for real time.
+// and shell requests -> recorded. Nothing here waits for real time. The
+// system services are the ones the desktop is given (the host's, or a test's
+// own).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,7 +22,16 @@
 #include "ui/form.h"
 #include "ui/notify_icon.h"
 
-namespace ui::headless {
+namespace platform::headless {
+
+using namespace ui;
+
+// What a panel of a window shows: its text and its outer bevel.
+struct PanelRecord {
+  const Panel* panel = nullptr;
+  std::string text;
+  Bevel bevel = Bevel::None;
+};
 
 struct WindowRecord {
   Form* form = nullptr;
@@ -29,9 +40,8 @@ struct WindowRecord {
   std::string caption;
   Color color = 0;
   Color fontColor = 0;
-  std::string faceText;
-  Bevel bevel = Bevel::None;
-  uint64_t z = 0;  // higher is nearer the user
+  std::vector<PanelRecord> panels;  // in the order the form holds them
+  uint64_t z = 0;                   // higher is nearer the user
   uint32_t updates = 0;
 };
 
@@ -72,7 +82,7 @@ struct NotifyIconRecord {
 
 class Desktop : public Backend {
  public:
-  Desktop();
+  explicit Desktop(ui::System& system);
   ~Desktop() override;
 
   // The desktop a test sets up.
@@ -209,4 +219,4 @@ class Desktop : public Backend {
   bool shiftLatched_ = false;
 };
 
-}  // namespace ui::headless
+}  // namespace platform::headless

@@ -21,12 +21,13 @@
 #include <optional>
 #include <span>
 
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/state.h"
 #include "ui/application.h"
-#include "ui/backend/qt/qt_backend.h"
-#include "ui/backend/qt/qt_state.h"
+#include "ui/icon.h"
 #include "ui/input.h"
 
-namespace ui::qt {
+namespace platform::qt {
 
 namespace {
 
@@ -123,7 +124,7 @@ class TrayRelay : public QObject {
     auto* m = static_cast<TrayMessageEvent*>(e);
     // The icon or its window may be gone by now.
     if (s_.trayIcons.count(m->key) != 0)
-      input::WindowMessage(FormOfButtonWindow(m->key.first), m->callback, m->key.second, m->lParam);
+      input::WindowMessage(NativeWindow::Of(m->key.first).form(), m->callback, m->key.second, m->lParam);
     return true;
   }
 
@@ -219,4 +220,4 @@ void UseApplicationIcon(State& s) {
   s.windowIconSet = true;
 }
 
-}  // namespace ui::qt
+}  // namespace platform::qt

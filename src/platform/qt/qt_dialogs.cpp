@@ -45,15 +45,15 @@
 #include <QWidget>
 #include <unordered_map>
 
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/state.h"
 #include "ui/application.h"
-#include "ui/backend/qt/qt_backend.h"
-#include "ui/backend/qt/qt_state.h"
 #include "ui/controls.h"
 #include "ui/desktop.h"
 #include "ui/input.h"
 #include "ui/screen.h"
 
-namespace ui::qt {
+namespace platform::qt {
 
 namespace {
 
@@ -69,7 +69,7 @@ QString HelpDocument(const std::string& helpFile) {
 }  // namespace
 
 bool QtBackend::ChooseFont(Font& font) {
-  const QFont& initial = s_->FontFor(font, PixelsPerInch());
+  const QFont& initial = s_->look.FontFor(font, PixelsPerInch());
   bool ok = false;
   QFont chosen = QFontDialog::getFont(&ok, initial, nullptr, QString(), QFontDialog::FontDialogOptions());
   if (!ok) return false;
@@ -84,7 +84,7 @@ bool QtBackend::ChooseFont(Font& font) {
 }
 
 bool QtBackend::ChooseColor(Color& color) {
-  QColor initial = s_->Resolve(color);
+  QColor initial = s_->look.Resolve(color);
   QColor chosen = QColorDialog::getColor(initial, nullptr, QString());
   if (!chosen.isValid()) return false;
   color = Rgb(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
@@ -151,33 +151,33 @@ class ArrowPair : public QWidget {
 // bevel, each bevelWidth wide. Controls inside it lie above the drawing.
 class PanelWidget : public QWidget {
  public:
-  PanelWidget(Panel& panel, State& s, QWidget* parent) : QWidget(parent), panel_(panel), s_(s) {}
+  PanelWidget(Panel& panel, Look& look, QWidget* parent) : QWidget(parent), panel_(panel), look_(look) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QRect r = rect();
     if (panel_.singleBorder) {
-      p.setPen(s_.Resolve(clWindowFrame));
+      p.setPen(look_.Resolve(clWindowFrame));
       p.drawRect(r.adjusted(0, 0, -1, -1));
       r.adjust(1, 1, -1, -1);
     }
     const int w = panel_.bevelWidth;
     for (Bevel bevel : {panel_.BevelOuter(), panel_.bevelInner}) {
       if (bevel == Bevel::None) continue;
-      DrawBevel(p, r, w, bevel == Bevel::Raised, s_);
+      look_.DrawBevel(p, r, w, bevel == Bevel::Raised);
       r.adjust(w, w, -w, -w);
     }
   }
 
  private:
   Panel& panel_;
-  State& s_;
+  Look& look_;
 };
 
-class DialogWindow : public QWidget {
+class DialogWindow : public QWidget, public NativeWindow {
  public:
-  DialogWindow(Form& f, State& s) : form_(f), s_(s) {
+  DialogWindow(Form& f, Look& look) : NativeWindow(f), form_(f), look_(look) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setObjectName(Q(f.Name()));
@@ -188,10 +188,19 @@ class DialogWindow : public QWidget {
     for (auto& [c, w] : widgets_) w->disconnect();
   }
 
-  Form& form() { return form_; }
-  int busy = 0;
-
-  void Sync(uint8_t flags);
+  void Update(uint8_t flags) override;
+  void Raise(bool) override {
+    raise();
+    activateWindow();
+  }
+  void Destroy() override {
+    if (busy_ != 0) {
+      hide();
+      deleteLater();
+    } else {
+      delete this;
+    }
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -203,9 +212,9 @@ class DialogWindow : public QWidget {
  private:
   template <class F>
   void Run(F&& f) {
-    ++busy;
+    ++busy_;
     f();
-    --busy;
+    --busy_;
   }
   void Build();
   QWidget* Make(Control& c, QWidget* parent);
@@ -221,7 +230,9 @@ class DialogWindow : public QWidget {
   }
 
   Form& form_;
-  State& s_;
+  Look& look_;
+  // Handlers of this window now running: it may be destroyed only after them.
+  int busy_ = 0;
   std::unordered_map<Control*, QWidget*> widgets_;
   std::unordered_map<QObject*, Control*> owners_;
   // Each cursor image becomes a QCursor once; the table may put another
@@ -282,7 +293,7 @@ QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
   }
-  if (auto* panel = dynamic_cast<Panel*>(&c)) return new PanelWidget(*panel, s_, parent);
+  if (auto* panel = dynamic_cast<Panel*>(&c)) return new PanelWidget(*panel, look_, parent);
   // Labels, the link label among them: the pointer goes to the library,
   // which knows which label it is over.
   auto* w = new QLabel(parent);
@@ -333,14 +344,14 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   w->setVisible(c.Showing());
   w->setEnabled(c.OwnEnabled());
   const Font& font = c.GetFont();
-  w->setFont(s_.FontFor(font, ppi));
+  w->setFont(look_.FontFor(font, ppi));
   QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, s_.Resolve(font.color));
-  pal.setColor(QPalette::Text, s_.Resolve(font.color));
-  pal.setColor(QPalette::Base, s_.Resolve(c.GetColor()));
-  pal.setColor(QPalette::Window, s_.Resolve(c.GetColor()));
+  pal.setColor(QPalette::WindowText, look_.Resolve(font.color));
+  pal.setColor(QPalette::Text, look_.Resolve(font.color));
+  pal.setColor(QPalette::Base, look_.Resolve(c.GetColor()));
+  pal.setColor(QPalette::Window, look_.Resolve(c.GetColor()));
   w->setPalette(pal);
-  SetCursor(w, c.cursor != 0 ? screen::Cursor(c.cursor) : nullptr);
+  SetCursor(w, c.cursor != 0 ? App().screen.Cursor(c.cursor) : nullptr);
 
   QString text = Q(c.Caption());
   if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
@@ -371,17 +382,17 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   }
 }
 
-void DialogWindow::Sync(uint8_t flags) {
+void DialogWindow::Update(uint8_t flags) {
   syncing_ = true;
   if (flags & kDirtyGeometry) setGeometry(ClampedBounds(form_));
   if (flags & (kDirtyLook | kDirtyVisible)) {
     if (windowTitle() != Q(form_.Caption())) setWindowTitle(Q(form_.Caption()));
     setFixedSize(ClampExtent(form_.ClientWidth()), ClampExtent(form_.ClientHeight()));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, s_.Resolve(form_.GetColor()));
+    pal.setColor(QPalette::Window, look_.Resolve(form_.GetColor()));
     setPalette(pal);
     const int ppi = App().Platform().PixelsPerInch();
-    setFont(s_.FontFor(form_.GetFont(), ppi));
+    setFont(look_.FontFor(form_.GetFont(), ppi));
     for (Control* c : form_.Controls()) SyncControl(*c, widgets_[c], ppi);
   }
   if (flags & kDirtyVisible) {
@@ -422,7 +433,11 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
       case Qt::Key_Down:
       case Qt::Key_Left:
       case Qt::Key_Right:
-        if (radio) vk = VirtualKeyFrom(k->key());
+        if (radio)
+          vk = k->key() == Qt::Key_Up     ? VK_UP
+               : k->key() == Qt::Key_Down ? VK_DOWN
+               : k->key() == Qt::Key_Left ? VK_LEFT
+                                          : VK_RIGHT;
         break;
       default: break;
     }
@@ -468,44 +483,10 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
 
 }  // namespace
 
-namespace {
-
-class MenuHelpFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1) return false;
-    input::MenuHelp();
-    return true;
-  }
-};
-
-}  // namespace
-
-void WatchMenuHelp(QObject& menu) { menu.installEventFilter(new MenuHelpFilter(&menu)); }
-
-NativeHandle CreateDialogWindow(State& s, Form& f) {
-  auto* w = new DialogWindow(f, s);
-  w->Sync(kDirtyAll & ~kDirtyVisible);
-  return reinterpret_cast<NativeHandle>(w);
+NativeWindow* CreateDialogWindow(State& s, Form& f) {
+  auto* w = new DialogWindow(f, s.look);
+  w->Update(kDirtyAll & ~kDirtyVisible);
+  return w;
 }
 
-void DestroyDialogWindow(State&, NativeHandle h) {
-  auto* w = reinterpret_cast<DialogWindow*>(h);
-  if (w->busy != 0) {
-    w->hide();
-    w->deleteLater();
-  } else {
-    delete w;
-  }
-}
-
-void UpdateDialogWindow(State&, Form& f, uint8_t flags) { reinterpret_cast<DialogWindow*>(f.Handle())->Sync(flags); }
-
-void RaiseDialogWindow(Form& f) {
-  auto* w = reinterpret_cast<DialogWindow*>(f.Handle());
-  w->raise();
-  w->activateWindow();
-}
-
-}  // namespace ui::qt
+}  // namespace platform::qt

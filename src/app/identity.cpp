@@ -1,0 +1,33 @@
+#include "app/identity.h"
+
+#include <string_view>
+
+namespace zorplin {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The forms name Windows faces; these are what a Linux desktop usually has
+// in their place, best first.
+constexpr std::string_view kPGothic[] = {"IPAPGothic"sv, "IPAexGothic"sv, "Noto Sans CJK JP"sv, "VL PGothic"sv,
+                                         "TakaoPGothic"sv};
+constexpr std::string_view kGothic[] = {"IPAGothic"sv, "IPAexGothic"sv, "Noto Sans Mono CJK JP"sv, "VL Gothic"sv,
+                                        "TakaoGothic"sv};
+constexpr std::string_view kPMincho[] = {"IPAPMincho"sv, "IPAexMincho"sv, "Noto Serif CJK JP"sv};
+constexpr std::string_view kMincho[] = {"IPAMincho"sv, "IPAexMincho"sv, "Noto Serif CJK JP"sv};
+constexpr std::string_view kSansSerif[] = {"DejaVu Sans"sv, "Liberation Sans"sv};
+constexpr std::string_view kComic[] = {"Comic Neue"sv, "DejaVu Sans"sv};
+
+constexpr ui::FontSubstitution kFonts[] = {
+    {"ＭＳ Ｐゴシック"sv, kPGothic}, {"ＭＳ ゴシック"sv, kGothic},    {"ＭＳ Ｐ明朝"sv, kPMincho},
+    {"ＭＳ 明朝"sv, kMincho},        {"MS Sans Serif"sv, kSansSerif}, {"Comic Sans MS"sv, kComic},
+};
+
+constexpr ui::ProgramIdentity kIdentity{"zorplin"sv, "Zorplin"sv, kFonts};
+
+}  // namespace
+
+const ui::ProgramIdentity& Identity() { return kIdentity; }
+
+}  // namespace zorplin

@@ -1,0 +1,61 @@
+#pragma once
+// The system services of a POSIX system, shared by the Linux window backends
+// and the headless one.
+//
+// Maps: files -> whole-file reads and replaces through a temporary file,
+// fsync and rename (file_store.cpp); code page 932 -> glibc's iconv "CP932"
+// (codepage.cpp); the single-instance guard -> flock on a file in the user's
+// runtime folder (instance_guard.cpp); the executable's path ->
+// /proc/self/exe; the environment -> getenv.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/system.h"
+
+namespace platform::posix {
+
+class FileStore : public ui::FileStore {
+ public:
+  ui::FileContents Read(const std::string& path) override;
+  bool Replace(const std::string& path, std::string_view bytes) override;
+
+ private:
+  unsigned tempCounter_ = 0;
+};
+
+class Cp932 : public ui::CodePage {
+ public:
+  Cp932();
+  ~Cp932() override;
+  Cp932(const Cp932&) = delete;
+  Cp932& operator=(const Cp932&) = delete;
+  std::string ToAnsi(std::string_view utf8) const override;
+  std::string FromAnsi(std::string_view ansi) const override;
+
+ private:
+  struct Converters;
+  std::unique_ptr<Converters> c_;
+};
+
+class System : public ui::System {
+ public:
+  // Guards live in lockFolder; empty: the user's runtime folder.
+  explicit System(std::string lockFolder = {}) : lockFolder_(std::move(lockFolder)) {}
+
+  ui::FileStore& Files() override { return files_; }
+  const ui::CodePage& Ansi() override { return cp_; }
+  std::unique_ptr<ui::InstanceGuard> NewInstanceGuard() override;
+  std::string ExecutablePath(const char* argv0) override;
+  std::optional<std::string> Environment(const std::string& name) override;
+
+  // The user's runtime folder ($XDG_RUNTIME_DIR, else a private folder in /tmp).
+  static std::string RuntimeFolder();
+
+ private:
+  std::string lockFolder_;
+  FileStore files_;
+  Cp932 cp_;
+};
+
+}  // namespace platform::posix

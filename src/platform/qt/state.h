@@ -1,0 +1,67 @@
+#pragma once
+// The Qt platform's one state object and the helpers its files share.
+#include <QApplication>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/qt_look/look.h"
+#include "platform/xcb/button_windows.h"
+#include "ui/events.h"
+#include "ui/notify_icon.h"
+
+class QSystemTrayIcon;
+
+namespace platform::qt {
+
+inline ui::ShiftState ShiftFrom(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  ui::ShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ui::ssShift;
+  if (m & Qt::AltModifier) s |= ui::ssAlt;
+  if (m & Qt::ControlModifier) s |= ui::ssCtrl;
+  if (b & Qt::LeftButton) s |= ui::ssLeft;
+  if (b & Qt::RightButton) s |= ui::ssRight;
+  if (b & Qt::MiddleButton) s |= ui::ssMiddle;
+  return s;
+}
+
+inline bool ButtonFrom(Qt::MouseButton q, ui::MouseButton& out) {
+  switch (q) {
+    case Qt::LeftButton: out = ui::MouseButton::Left; return true;
+    case Qt::RightButton: out = ui::MouseButton::Right; return true;
+    case Qt::MiddleButton: out = ui::MouseButton::Middle; return true;
+    default: return false;
+  }
+}
+
+struct State {
+  State(int& argc, char** argv) : app(argc, argv) {}
+
+  QApplication app;
+  Look look;
+  // Null without an X connection whose screen suits them; gone before the
+  // application.
+  std::unique_ptr<xcb::ButtonWindows> buttons;
+  std::unordered_map<ui::Timer*, std::unique_ptr<QTimer>> timers;
+  QObject* waker = nullptr;
+  bool wakePending = false;
+  // Shift seen at a tray icon's report since the last query.
+  bool shiftLatched = false;
+  // Notification-area icons by (window, id), children of the application.
+  std::map<std::pair<ui::NativeHandle, uint32_t>, QSystemTrayIcon*> trayIcons;
+  bool windowIconSet = false;
+  QObject* trayRelay = nullptr;  // qt_tray.cpp's, a child of the application
+};
+
+// Dialogs: a top-level widget with one child widget per control
+// (qt_dialogs.cpp).
+NativeWindow* CreateDialogWindow(State& s, ui::Form& f);
+
+// Notification-area icons and the program icon (qt_tray.cpp).
+void DropTrayIcons(State& s, ui::NativeHandle window);
+// Makes the application's icon every window's icon, once it is known.
+void UseApplicationIcon(State& s);
+
+}  // namespace platform::qt

@@ -1,0 +1,76 @@
+#include "platform/qt_look/look.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+namespace platform::qt {
+
+using namespace ui;
+
+QColor Look::Resolve(Color c) const {
+  if (!IsSystemColor(c)) return RgbColor(c);
+  const QPalette pal = QGuiApplication::palette();
+  switch (SystemColorIndex(c)) {
+    case 5: return pal.color(QPalette::Base);
+    case 6: return QColor(Qt::black);
+    case 8: return pal.color(QPalette::WindowText);
+    case 13: return pal.color(QPalette::Highlight);
+    case 14: return pal.color(QPalette::HighlightedText);
+    case 15: return pal.color(QPalette::Button);
+    case 16: return pal.color(QPalette::Dark);
+    case 17: return pal.color(QPalette::Disabled, QPalette::WindowText);
+    case 18: return pal.color(QPalette::ButtonText);
+    case 20: return pal.color(QPalette::Light);
+    case 21: return pal.color(QPalette::Shadow);
+    case 22: return pal.color(QPalette::Midlight);
+    default: return RgbColor(ClassicSystemRgb(SystemColorIndex(c)));
+  }
+}
+
+size_t Look::FontKeyHash::operator()(const FontKey& k) const {
+  size_t h = std::hash<std::string_view>()(k.name);
+  for (size_t v : {size_t(uint32_t(k.size)), size_t(k.style), size_t(k.pitch), size_t(uint32_t(k.ppi))})
+    h = h * 1000003u ^ v;
+  return h;
+}
+
+const QFont& Look::FontFor(const Font& f, int ppi) {
+  FontKey key{f.name, f.size, f.style, f.pitch, ppi};
+  auto it = fonts_.find(key);
+  if (it == fonts_.end()) {
+    if (fonts_.size() > 64) fonts_.clear();
+    auto entry = std::make_unique<FontEntry>(FontEntry{f.name, MakeFont(f, ppi)});
+    key.name = entry->name;
+    it = fonts_.emplace(key, std::move(entry)).first;
+  }
+  return it->second->font;
+}
+
+QFont Look::MakeFont(const Font& f, int ppi) {
+  QFont q(Q(f.name));
+  q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
+  q.setBold(f.style & fsBold);
+  q.setItalic(f.style & fsItalic);
+  q.setUnderline(f.style & fsUnderline);
+  q.setStrikeOut(f.style & fsStrikeOut);
+  if (f.pitch == FontPitch::Fixed) q.setFixedPitch(true);
+  return q;
+}
+
+void Look::DrawBevel(QPainter& p, QRect r, int width, bool raised) const {
+  QColor light = Resolve(clBtnHighlight);
+  QColor dark = Resolve(clBtnShadow);
+  if (!raised) std::swap(light, dark);
+  for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
+    p.setPen(light);
+    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+    p.setPen(dark);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    r.adjust(1, 1, -1, -1);
+  }
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,99 @@
+#pragma once
+// How the Qt platform draws the library's colours and fonts, and the native
+// window every form gets, whichever kind it is. Shared by the dialogs and the
+// xcb button windows, below both.
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "ui/backend.h"
+#include "ui/color.h"
+#include "ui/font.h"
+#include "ui/form.h"
+
+class QPainter;
+
+namespace platform::qt {
+
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A colour's 0x00BBGGRR value.
+inline QColor RgbColor(uint32_t rgb) {
+  return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+// X11 holds window sizes and positions in 16 bits.
+inline int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
+inline int ClampExtent(int32_t v) { return std::clamp<int32_t>(v, 1, 32767); }
+inline QRect ClampedBounds(const ui::Form& f) {
+  return {ClampCoord(f.Left()), ClampCoord(f.Top()), ClampExtent(f.Width()), ClampExtent(f.Height())};
+}
+
+class Look {
+ public:
+  // System colours from the desktop's palette, the rest as they are.
+  QColor Resolve(ui::Color c) const;
+  // One QFont per distinct description, shared by every window.
+  const QFont& FontFor(const ui::Font& f, int ppi);
+  // A bevel width pixels wide along r's edges, light at the top and left when
+  // raised.
+  void DrawBevel(QPainter& p, QRect r, int width, bool raised) const;
+
+ private:
+  // What decides a QFont (a font's colour and character set do not); a
+  // lookup borrows the name.
+  struct FontKey {
+    std::string_view name;
+    int32_t size;
+    ui::FontStyles style;
+    ui::FontPitch pitch;
+    int ppi;
+    bool operator==(const FontKey&) const = default;
+  };
+  struct FontKeyHash {
+    size_t operator()(const FontKey& k) const;
+  };
+  struct FontEntry {
+    std::string name;  // FontKey::name points here
+    QFont font;
+  };
+  static QFont MakeFont(const ui::Font& f, int ppi);
+
+  // Entries live on the heap, so a key's name stays put when the map rehashes.
+  std::unordered_map<FontKey, std::unique_ptr<FontEntry>, FontKeyHash> fonts_;
+};
+
+// A form's native window: a button window or a dialog, chosen once when the
+// window is made. The library's handle is its address.
+class NativeWindow {
+ public:
+  explicit NativeWindow(ui::Form& f) : form_(f) {}
+  virtual ~NativeWindow() = default;
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  ui::Form& form() const { return form_; }
+  ui::NativeHandle Handle() { return reinterpret_cast<ui::NativeHandle>(this); }
+  static NativeWindow& Of(ui::NativeHandle h) { return *reinterpret_cast<NativeWindow*>(h); }
+
+  // Brings the window up to the form's state; flags say what changed.
+  virtual void Update(uint8_t flags) = 0;
+  // Raises the window, and with activate asks for the keyboard focus too.
+  virtual void Raise(bool activate) = 0;
+  // Destroys the window, at once or, while its own event is being handled,
+  // once that is done.
+  virtual void Destroy() = 0;
+
+ private:
+  ui::Form& form_;
+};
+
+}  // namespace platform::qt

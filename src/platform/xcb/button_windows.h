@@ -1,0 +1,42 @@
+#pragma once
+// The button windows: bare X windows made with xcb on Qt's own X connection.
+//
+// Maps: a borderless form -> an X window with _MOTIF_WM_HINTS asking for no
+// decorations, WM_CLASS from the program's identity, _NET_WM_PID, WM_HINTS,
+// the program icon as _NET_WM_ICON, kept out of the taskbar and pager
+// (_NET_WM_STATE_SKIP_*) and placed where the library says (WM_NORMAL_HINTS
+// with a user position, then plain configure requests); bounds clamped to
+// X11's 16 bits; the face and frame line -> one server pixmap per distinct
+// look as the windows' background, so exposes need no client; presses,
+// releases, motion, key presses and WM_DELETE_WINDOW -> ui::input, dropped
+// while a modal form or box shuts them out; bringing to the front -> a
+// stacking request and _NET_ACTIVE_WINDOW.
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/qt_look/look.h"
+#include "ui/backend.h"
+
+namespace platform::xcb {
+
+class Layer;
+
+class ButtonWindows {
+ public:
+  // Null when the connection's screen cannot take the faces' pixels as they
+  // are drawn (anything but 24-bit TrueColor with 32-bit pixels).
+  static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, qt::Look& look, const ui::ProgramIdentity& id);
+  ~ButtonWindows();
+
+  qt::NativeWindow* Create(ui::Form& f);
+  // True when Shift was pressed in a button window since the last call.
+  bool TakeShiftLatch();
+
+ private:
+  explicit ButtonWindows(std::unique_ptr<Layer> layer);
+  std::unique_ptr<Layer> layer_;
+};
+
+}  // namespace platform::xcb

@@ -1,0 +1,59 @@
+#pragma once
+// The operating system's services that the library and the program use
+// beside windows: files, the ANSI code page, the single-instance guard, the
+// process. A platform provides one System object; its window backend is
+// given it, and everything reaches it through the application.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/codepage.h"
+
+namespace ui {
+
+enum class FileState { Absent, Read, Unreadable };
+
+struct FileContents {
+  FileState state = FileState::Absent;
+  std::string bytes;
+};
+
+// Whole-file access for the settings file: a read, and a replace that never
+// leaves a half-written file.
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  // Absent: nothing at the path. Unreadable: something is there that cannot be
+  // read as a file (a folder, no permission).
+  virtual FileContents Read(const std::string& path) = 0;
+  // Replaces the file (or creates it) in one step: afterwards it holds either
+  // the old bytes or all the new ones. False if that could not be done.
+  virtual bool Replace(const std::string& path, std::string_view bytes) = 0;
+};
+
+// Held while the process lives; a second holder of the same name is refused.
+class InstanceGuard {
+ public:
+  virtual ~InstanceGuard() = default;
+  // Takes the guard atomically; false if another process holds it.
+  virtual bool Acquire(const std::string& name) = 0;
+  virtual void Release() = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  virtual FileStore& Files() = 0;
+  virtual const CodePage& Ansi() = 0;
+  // A guard for the user's session; where it lives is the platform's choice.
+  virtual std::unique_ptr<InstanceGuard> NewInstanceGuard() = 0;
+  // Full path of the running executable (argv0 where the system cannot say).
+  virtual std::string ExecutablePath(const char* argv0) = 0;
+  // A variable of the process's environment; nullopt when unset.
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+};
+
+}  // namespace ui
