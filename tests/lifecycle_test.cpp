@@ -246,14 +246,14 @@ TEST_F(Family, HandlerExceptionIsShownInTheStandardBoxAndTheProgramGoesOn) {
 TEST_F(Family, DialogWithoutRoomForItsWindowLeavesInputToTheFamily) {
   Start();
   MakeClones(2);
-  app->windowCap = app->liveWindows;
+  app->windowCap = app->LiveWindows();
   Choose(*parent, kOptions);
   ASSERT_EQ(desk.boxes.size(), 1u);  // the failed showing is reported
   EXPECT_EQ(desk.boxes[0].icon, ui::BoxIcon::Error);
   EXPECT_EQ(app->ModalForm(), nullptr);
   EXPECT_EQ(desk.modal, nullptr);
 
-  app->windowCap = app->liveWindows + 10;
+  app->windowCap = app->LiveWindows() + 10;
   desk.Click(*parent);
   EXPECT_EQ(parent->CloneCount(), 3u);
   desk.Key(Clone(0), ui::VK_SPACE);

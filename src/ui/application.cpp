@@ -91,7 +91,7 @@ void Application::Terminate() {
 }
 
 void Application::Post(Component* target, std::function<void()> work) {
-  if (target != nullptr) ++target->pendingPosts;
+  if (target != nullptr) ++target->pendingPosts_;
   posted_.push_back({target, std::move(work)});
   backend_.Wake();
 }
@@ -103,7 +103,7 @@ void Application::CancelPosted(Component* target) {
       p.work = nullptr;
     }
   }
-  target->pendingPosts = 0;
+  target->pendingPosts_ = 0;
 }
 
 void Application::RunPosted() {
@@ -113,7 +113,7 @@ void Application::RunPosted() {
   while (n-- > 0 && !posted_.empty()) {
     Posted p = std::move(posted_.front());
     posted_.pop_front();
-    if (p.target != nullptr) --p.target->pendingPosts;
+    if (p.target != nullptr) --p.target->pendingPosts_;
     if (p.work) Guard(p.work);
     FlushDirty();
   }
@@ -129,16 +129,16 @@ void Application::ShowException(const std::exception& e) {
 }
 
 void Application::MarkDirty(Form& f) {
-  if (f.dirtyIndex != 0) return;
+  if (f.dirtyIndex_ != 0) return;
   dirty_.push_back(&f);
-  f.dirtyIndex = static_cast<uint32_t>(dirty_.size());
+  f.dirtyIndex_ = static_cast<uint32_t>(dirty_.size());
 }
 
 void Application::ForgetDirty(Form& f) {
-  if (f.dirtyIndex == 0) return;
-  dirty_[f.dirtyIndex - 1] = nullptr;
-  f.dirtyIndex = 0;
-  f.dirty = 0;
+  if (f.dirtyIndex_ == 0) return;
+  dirty_[f.dirtyIndex_ - 1] = nullptr;
+  f.dirtyIndex_ = 0;
+  f.dirty_ = 0;
 }
 
 void Application::FlushDirty() {
@@ -149,12 +149,12 @@ void Application::FlushDirty() {
     batch.clear();
     batch.swap(dirty_);
     for (Form* f : batch) {
-      if (f != nullptr) f->dirtyIndex = 0;
+      if (f != nullptr) f->dirtyIndex_ = 0;
     }
     for (Form* f : batch) {
       if (f == nullptr) continue;
-      uint8_t flags = f->dirty;
-      f->dirty = 0;
+      uint8_t flags = f->dirty_;
+      f->dirty_ = 0;
       if (f->HandleAllocated() && flags != 0) backend_.UpdateNativeWindow(*f, flags);
     }
   }

@@ -81,7 +81,7 @@ class Application : public Component {
   std::string ExeName() const { return ParamStr(0); }
 
   // Native windows alive now, and the most the program may hold at once.
-  size_t liveWindows = 0;
+  size_t LiveWindows() const { return liveWindows_; }
   size_t windowCap = 10000;
 
   // The innermost form now running ShowModal, if any.
@@ -98,6 +98,7 @@ class Application : public Component {
   void ForgetDirty(Form& f);
 
  private:
+  friend class Form;  // counts the native windows
   void SetMainForm(Form* f);
 
   struct Posted {
@@ -114,6 +115,7 @@ class Application : public Component {
   std::vector<Form*> dirty_;
   std::vector<Form*> modalForms_;
   Form* lastFocused_ = nullptr;
+  size_t liveWindows_ = 0;
 };
 
 // The global reference that every form reaches the application through.

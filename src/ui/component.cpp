@@ -7,19 +7,25 @@ namespace ui {
 Component::Component(Component* owner) : owner_(owner) {
   if (owner_ == nullptr) return;
   prevSibling_ = owner_->lastOwned_;
-  if (prevSibling_ != nullptr) prevSibling_->nextSibling_ = this;
-  else owner_->firstOwned_ = this;
+  if (prevSibling_ != nullptr)
+    prevSibling_->nextSibling_ = this;
+  else
+    owner_->firstOwned_ = this;
   owner_->lastOwned_ = this;
 }
 
 Component::~Component() {
   DestroyOwned();
-  if (pendingPosts != 0 && Application::Exists()) Application::Instance().CancelPosted(this);
+  if (pendingPosts_ != 0 && Application::Exists()) Application::Instance().CancelPosted(this);
   if (owner_ == nullptr) return;
-  if (prevSibling_ != nullptr) prevSibling_->nextSibling_ = nextSibling_;
-  else owner_->firstOwned_ = nextSibling_;
-  if (nextSibling_ != nullptr) nextSibling_->prevSibling_ = prevSibling_;
-  else owner_->lastOwned_ = prevSibling_;
+  if (prevSibling_ != nullptr)
+    prevSibling_->nextSibling_ = nextSibling_;
+  else
+    owner_->firstOwned_ = nextSibling_;
+  if (nextSibling_ != nullptr)
+    nextSibling_->prevSibling_ = prevSibling_;
+  else
+    owner_->lastOwned_ = prevSibling_;
 }
 
 void Component::DestroyOwned() {

@@ -22,9 +22,6 @@ class Component {
 
   bool Destroying() const { return destroying_; }
 
-  // Work posted for this component that has not run yet; see Application::Post.
-  uint32_t pendingPosts = 0;
-
  protected:
   // Runs before any destructor, while the whole object still exists.
   virtual void BeforeDestruction() {}
@@ -32,6 +29,10 @@ class Component {
 
  private:
   friend void Destroy(Component* c);
+  friend class Application;  // counts the posted work
+
+  // Work posted for this component that has not run yet; see Application::Post.
+  uint32_t pendingPosts_ = 0;
 
   Component* owner_ = nullptr;
   Component* firstOwned_ = nullptr;

@@ -124,7 +124,7 @@ Form::~Form() {
   if (handle_ != 0) {
     app.Platform().DestroyNativeWindow(*this, handle_);
     handle_ = 0;
-    --app.liveWindows;
+    --app.liveWindows_;
   }
   app.FormGone(this);
 }
@@ -142,7 +142,7 @@ void Form::BeforeDestruction() {
 }
 
 void Form::Changed(uint8_t flags) {
-  dirty |= flags;
+  dirty_ |= flags;
   if (handle_ != 0) App().MarkDirty(*this);
 }
 
@@ -214,7 +214,7 @@ void Form::SetFontColor(Color c) {
 NativeHandle Form::Handle() {
   if (handle_ != 0) return handle_;
   Application& app = App();
-  if (app.liveWindows >= app.windowCap) {
+  if (app.liveWindows_ >= app.windowCap) {
     throw EOutOfResources("ウィンドウを作成できません。ウィンドウの数が上限 (" + std::to_string(app.windowCap) +
                           ") に達しています。");
   }
@@ -227,8 +227,8 @@ NativeHandle Form::Handle() {
     top_ = (s.height - height_) / 2;
   }
   handle_ = app.Platform().CreateNativeWindow(*this);
-  ++app.liveWindows;
-  dirty = 0;
+  ++app.liveWindows_;
+  dirty_ = 0;
   return handle_;
 }
 
@@ -249,7 +249,7 @@ void Form::SetVisible(bool v) {
     });
   } else {
     visible_ = false;
-    capture = nullptr;
+    capture_ = nullptr;
     App().Guard([&] {
       if (OnHide) OnHide(this);
     });
@@ -283,14 +283,14 @@ void Form::Close() {
 void Form::Release() {
   if (released_) return;
   released_ = true;
-  capture = nullptr;
+  capture_ = nullptr;
   App().Post(this, [this] { FreeReleased(); });
 }
 
 void Form::FreeReleased() {
   // A menu or dialog opened by one of the form's own handlers runs a nested
   // loop; freeing the form there would pull it from under that handler.
-  if (handlersRunning != 0) {
+  if (handlersRunning_ != 0) {
     freeWhenIdle_ = true;
     return;
   }
@@ -298,7 +298,7 @@ void Form::FreeReleased() {
 }
 
 void Form::HandlersDone() {
-  if (--handlersRunning != 0 || !freeWhenIdle_) return;
+  if (--handlersRunning_ != 0 || !freeWhenIdle_) return;
   freeWhenIdle_ = false;
   App().Post(this, [this] { FreeReleased(); });
 }
@@ -372,8 +372,8 @@ void Form::BringToFront() {
 void Form::RemoveControl(Control* c) {
   auto it = std::find(controls_.begin(), controls_.end(), c);
   if (it != controls_.end()) controls_.erase(it);
-  if (capture == c) capture = nullptr;
-  if (hover == c) hover = nullptr;
+  if (capture_ == c) capture_ = nullptr;
+  if (hover_ == c) hover_ = nullptr;
   if (activeControl_ == c) activeControl_ = nullptr;
 }
 

@@ -134,24 +134,31 @@ class Form : public Component {
   // Raised after the most derived constructor has finished.
   void AfterConstruction();
 
-  // Backend bookkeeping.
-  uint8_t dirty = 0;
-  uint32_t dirtyIndex = 0;
+  // Marks the native window out of date; the application brings it up to
+  // date once the event is handled.
   void Changed(uint8_t flags);
-  // The control under the pointer while a button is held (mouse capture).
-  Control* capture = nullptr;
-  // The control the pointer is over, for its enter and leave handling.
-  Control* hover = nullptr;
-  // Input handlers of this form now running (input/ counts them). A release
-  // that comes due inside one, from a nested loop, waits until they return.
-  uint32_t handlersRunning = 0;
-  void HandlersDone();
 
  protected:
   void BeforeDestruction() override;
 
  private:
   friend class Control;
+  friend class Application;   // the dirty list
+  friend class InputRouting;  // ui/input.cpp: capture, hover, running handlers
+  void HandlersDone();
+
+  // What changed since the backend last saw the form, and its place in the
+  // application's dirty list (0: not in it).
+  uint8_t dirty_ = 0;
+  uint32_t dirtyIndex_ = 0;
+  // The control under the pointer while a button is held (mouse capture).
+  Control* capture_ = nullptr;
+  // The control the pointer is over, for its enter and leave handling.
+  Control* hover_ = nullptr;
+  // Input handlers of this form now running. A release that comes due inside
+  // one, from a nested loop, waits until they return.
+  uint32_t handlersRunning_ = 0;
+
   void AddControl(Control* c) { controls_.push_back(c); }
   void RemoveControl(Control* c);
   void FreeReleased();

@@ -10,7 +10,18 @@
 #include "ui/menu.h"
 #include "ui/timer.h"
 
-namespace ui::input {
+namespace ui {
+
+// The form's input bookkeeping, which only the entry points below touch.
+class InputRouting {
+ public:
+  static Control*& Capture(Form& f) { return f.capture_; }
+  static Control*& Hover(Form& f) { return f.hover_; }
+  static uint32_t& Running(Form& f) { return f.handlersRunning_; }
+  static void Done(Form& f) { f.HandlersDone(); }
+};
+
+namespace input {
 
 namespace {
 
@@ -32,9 +43,9 @@ Point Local(const Control& c, Point client) {
 // Moves the pointer's control to the one at client point c, with the leave
 // and enter handling a native control gets.
 void Hover(Form& f, Control* now) {
-  if (f.hover == now) return;
-  Control* was = f.hover;
-  f.hover = now;
+  if (InputRouting::Hover(f) == now) return;
+  Control* was = InputRouting::Hover(f);
+  InputRouting::Hover(f) = now;
   if (was != nullptr) was->MouseLeave();
   if (now != nullptr) now->MouseEnter();
 }
@@ -44,10 +55,10 @@ Control* Enabled(Control* c) { return c != nullptr && c->Enabled() ? c : nullptr
 // Marks the form's handlers as running for as long as the input is handled.
 class Dispatching {
  public:
-  explicit Dispatching(Form& f) : f_(f) { ++f_.handlersRunning; }
+  explicit Dispatching(Form& f) : f_(f) { ++InputRouting::Running(f_); }
   Dispatching(const Dispatching&) = delete;
   Dispatching& operator=(const Dispatching&) = delete;
-  ~Dispatching() { f_.HandlersDone(); }
+  ~Dispatching() { InputRouting::Done(f_); }
 
  private:
   Form& f_;
@@ -62,7 +73,7 @@ void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
   Application& app = App();
   Point c = f.ScreenToClient(screen);
   Control* target = Enabled(f.ControlAt(c));
-  f.capture = target;
+  InputRouting::Capture(f) = target;
   app.Guard([&] {
     Hover(f, target);
     if (target != nullptr) {
@@ -83,7 +94,7 @@ void MouseMove(Form& f, ShiftState s, Point screen) {
   Point c = f.ScreenToClient(screen);
   Control* at = f.ControlAt(c);
   app.Guard([&] { Hover(f, Enabled(at)); });
-  Control* target = f.capture != nullptr ? f.capture : at;
+  Control* target = InputRouting::Capture(f) != nullptr ? InputRouting::Capture(f) : at;
   if (target != nullptr && target->OnMouseMove) {
     Point l = Local(*target, c);
     app.Guard([&] { target->OnMouseMove(target, s, l.x, l.y); });
@@ -96,10 +107,10 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
   Dispatching dispatching(f);
   Application& app = App();
   Point c = f.ScreenToClient(screen);
-  Control* pressed = f.capture;
+  Control* pressed = InputRouting::Capture(f);
   Control* at = f.ControlAt(c);
   Control* target = pressed != nullptr ? pressed : at;
-  f.capture = nullptr;
+  InputRouting::Capture(f) = nullptr;
   app.Guard([&] {
     Control* under = Enabled(at);
     Hover(f, under);
@@ -301,4 +312,5 @@ void TimerTick(Timer& t) {
   app.FlushDirty();
 }
 
-}  // namespace ui::input
+}  // namespace input
+}  // namespace ui

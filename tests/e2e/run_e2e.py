@@ -120,6 +120,18 @@ class StartTest(ZorplinTest):
         self.make_clones(1)
 
 
+class RefusedDisplayTest(unittest.TestCase):
+    def test_a_display_the_buttons_cannot_be_drawn_on_ends_the_program_with_2(self):
+        for args, depth, says in ((("-platform", "offscreen"), 24, "need an X display"),
+                                  ((), 16, "not 24-bit TrueColor")):
+            with self.subTest(args=args, depth=depth), harness.Display(depth=depth) as display:
+                program = display.start_program(BINARY, args=args)
+                code = program.wait_exit(START_TIMEOUT)
+                self.assertEqual(code, 2, program.log())
+                self.assertIn(says, program.log())
+                self.assertEqual(display.windows(MAIN), [])
+
+
 class CloneTest(ZorplinTest):
     def test_each_press_makes_one_clone_of_the_parents_size(self):
         clones = self.make_clones(3)

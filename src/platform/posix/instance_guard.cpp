@@ -1,3 +1,5 @@
+// The single-instance guard: flock on NAME.lock in the user's runtime folder,
+// taken in one step and let go by the kernel however the process ends.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

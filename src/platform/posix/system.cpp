@@ -1,3 +1,5 @@
+// The process: the executable's path from /proc/self/exe, the environment
+// from getenv.
 #include <unistd.h>
 
 #include <climits>

@@ -81,7 +81,8 @@ QtBackend::~QtBackend() {
 }
 
 std::string QtBackend::CannotRun() const {
-  if (s_->app.nativeInterface<QNativeInterface::QX11Application>() == nullptr)
+  auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr)
     return "the buttons need an X display, and Qt runs on \"" + QGuiApplication::platformName().toStdString() + "\"";
   if (!s_->buttons) return "the X display's screen is not 24-bit TrueColor";
   return {};
