@@ -5,6 +5,7 @@
 #include "platform/posix/posix.h"
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
+#include "ui/input.h"
 
 namespace zorplin::testing {
 namespace {
@@ -80,6 +81,26 @@ TEST_F(WinMainTest, TheEnvironmentMayLowerTheWindowCapButNeverRaiseIt) {
     app->title.clear();
     app->helpFile.clear();
   }
+}
+
+TEST_F(WinMainTest, TheSessionsEndClosesEverythingAndSavesEvenFromADialog) {
+  auto guard = Guard();
+  desk.steps.push_back([&] {
+    MainForm().Increment = 3;
+    desk.Click(MainForm());
+  });
+  desk.steps.push_back([&] {
+    desk.Then([&] { ui::input::EndSession(); });
+    Choose(MainForm(), kOptions);
+  });
+  EXPECT_EQ(WinMain(*app, *guard), 0);
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(MainForm().CloneCount(), 0u);
+  EXPECT_EQ(app->ModalForm(), nullptr);
+  EXPECT_TRUE(desk.steps.empty());
+  app.reset();
+  // The parent's settings, written as it went.
+  EXPECT_NE(files.files["/opt/zorplin/zorplin.ini"].find("Increment=3"), std::string::npos);
 }
 
 }  // namespace

@@ -290,6 +290,16 @@ void CloseRequest(Form& f) {
   app.FlushDirty();
 }
 
+void EndSession() {
+  Application& app = App();
+  // Closing the main form ends the application; a modal form's loop ends
+  // with it. Should nothing end it, the loop still stops.
+  if (Form* main = app.MainForm(); main != nullptr && !main->Released() && !main->Destroying())
+    app.Guard([&] { main->Close(); });
+  app.Terminate();
+  app.FlushDirty();
+}
+
 void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (f.Released() || f.Destroying()) return;
   Dispatching dispatching(f);

@@ -35,6 +35,10 @@ void MenuHelp();
 // handed to Form::Dispatch. Hidden forms get theirs too.
 void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 void TimerTick(Timer& t);
+// The desktop session ends (log-out, shutdown, a termination request): the
+// program ends as closing its main form does, whatever dialog is open, and
+// the loop returns.
+void EndSession();
 
 }  // namespace input
 }  // namespace ui

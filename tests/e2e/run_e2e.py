@@ -228,7 +228,8 @@ def main(argv):
     if names:
         suite = unittest.TestSuite(t for t in _flatten(suite) if any(n in t.id() for n in names))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
-    failed = len({id(test) for test, _ in result.failures + result.errors})
+    # A failed subtest stands for its test.
+    failed = len({id(getattr(test, "test_case", test)) for test, _ in result.failures + result.errors})
     print("e2e: %d passed, %d failed, %d skipped"
           % (result.testsRun - failed - len(result.skipped), failed, len(result.skipped)))
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1

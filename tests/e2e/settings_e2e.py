@@ -60,3 +60,33 @@ class SettingsExtremesTest(ZorplinTest):
             lines = file.read().split(b"\r\n")
         for line in (b"Width=2000000000", b"Size=-2147483648", b"ShuffleInterval=-1", b"ShuffleTimer=1"):
             self.assertIn(line, lines)
+
+
+class SessionEndTest(ZorplinTest):
+    # What a session manager sends at log-out, a terminal's hang-up and Ctrl-C.
+    def test_each_termination_signal_ends_the_program_as_close_all_does(self):
+        import signal
+
+        from run_e2e import BINARY, CLONE, START_TIMEOUT
+
+        program = self.app
+        for number, sig in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT)):
+            with self.subTest(signal=sig.name):
+                if number > 0:
+                    program = self.display.start_program(BINARY)
+                    self.app = program
+                    self.main = self.wait_windows("Zorplin Main", 1, START_TIMEOUT)[0]
+                ini = os.path.join(program.folder, "zorplin.ini")
+                self.make_clones(2)
+                if sig == signal.SIGTERM:
+                    # A dialog's own loop is running when the request comes.
+                    self.choose(self.open_menu(self.main), "A")  # "ﾊﾞｰｼﾞｮﾝ情報(&A)..."
+                    self.wait_windows("About Zorplin", 1)
+                self.assertFalse(os.path.exists(ini))
+                os.kill(program.pid, sig)
+                self.assertEqual(program.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + program.log())
+                with open(ini, "rb") as file:
+                    saved = file.read()
+                self.assertTrue(saved.startswith(b"[Zorplin]\r\nVersion=3.11\r\n"), saved)
+                self.assertIn(b"[Options]\r\nSizeOption=0\r\nIncrement=1\r\n", saved)
+                self.assertEqual(self.display.windows(CLONE), [])

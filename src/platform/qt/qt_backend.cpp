@@ -1,6 +1,9 @@
 #include "platform/qt/qt_backend.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCursor>
@@ -10,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTime>
 #include <cstdlib>
 
@@ -56,6 +60,36 @@ class MenuHelpFilter : public QObject {
   }
 };
 
+// SIGTERM (what a session manager sends at log-out), SIGHUP and SIGINT end
+// the session as the desktop's own log-out would. The handler only writes a
+// byte; the loop reads it and ends the program with its settings saved. A
+// second signal finds the default action back and ends the process at once.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSessionSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void WatchSessionSignals(QObject* parent) {
+  if (g_signalPipe[0] >= 0 || ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    if (!Application::Exists()) return;
+    input::EndSession();
+    // Qt's own nested loops (a menu, a message box, a common dialog) end too.
+    QApplication::closeAllWindows();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSessionSignal;
+  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity)
@@ -72,6 +106,7 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
     QFont::insertSubstitutions(text(f.family), substitutes);
   }
   s_->waker = new Waker(*s_);
+  WatchSessionSignals(&s_->app);
 }
 
 QtBackend::~QtBackend() {
