@@ -35,6 +35,7 @@ for app in pyatspi.Registry.getDesktop(0):
 # A stand-in for the desktop's opener: it records what it was asked to open.
 OPENER = """#!/bin/sh
 printf '%s\\n' "$*" >> "$ZORPLIN_OPENED"
+exit {status}
 """
 
 
@@ -42,6 +43,7 @@ class DialogCase(ZorplinTest):
     """A program whose opener is a recording stub, with its help document beside it."""
 
     ACCESSIBLE = False
+    OPENER_STATUS = 0  # what the opener answers; 3 is xdg-open's "nothing opens it"
 
     def setUp(self):
         folder = tempfile.mkdtemp(prefix="zorplin-dialogs-")
@@ -50,7 +52,7 @@ class DialogCase(ZorplinTest):
         os.makedirs(stubs)
         opener = os.path.join(stubs, "xdg-open")
         with open(opener, "w") as file:
-            file.write(OPENER)
+            file.write(OPENER.format(status=self.OPENER_STATUS))
         os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
         self.opened = os.path.join(folder, "opened.txt")
         self.ENV = dict(self.ENV or {}, PATH=stubs + os.pathsep + os.environ.get("PATH", ""),
@@ -210,4 +212,29 @@ class WindowCapTest(DialogCase):
         self.focus(self.main)
         self.display.key("space", window=self.main)
         self.wait_windows(CLONE, self.CAP - 1)
+        self.assertTrue(self.app.running())
+
+
+class HelpFailureTest(DialogCase):
+    """Help that cannot be shown says so in a box that names the document."""
+
+    TRAY = "sni"  # the session bus, for the accessibility bus
+    ACCESSIBLE = True
+    OPENER_STATUS = 3
+
+    def test_a_document_nothing_opens_or_that_is_missing_is_named_in_a_box(self):
+        document = os.path.join(os.path.realpath(self.app.folder), "zorplin.html")
+        text = "ヘルプ ファイル %s を開けません。" % document
+        for case in ("nothing opens it", "it is missing"):
+            with self.subTest(case):
+                if case == "it is missing":
+                    os.remove(document)
+                self.choose(self.open_menu(self.main), "h")
+                box = self.wait_windows("Zorplin", 1)[0]
+                self.wait_for(lambda: text in self.accessible_texts(), "the box's text over AT-SPI")
+                self.focus(box)
+                self.display.key("Return")
+                self.wait_for(lambda: not self.display.windows("Zorplin"), "the box to close")
+        # Only the document that was there reached the opener.
+        self.assertEqual(len(self.opened_lines()), 1)
         self.assertTrue(self.app.running())

@@ -3,8 +3,9 @@
 // Checklist of what it maps:
 // - the font and colour common dialogs -> QFontDialog, QColorDialog;
 // - the help viewer -> the HTML help document beside the help file's name
-//   (same base name, ".html"), opened at the context's topic through
-//   QDesktopServices (xdg-open); HELP_QUIT has nothing to close;
+//   (same base name, ".html"), opened at the context's topic with xdg-open;
+//   a document that is missing or that nothing opens -> an error box naming
+//   it, as a viewer shows; HELP_QUIT has nothing to close;
 // - the shell -> QDesktopServices::openUrl for addresses such as "mailto:";
 // - a dialog form -> a top-level QWidget with a child widget per control at
 //   the library's (already scaled) place inside its container's widget, made
@@ -37,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -93,12 +95,34 @@ bool QtBackend::ChooseColor(Color& color) {
 
 bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command, uint32_t data) {
   if (command != desktop::HELP_CONTEXT) return true;
-  QString doc = HelpDocument(file);
-  // A missing document is the viewer's business; the program says nothing.
-  if (!QFileInfo::exists(doc)) return false;
+  const QString doc = HelpDocument(file);
+  // A viewer that cannot open the file says so, naming it. The opener runs
+  // on its own; its answer comes back through the loop.
+  auto fail = [this, doc] {
+    MessageBox(Application::Exists() ? App().title : std::string(),
+               "ヘルプ ファイル " + doc.toStdString() + " を開けません。", BoxIcon::Error);
+  };
+  if (!QFileInfo::exists(doc)) {
+    fail();
+    return false;
+  }
   QUrl url = QUrl::fromLocalFile(doc);
   url.setFragment(QStringLiteral("context-%1").arg(data));
-  return QDesktopServices::openUrl(url);
+  auto* opener = new QProcess(&s_->app);
+  opener->setProgram(QStringLiteral("xdg-open"));
+  opener->setArguments({url.toString()});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::finished, opener, [opener, fail](int code, QProcess::ExitStatus status) {
+    opener->deleteLater();
+    if (status != QProcess::NormalExit || code != 0) fail();
+  });
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, fail](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    opener->deleteLater();
+    fail();
+  });
+  opener->start();
+  return true;
 }
 
 void QtBackend::ShellExecute(const std::string&, const std::string& file, const std::string&, const std::string&, int) {
