@@ -65,6 +65,27 @@ TEST_F(Family, AnInstalledCopyWithoutAUserFolderFallsBackBesideTheExecutable) {
   EXPECT_EQ(p.helpFile, "/usr/share/zorplin/zorplin.hlp");
 }
 
+// The box that says the settings could not be written at the end runs a loop
+// in which the auto-shuffle timer still ticks, after the family is gone.
+TEST_F(Family, AutoShuffleTicksHarmlesslyWhileTheBoxOfAFailedSaveIsOpen) {
+  TMainForm& p = Start();
+  MakeClones(2);
+  Choose(p, kAutoShuffle);
+  ASSERT_TRUE(p.ShuffleTimer->Enabled());
+  files.writesLeft = 0;
+  bool ticked = false;
+  desk.whileBoxOpen = [&] {
+    desk.Advance(25000);
+    ticked = true;
+  };
+  app.reset();
+  parent = nullptr;
+  desk.whileBoxOpen = nullptr;
+  EXPECT_TRUE(ticked);
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, std::string(kBeside) + " に書き込めません");
+}
+
 // Sets a variable of this process for one test and puts it back.
 class ScopedVariable {
  public:
