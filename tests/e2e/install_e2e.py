@@ -13,6 +13,7 @@ import unittest
 
 import harness
 import run_e2e
+from dialogs_e2e import OPENER
 from run_e2e import MAIN, START_TIMEOUT, ZorplinTest
 
 
@@ -158,6 +159,13 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
             self.user = None
         self.home = self.private_folder("home")
         self.runtime = self.private_folder("run")
+        # The desktop's opener records what the program asks it to open.
+        self.stubs = self.private_folder("stubs")
+        opener = os.path.join(self.stubs, "xdg-open")
+        with open(opener, "w") as file:
+            file.write(OPENER)
+        os.chmod(opener, 0o755)
+        self.opened = os.path.join(self.stubs, "opened.txt")
 
     def private_folder(self, name):
         path = tempfile.mkdtemp(prefix=name + "-", dir=self.root)
@@ -173,7 +181,8 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
         self.addCleanup(shutil.rmtree, log_folder, True)
         # Empty is unset for XDG_CONFIG_HOME: the default ~/.config applies.
         env = {"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": "",
-               "DBUS_SESSION_BUS_ADDRESS": ""}
+               "DBUS_SESSION_BUS_ADDRESS": "", "ZORPLIN_OPENED": self.opened,
+               "PATH": self.stubs + os.pathsep + os.environ.get("PATH", "")}
         self.app = self.display.launch([self.program], log_folder, env=env, user=self.user)
         self.addCleanup(self.check_sanitizers, self.app)
         self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
@@ -184,6 +193,12 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
         code = self.app.wait_exit(START_TIMEOUT)
         self.assertEqual(code, 0, "program output:\n" + self.app.log())
 
+    def opened_lines(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as file:
+            return file.read().splitlines()
+
     def settings(self):
         with open(os.path.join(self.home, ".config", "zorplin", "zorplin.ini"), "rb") as file:
             return file.read()
@@ -191,6 +206,11 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
     def test_a_setting_changed_by_a_user_who_cannot_write_the_prefix_comes_back(self):
         before = listing(self.prefix)
         self.start_installed()
+        # Its help document is the one in the install's data folder.
+        self.choose(self.open_menu(self.main), "H")  # "ﾍﾙﾌﾟ(&H)"
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        document = "file://" + os.path.realpath(self.path("share", "zorplin", "zorplin.html"))
+        self.assertEqual(self.opened_lines(), [document + "#context-0"])
         self.choose(self.open_menu(self.main), "T")  # "自動ｼｬｯﾌﾙ(&T)" on
         self.close_all()
         saved = self.settings()
