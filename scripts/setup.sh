@@ -7,8 +7,8 @@ set -euo pipefail
 PACKAGES=(
     # Build
     build-essential cmake ninja-build pkg-config git
-    # Qt 6 and X11; the private headers and the xcb platform plugin are needed by the Qt backend
-    qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libxcb1-dev
+    # Qt 6 and X11 (the xcb platform plugin comes with libqt6gui6)
+    qt6-base-dev qt6-qpa-plugins libxcb1-dev
     # Tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
     # bench/run: the plot of RESULTS.md
@@ -20,6 +20,9 @@ PACKAGES=(
     wine wine64 gcc-mingw-w64-x86-64
     # The fuzz target over the settings file (libFuzzer)
     clang-14 libclang-rt-14-dev
+    # The install's checks: the menu entry, the AppStream file, the Debian package, and the
+    # scalable icon drawn by a real SVG renderer
+    desktop-file-utils appstream lintian librsvg2-bin
     # Lint
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots

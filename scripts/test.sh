@@ -31,5 +31,10 @@ else
     echo "test.sh: settings fuzzer left out (clang++-14 missing or ZORPLIN_FUZZ_SECONDS=0)"
 fi
 
+# The Debian package from a release build of its own (build/package), with lintian, then
+# installed into an empty dpkg root and removed again.
+bash scripts/package.sh
+bash tests/check_deb.sh build/package/zorplin_*.deb
+
 cd build/test
 ctest --output-on-failure -j "$(nproc)"

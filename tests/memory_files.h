@@ -2,8 +2,10 @@
 // Settings files kept in memory, so that tests never touch the disk unless
 // they mean to; a test can also make the next writes fail.
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/system.h"
 
@@ -57,6 +59,20 @@ class TestSystem : public ui::System {
   }
   // The environment the program sees: empty unless a test sets it.
   std::map<std::string, std::string> environment;
+
+  std::optional<std::string> InstalledDataFolder(const std::string& executable, const std::string& program) override {
+    asked.push_back(executable + " " + program);
+    return installedData;
+  }
+  std::string UserSettingsFolder(const std::string& program) override {
+    asked.push_back(program);
+    return settingsFolder;
+  }
+  // Not installed unless a test says where its data lies.
+  std::optional<std::string> installedData;
+  std::string settingsFolder = "/home/user/.config/zorplin/";
+  // What the program asked of the two above.
+  std::vector<std::string> asked;
 };
 
 }  // namespace zorplin::testing

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/identity.h"
 #include "app/winmain.h"
 #include "platform/posix/posix.h"
@@ -11,6 +12,18 @@
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
+  // Asked for the usage or the version: answered here, with no display and
+  // without the instance guard, so it works beside a running copy.
+  std::vector<std::string> args(argv, argv + argc);
+  if (zorplin::Request r = zorplin::CommandLineRequest(args); r != zorplin::Request::Run) {
+    std::string text =
+        r == zorplin::Request::Usage
+            ? zorplin::UsageText("$XDG_CONFIG_HOME/zorplin/zorplin.ini (既定では ~/.config/zorplin/zorplin.ini)")
+            : zorplin::VersionText();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
   // Placing windows is the whole toy, and only X11 lets a program do that:
   // on a Wayland session run through XWayland.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -25,9 +38,8 @@ int main(int argc, char** argv) {
   }
 
   platform::posix::System system;
-  std::vector<std::string> args;
-  args.push_back(system.ExecutablePath(argv[0]));
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (args.empty()) args.emplace_back();
+  args[0] = system.ExecutablePath(argc > 0 ? argv[0] : nullptr);
 
   auto guard = system.NewInstanceGuard();
   int rc;

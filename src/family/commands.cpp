@@ -71,6 +71,10 @@ void TMainForm::BlinkTimerTimer(ui::Component*) {
   ++BlinkCount;
 }
 
-void TMainForm::ShuffleTimerTimer(ui::Component* sender) { ShuffleMenuClick(sender); }
+// The family is freed before the save at the end, and the box of a failed
+// save runs a loop in which this timer still ticks: nothing to shuffle then.
+void TMainForm::ShuffleTimerTimer(ui::Component* sender) {
+  if (Clones) ShuffleMenuClick(sender);
+}
 
 }  // namespace zorplin

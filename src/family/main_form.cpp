@@ -4,6 +4,7 @@
 
 #include "family/button_window.h"
 #include "family/clone_form.h"
+#include "settings/location.h"
 #include "ui/application.h"
 
 namespace zorplin {
@@ -76,8 +77,9 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
   // The constructor's own steps.
   SetWidth(50);
   SetHeight(25);
-  IniFileName = ui::ChangeFileExt(ui::App().ExeName(), ".ini");
-  helpFile = ui::ChangeFileExt(ui::App().ExeName(), ".hlp");
+  settings::Locations where = settings::Locate(ui::App());
+  IniFileName = where.iniFile;
+  helpFile = where.helpFile;
   SizeOption = 0;
   Increment = 1;
   Leave = false;

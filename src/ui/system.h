@@ -54,6 +54,16 @@ class System {
   virtual std::string ExecutablePath(const char* argv0) = 0;
   // A variable of the process's environment; nullopt when unset.
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
+
+  // Where an install leaves a program: the folder of its read-only data (its
+  // help document), ending in a path delimiter, when the executable is an
+  // installed copy of the program, which the install marks in a way the
+  // platform knows; nullopt for any other copy (a build, an unpacked archive,
+  // a copied executable).
+  virtual std::optional<std::string> InstalledDataFolder(const std::string& executable, const std::string& program) = 0;
+  // The user's own folder for the program's settings, made if missing, ending
+  // in a path delimiter; empty when the user has no such place.
+  virtual std::string UserSettingsFolder(const std::string& program) = 0;
 };
 
 }  // namespace ui

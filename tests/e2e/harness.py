@@ -325,11 +325,16 @@ class Display:
                 file.write(data)
         return folder
 
-    def launch(self, argv, folder, env=None):
+    def launch(self, argv, folder, env=None, user=None):
         """Runs argv in folder, its output going to output.log there; the program is ended
-        with the display."""
+        with the display. user: (uid, gid) to run it as, from root."""
         log_path = os.path.join(folder, "output.log")
         program_env = dict(self.env, LSAN_OPTIONS=self._leak_options(), **(env or {}))
+        if user is not None:
+            # The leak suppressions lie in the display's folder: let the user reach them.
+            os.chmod(self._folder, 0o711)
+            argv = ["setpriv", "--reuid=%d" % user[0], "--regid=%d" % user[1], "--clear-groups",
+                    "--", *argv]
         with open(log_path, "wb") as log:
             process = _spawn(argv, env=program_env, cwd=folder,
                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
@@ -349,6 +354,7 @@ class Display:
         if not os.path.exists(path):
             with open(path, "w") as supp:
                 supp.write("".join("leak:%s\n" % library for library in SYSTEM_LEAKS))
+            os.chmod(path, 0o644)
         options = os.environ.get("LSAN_OPTIONS", "")
         return (options + ":" if options else "") + "suppressions=" + path
 

@@ -187,6 +187,7 @@ int Desktop::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
 
 void Desktop::MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) {
   boxes.push_back({caption, text, icon});
+  if (whileBoxOpen) whileBoxOpen();
 }
 
 bool Desktop::ChooseFont(Font& font) {

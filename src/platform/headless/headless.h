@@ -150,6 +150,8 @@ class Desktop : public Backend {
   // What a user saw.
   std::vector<MenuRecord> menus;
   std::vector<BoxRecord> boxes;
+  // Runs while a box is open, as a real box's loop runs timers and posted work.
+  std::function<void()> whileBoxOpen;
   Form* foreground = nullptr;
   bool applicationForeground = false;
   Form* modal = nullptr;

@@ -6,7 +6,10 @@
 // fsync and rename (file_store.cpp); code page 932 -> glibc's iconv "CP932"
 // (codepage.cpp); the single-instance guard -> flock on a file in the user's
 // runtime folder (instance_guard.cpp); the executable's path ->
-// /proc/self/exe; the environment -> getenv.
+// /proc/self/exe; the environment -> getenv; an installed copy ->
+// PREFIX/bin/NAME with the marker file PREFIX/share/NAME/installed; the
+// user's settings folder -> $XDG_CONFIG_HOME/NAME (by default ~/.config/NAME),
+// made with mode 0700 (system.cpp).
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +51,11 @@ class System : public ui::System {
   std::unique_ptr<ui::InstanceGuard> NewInstanceGuard() override;
   std::string ExecutablePath(const char* argv0) override;
   std::optional<std::string> Environment(const std::string& name) override;
+  std::optional<std::string> InstalledDataFolder(const std::string& executable, const std::string& program) override;
+  std::string UserSettingsFolder(const std::string& program) override;
+
+  // The file an install leaves in the program's data folder.
+  static constexpr const char* kInstallMarker = "installed";
 
   // The user's runtime folder ($XDG_RUNTIME_DIR, else a private folder in /tmp).
   static std::string RuntimeFolder();

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Checks a Debian package of Zorplin beyond lintian: its dependencies resolve on this
+# system, it installs into an empty dpkg root, the installed program answers and knows it
+# is installed, and removing it leaves nothing behind.
+#     bash tests/check_deb.sh build/package/zorplin_3.11_amd64.deb
+set -euo pipefail
+deb=$(realpath "$1")
+
+fail() { echo "check_deb.sh: $*" >&2; exit 1; }
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in "libqt6gui6" "fonts-ipafont-gothic | fonts-noto-cjk"; do
+    [[ "$depends" == *"$needed"* ]] || fail "Depends lacks '$needed': $depends"
+done
+# What this system has installed satisfies every dependency (nothing is changed).
+apt-get install --simulate --no-install-recommends -o Debug::NoLocking=1 "$deb" >/dev/null \
+    || fail "the dependencies do not resolve: $depends"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+touch "$root/var/lib/dpkg/status"
+# The root holds none of the libraries: their packages are this system's.
+dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null 2>&1 || fail "dpkg -i failed"
+[ "$("$root/usr/bin/zorplin" --version)" = "Zorplin 3.11" ] || fail "the installed program does not answer --version"
+[ -f "$root/usr/share/zorplin/installed" ] || fail "no install marker"
+[ -f "$root/usr/share/zorplin/zorplin.html" ] || fail "no help document"
+dpkg --root="$root" --force-not-root -P zorplin >/dev/null 2>&1 || fail "dpkg -P failed"
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
+[ -z "$left" ] || fail "removing the package left: $left"
+echo "check_deb.sh: $(basename "$deb") installs, answers and uninstalls cleanly"
