@@ -163,7 +163,7 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
         self.stubs = self.private_folder("stubs")
         opener = os.path.join(self.stubs, "xdg-open")
         with open(opener, "w") as file:
-            file.write(OPENER)
+            file.write(OPENER.format(status=0))
         os.chmod(opener, 0o755)
         self.opened = os.path.join(self.stubs, "opened.txt")
 
