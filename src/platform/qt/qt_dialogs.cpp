@@ -65,6 +65,12 @@ QString HelpDocument(const std::string& helpFile) {
   QString path = Q(ChangeFileExt(helpFile, ".html"));
   QFileInfo info(path);
   if (info.isRelative()) info = QFileInfo(QDir(QCoreApplication::applicationDirPath()), path);
+  if (!info.exists()) {
+    // The program names its files as a file system that ignores case finds
+    // them ("Zorplin.hlp" for zorplin.html); so does this viewer.
+    const QStringList same = info.dir().entryList({info.fileName()}, QDir::Files);
+    if (same.size() == 1) info = QFileInfo(info.dir(), same.front());
+  }
   return info.absoluteFilePath();
 }
 
