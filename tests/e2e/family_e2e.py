@@ -108,6 +108,15 @@ class FamilyCommandTest(ZorplinTest):
         # Ten colour ticks of 150 ms, then the saved colours come back.
         self.wait_for(lambda: self.face_colour(self.main) == face, "the face colour to return")
 
+    def test_closing_the_focused_clone_gives_the_focus_to_the_parent(self):
+        clone = self.make_clones(1)[0]
+        self.choose(self.open_menu(clone), "C")  # "このﾎﾞﾀﾝを閉じる(&C)"
+        self.wait_windows(CLONE, 0)
+        self.wait_for(lambda: self.display.focused() == self.main, "the focus on the parent")
+        # The keyboard works at once: Space on the focused parent makes a clone.
+        self.display.key("space")
+        self.wait_windows(CLONE, 1)
+
     def face_colour(self, window):
         """The colour of a pixel on the face, inside the bevel and beside the text."""
         return self.display.pixel(window, 5, 5)

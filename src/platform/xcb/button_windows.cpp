@@ -212,7 +212,7 @@ class Layer : public QAbstractNativeEventFilter {
     b->sent = ClampedBounds(f);
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                             XCB_EVENT_MASK_KEY_PRESS};
+                             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
                       static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
                       static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
@@ -240,6 +240,15 @@ class Layer : public QAbstractNativeEventFilter {
   void Destroy(XButton* b) {
     windows_.erase(b->id);
     xcb_destroy_window(c_, b->id);
+    // An owned window that closes with the focus hands it to its owner, as the
+    // platform the program was made for does; left alone, the window manager
+    // keeps it, and keys do nothing until the user clicks a button.
+    if (b->id == focused_) {
+      focused_ = 0;
+      auto* owner = dynamic_cast<Form*>(b->form().Owner());
+      if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
+        qt::NativeWindow::Of(owner->Handle()).Raise(true);
+    }
     Release(b->face);
     delete b;
   }
@@ -317,6 +326,17 @@ class Layer : public QAbstractNativeEventFilter {
         if (b == nullptr) return false;
         if (!Blocked(*b)) input::CloseRequest(b->form());
         return true;
+      }
+      case XCB_FOCUS_IN:
+      case XCB_FOCUS_OUT: {
+        // A grab (an open menu) takes the keyboard for a while; the focus stays.
+        auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(e);
+        if (ev->detail == XCB_NOTIFY_DETAIL_POINTER || ev->detail == XCB_NOTIFY_DETAIL_INFERIOR) return false;
+        if (kind == XCB_FOCUS_IN && Find(ev->event) != nullptr)
+          focused_ = ev->event;
+        else if (kind == XCB_FOCUS_OUT && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->event == focused_)
+          focused_ = 0;
+        return false;
       }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
       case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
@@ -508,6 +528,7 @@ class Layer : public QAbstractNativeEventFilter {
   int minKeycode_ = 8;
   size_t perCode_ = 1;
   uint32_t lastTime_ = XCB_CURRENT_TIME;
+  xcb_window_t focused_ = 0;  // the button window holding the keyboard focus
   xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0;
   std::vector<uint32_t> iconData_;
   std::string wmClass_;
