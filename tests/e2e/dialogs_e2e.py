@@ -80,6 +80,18 @@ class DialogCase(ZorplinTest):
         with open(self.opened) as file:
             return file.read().splitlines()
 
+    def click_in(self, dialog, design_width, x, y):
+        """Clicks a point of the dialog's design (120 pixels per inch), scaled as shown."""
+        box = self.display.geometry(dialog)
+        scale = box.width / design_width
+        self.display.run(["xdotool", "mousemove", str(box.x + round(x * scale)),
+                          str(box.y + round(y * scale)), "click", "1"])
+
+    def saved_ini(self):
+        self.choose(self.open_menu(self.main), "c")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(START_TIMEOUT), 0)
+        with open(os.path.join(self.app.folder, "zorplin.ini"), encoding="cp932", errors="replace") as ini:
+            return ini.read()
 
 
 class OptionsTest(DialogCase):
@@ -127,6 +139,32 @@ class OptionsTest(DialogCase):
         self.assertTrue(self.display.windows(OPTIONS), "F1 closed the dialog")
         self.display.key("Escape")
         self.wait_for(lambda: not self.display.windows(OPTIONS), "Esc to close the dialog")
+
+
+class FontDialogTest(DialogCase):
+    FILES = {"zorplin.ini": b"[Fonts]\r\nSize=20\r\nUnderline=1\r\n"}
+
+    def test_a_font_dialog_accepted_unchanged_keeps_the_face_font(self):
+        before = self.display.geometry(self.main)
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # From the face text, past "ボタンの色" to "フォント".
+        windows = set(self.display.program_windows(self.app))
+        self.display.key("Tab", "Tab", "space")
+        fonts = self.new_window(windows, "the font dialog")
+        self.until(lambda: harness.wait_until(lambda: self.display.focused() == fonts, 10,
+                                              what="focus on the font dialog"))
+        self.display.key("Return")
+        self.wait_for(lambda: fonts not in self.display.program_windows(self.app),
+                      "the font dialog to close")
+        self.click_in(dialog, 287, 26 + 75 / 2, 292 + 25 / 2)  # OK
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "the Options dialog to close")
+        after = self.display.geometry(self.main)
+        self.assertEqual((after.width, after.height), (before.width, before.height))
+        text = self.saved_ini()
+        self.assertIn("Name=ＭＳ Ｐゴシック\n", text)
+        self.assertIn("Size=20\n", text)
+        self.assertIn("Underline=1\n", text)
+        self.assertIn("Bold=0\n", text)
 
 
 class AboutTest(DialogCase):

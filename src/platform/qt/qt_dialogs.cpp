@@ -69,17 +69,29 @@ QString HelpDocument(const std::string& helpFile) {
 }  // namespace
 
 bool QtBackend::ChooseFont(Font& font) {
-  const QFont& initial = s_->look.FontFor(font, PixelsPerInch());
+  // The dialog lists installed families only: it opens on the face that draws
+  // the font (a substitute for a Windows face name), and only what the user
+  // changes there is taken, so accepting it as it opened changes nothing.
+  const QFont& drawn = s_->look.FontFor(font, PixelsPerInch());
+  QFont initial = drawn;
+  initial.setFamily(QFontInfo(drawn).family());
+  if (font.size > 0) initial.setPointSize(font.size);
   bool ok = false;
   QFont chosen = QFontDialog::getFont(&ok, initial, nullptr, QString(), QFontDialog::FontDialogOptions());
   if (!ok) return false;
-  font.SetName(chosen.family().toStdString());
-  if (chosen.pointSize() > 0)
-    font.size = chosen.pointSize();
-  else
+  if (chosen.family() != initial.family()) font.SetName(chosen.family().toStdString());
+  if (chosen.pointSize() > 0) {
+    if (chosen.pointSize() != QFontInfo(initial).pointSize()) font.size = chosen.pointSize();
+  } else if (chosen.pixelSize() != initial.pixelSize()) {
     font.SetHeight(-chosen.pixelSize(), PixelsPerInch());
-  font.style = FontStyles((chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
-                          (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0));
+  }
+  auto take = [&](bool was, bool now, FontStyle bit) {
+    if (was != now) font.style = FontStyles(now ? font.style | bit : font.style & ~bit);
+  };
+  take(initial.bold(), chosen.bold(), fsBold);
+  take(initial.italic(), chosen.italic(), fsItalic);
+  take(initial.underline(), chosen.underline(), fsUnderline);
+  take(initial.strikeOut(), chosen.strikeOut(), fsStrikeOut);
   return true;
 }
 
