@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -165,6 +166,53 @@ class FontDialogTest(DialogCase):
         self.assertIn("Size=20\n", text)
         self.assertIn("Underline=1\n", text)
         self.assertIn("Bold=0\n", text)
+
+
+class DialogWindowManagerTest(DialogCase):
+    TRAY = "xembed"
+
+    def test_dialogs_ask_for_a_close_box_and_neither_minimise_maximise_nor_resize(self):
+        for accelerator, title in (("o", OPTIONS), ("a", ABOUT)):
+            with self.subTest(dialog=title):
+                dialog = self.open_dialog(self.main, accelerator, title)
+                props = self.display.run(["xprop", "-id", str(dialog), "_NET_WM_ALLOWED_ACTIONS",
+                                          "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS"]).stdout
+                actions = props.split("_NET_WM_ALLOWED_ACTIONS", 1)[1].splitlines()[0]
+                self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+                self.assertIn("_NET_WM_ACTION_MOVE", actions)
+                # Openbox offers minimising (and full screen) on every dialog whatever it is
+                # asked; the next test covers a dialog minimised all the same.
+                for refused in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+                    self.assertNotIn("_NET_WM_ACTION_" + refused, actions)
+                # Functions and decorations given: move and close only; border, title and its
+                # menu, with no minimise, maximise or resize handle.
+                motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (\w+), (\w+), (\w+)", props)
+                self.assertIsNotNone(motif, props)
+                self.assertEqual(int(motif.group(1), 16) & 3, 3, props)
+                self.assertEqual(int(motif.group(2), 16), 0x4 | 0x20, props)
+                self.assertEqual(int(motif.group(3), 16), 0x2 | 0x8 | 0x10, props)
+                box = self.display.geometry(dialog)
+                size = "%d by %d" % (box.width, box.height)
+                self.assertIn("minimum size: " + size, props)
+                self.assertIn("maximum size: " + size, props)
+                self.display.request_close(dialog)  # its close box
+                self.wait_for(lambda: not self.display.windows(title), "the dialog to close")
+
+    def test_a_minimised_modal_dialog_comes_back_at_a_press_on_a_button_or_the_icon(self):
+        icon = self.wait_for(lambda: self.display.tray_icons(self.app), "the icon in the tray")[0]
+        clone = self.make_clones(1)[0]
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        for window in (self.main, clone, icon):
+            self.display.run(["xdotool", "windowminimize", str(dialog)])
+            self.wait_for(lambda: not self.display.windows(OPTIONS), "the dialog to be minimised")
+            self.display.click(window)
+            self.wait_for(lambda: self.display.windows(OPTIONS) == [dialog], "the dialog to come back")
+            self.wait_for(lambda: self.display.focused() == dialog, "focus on the dialog")
+            if window != icon:
+                # The dialog shuts the buttons out: the press made no clone.
+                self.assertEqual(len(self.display.windows(CLONE)), 1)
+        self.display.key("Escape")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "the dialog to close")
 
 
 class AboutTest(DialogCase):

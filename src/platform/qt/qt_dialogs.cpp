@@ -20,6 +20,8 @@
 //   pointer over and on labels -> ui::input's mouse entry points (the link
 //   label's colours); the close box -> Form::Close;
 // - a control's cursor number -> a QCursor drawn from the screen's table.
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,6 +33,7 @@
 #include <QFontDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +46,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/qt/qt_backend.h"
@@ -202,6 +206,8 @@ class DialogWindow : public QWidget, public NativeWindow {
 
   void Update(uint8_t flags) override;
   void Raise(bool) override {
+    // Minimised or hidden by the window manager while the form stays shown.
+    if (form_.Visible() && (isMinimized() || !isVisible())) showNormal();
     raise();
     activateWindow();
   }
@@ -229,6 +235,7 @@ class DialogWindow : public QWidget, public NativeWindow {
     --busy_;
   }
   void Build();
+  void AskForFixedFrame();
   QWidget* Make(Control& c, QWidget* parent);
   QWidget* Clicks(QAbstractButton* w, Control& c);
   void SyncControl(Control& c, QWidget* w, int ppi);
@@ -253,6 +260,22 @@ class DialogWindow : public QWidget, public NativeWindow {
   std::unordered_map<QWidget*, const CursorImage*> shownCursors_;
   bool syncing_ = false;
 };
+
+// Qt asks for a resize handle and resizing on every decorated window; these
+// dialogs ask for a title bar with its menu and close box, moving and closing
+// only (no minimise, maximise or resize), before each map.
+void DialogWindow::AskForFixedFrame() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return;
+  static const char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (r == nullptr) return;
+  enum : uint32_t { kFunctions = 1, kDecorations = 2, kMove = 4, kClose = 32, kBorder = 2, kTitle = 8, kMenu = 16 };
+  const uint32_t hints[5] = {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), r->atom, r->atom, 32, 5, hints);
+  std::free(r);
+}
 
 QWidget* DialogWindow::Clicks(QAbstractButton* w, Control& c) {
   QObject::connect(w, &QAbstractButton::clicked, [this, &c] { Run([&] { input::ControlClick(c); }); });
@@ -410,6 +433,7 @@ void DialogWindow::Update(uint8_t flags) {
   if (flags & kDirtyVisible) {
     if (form_.Visible() && !isVisible()) {
       setGeometry(ClampedBounds(form_));
+      AskForFixedFrame();
       show();
       raise();
       activateWindow();

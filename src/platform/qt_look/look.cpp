@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QWindow>
+
+#include "ui/application.h"
 
 namespace platform::qt {
 
@@ -71,6 +74,17 @@ void Look::DrawBevel(QPainter& p, QRect r, int width, bool raised) const {
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
     r.adjust(1, 1, -1, -1);
   }
+}
+
+void BringBackModal() {
+  if (QWindow* w = QGuiApplication::modalWindow()) {
+    if ((w->windowStates() & Qt::WindowMinimized) != 0 || !w->isVisible()) w->showNormal();
+    w->raise();
+    w->requestActivate();
+    return;
+  }
+  Form* modal = Application::Exists() ? App().ModalForm() : nullptr;
+  if (modal != nullptr && modal->HandleAllocated()) NativeWindow::Of(modal->Handle()).Raise(true);
 }
 
 }  // namespace platform::qt

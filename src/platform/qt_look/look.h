@@ -96,4 +96,9 @@ class NativeWindow {
   ui::Form& form_;
 };
 
+// Whatever a window manager lets the user do to a modal dialog or box
+// (minimise it, hide it), a press on a window it shuts out brings it back to
+// the front with the keyboard focus, so the program never stays locked.
+void BringBackModal();
+
 }  // namespace platform::qt

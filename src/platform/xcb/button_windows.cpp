@@ -372,7 +372,10 @@ class Layer : public QAbstractNativeEventFilter {
       case 3: button = MouseButton::Right, mask = XCB_BUTTON_MASK_3; break;
       default: return;  // wheel steps
     }
-    if (Blocked(b)) return;
+    if (Blocked(b)) {
+      if (kind == XCB_BUTTON_PRESS) qt::BringBackModal();
+      return;
+    }
     // The state is the one before the event: add or take away the button.
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
