@@ -196,6 +196,10 @@ void DialogKey(Form& f, uint16_t key, ShiftState s) {
     case VK_RETURN: {
       auto* memo = dynamic_cast<Memo*>(active);
       if (memo != nullptr && memo->wantReturns) return;
+      // A number field that shows something other than its value first shows
+      // the value; the next Enter takes it.
+      if (auto* e = dynamic_cast<Edit*>(active); e != nullptr && e->upDown != nullptr && e->upDown->ShowPosition())
+        return;
       if (auto* b = dynamic_cast<Button*>(active); b != nullptr && b->CanFocus()) {
         b->UserClick();
       } else if (Button* d = FindButton(f, &Button::isDefault)) {
@@ -214,6 +218,12 @@ void DialogKey(Form& f, uint16_t key, ShiftState s) {
     case VK_DOWN:
     case VK_RIGHT:
       if (auto* r = dynamic_cast<RadioButton*>(active)) MoveInGroup(f, *r, key == VK_UP || key == VK_LEFT);
+      // Up and down in a number field step its up-down, from what the field shows.
+      if (auto* e = dynamic_cast<Edit*>(active);
+          e != nullptr && e->upDown != nullptr && e->upDown->Enabled() && (key == VK_UP || key == VK_DOWN)) {
+        e->upDown->FieldChanged(e->Text());
+        e->upDown->Step(key == VK_UP ? 1 : -1);
+      }
       return;
     default: return;
   }

@@ -456,7 +456,11 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
   }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
-    bool radio = dynamic_cast<QRadioButton*>(o) != nullptr;
+    // The arrows move a radio group's selection; up and down step a number
+    // field's up-down.
+    bool arrows = dynamic_cast<QRadioButton*>(o) != nullptr;
+    if (auto* e = dynamic_cast<Edit*>(ControlOf(o)); e != nullptr && e->upDown != nullptr)
+      arrows = k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
     uint16_t vk = 0;
     switch (k->key()) {
       case Qt::Key_Tab:
@@ -469,7 +473,7 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
       case Qt::Key_Down:
       case Qt::Key_Left:
       case Qt::Key_Right:
-        if (radio)
+        if (arrows)
           vk = k->key() == Qt::Key_Up     ? VK_UP
                : k->key() == Qt::Key_Down ? VK_DOWN
                : k->key() == Qt::Key_Left ? VK_LEFT
