@@ -19,6 +19,12 @@ class InputRouting {
   static Control*& Hover(Form& f) { return f.hover_; }
   static uint32_t& Running(Form& f) { return f.handlersRunning_; }
   static void Done(Form& f) { f.HandlersDone(); }
+  static bool GeometryPending(const Form& f) { return (f.dirty_ & kDirtyGeometry) != 0; }
+  // The window system's own placement: nothing to send back to it.
+  static void Place(Form& f, Point p) {
+    f.left_ = p.x;
+    f.top_ = p.y;
+  }
 };
 
 namespace input {
@@ -314,6 +320,12 @@ void MenuHelp() {
   if (f == nullptr) return;
   // No menu item has a help context of its own, so the request is for 0.
   App().Guard([&] { AskHelp(*f, 0); });
+}
+
+void WindowMoved(Form& f, Point topLeft) {
+  // A move the program asked for and has not yet sent wins over the report.
+  if (f.Released() || f.Destroying() || InputRouting::GeometryPending(f)) return;
+  InputRouting::Place(f, topLeft);
 }
 
 void TimerTick(Timer& t) {

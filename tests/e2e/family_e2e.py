@@ -122,6 +122,24 @@ class FamilyCommandTest(ZorplinTest):
         return self.display.pixel(window, 5, 5)
 
 
+class WindowManagerMoveTest(ZorplinTest):
+    def test_positions_follow_a_window_the_window_manager_moved(self):
+        clone = self.make_clones(1)[0]
+        # The window manager moves the parent (as with Alt and a drag, or a pager), not the
+        # program: the program's idea of its place follows.
+        before = self.display.geometry(self.main)
+        to = (before.x + 150 if before.x < 600 else before.x - 150, before.y + 90 if before.y < 500 else before.y - 90)
+        self.display.run(["wmctrl", "-i", "-r", hex(self.main), "-e", "0,%d,%d,-1,-1" % to])
+        self.wait_for(lambda: (self.display.geometry(self.main).x, self.display.geometry(self.main).y) == to,
+                      "the window manager to move the parent")
+        PointerTest.find_the_parent(self, clone)
+        self.wait_for(lambda: self.display.pointer() == self.display.geometry(self.main).centre,
+                      "the pointer at the parent's centre")
+        # The size stays the program's.
+        after = self.display.geometry(self.main)
+        self.assertEqual((after.width, after.height), (before.width, before.height))
+
+
 class FleeTest(ZorplinTest):
     # Fleeing is switched on through the settings file beside the program.
     FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
