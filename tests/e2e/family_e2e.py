@@ -140,6 +140,35 @@ class WindowManagerMoveTest(ZorplinTest):
         self.assertEqual((after.width, after.height), (before.width, before.height))
 
 
+class ScreenChangeTest(ZorplinTest):
+    TRAY = "xembed"
+    # A dock over a third of the 800 by 600 screen: a work area that still reached the top
+    # of the screen would put about a third of the clones under it.
+    DOCK = 200
+
+    def test_clones_made_after_screen_changes_stay_off_the_dock(self):
+        # A framebuffer-only resize (Xvfb does it, though its RandR reports an error for the
+        # output), back, then the output's mode: a screen of 800 by 600 with the dock on top.
+        self.display.run(["xrandr", "--newmode", "800x600", "40", "800", "840", "968", "1056",
+                          "600", "601", "605", "628"])
+        self.display.run(["xrandr", "--addmode", "screen", "800x600"])
+        for args, size in ((["--fb", "800x600"], (800, 600)), (["--fb", "1280x1024"], (1280, 1024)),
+                           (["--output", "screen", "--mode", "800x600"], (800, 600))):
+            self.display.run(["xrandr", *args], check=False)
+            self.wait_for(lambda: self.display.work_area() == harness.Geometry(0, self.DOCK, size[0],
+                                                                               size[1] - self.DOCK),
+                          "the work area of the %d by %d screen" % size)
+        # Each press places a new clone at random in the work area.
+        for made in range(1, 13):
+            self.display.click(self.main)
+            clone = self.wait_windows(CLONE, made)[-1]
+            # Never under the dock. (The place is drawn below the work area's bottom less the
+            # window's height, then offset by its top, so the bottom edge may pass the work
+            # area's by up to the dock's height; that is the placement rule's, not this test's.)
+            place = self.display.geometry(clone)
+            self.assertGreaterEqual(place.y, self.DOCK, "clone %d placed at %s" % (made, place))
+
+
 class FleeTest(ZorplinTest):
     # Fleeing is switched on through the settings file beside the program.
     FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
