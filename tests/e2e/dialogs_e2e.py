@@ -168,6 +168,27 @@ class FontDialogTest(DialogCase):
         self.assertIn("Bold=0\n", text)
 
 
+class CommonDialogTest(DialogCase):
+    def test_the_colour_and_font_dialogs_speak_japanese(self):
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # From the face text: "ボタンの色", then "フォント".
+        for tabs in (1, 2):
+            windows = set(self.display.program_windows(self.app))
+            self.display.key(*["Tab"] * tabs, "space")
+            common = self.new_window(windows, "the common dialog")
+            title = self.display.run(["xdotool", "getwindowname", str(common)]).stdout.strip()
+            with self.subTest(title=title):
+                self.assertNotIn(title, ("Select Color", "Select Font"))
+                self.assertTrue(any(ord(ch) >= 0x3000 for ch in title), title)
+            self.display.key("Escape")
+            self.wait_for(lambda: common not in self.display.program_windows(self.app),
+                          "the common dialog to close")
+            self.focus(dialog)
+            # Back to the face text for the next round.
+            self.display.key(*["shift+Tab"] * tabs)
+        self.display.key("Escape")
+
+
 class DialogWindowManagerTest(DialogCase):
     TRAY = "xembed"
 

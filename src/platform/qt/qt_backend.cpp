@@ -8,10 +8,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTime>
+#include <QTranslator>
 #include <cstdlib>
 #include <optional>
 
@@ -149,6 +151,11 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
     for (std::string_view name : f.substitutes) substitutes << text(name);
     QFont::insertSubstitutions(text(f.family), substitutes);
   }
+  // Every text of the program is Japanese, whatever the user's locale: so are
+  // the toolkit's own (the common dialogs' titles, labels and buttons).
+  auto* translator = new QTranslator(&s_->app);
+  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
   s_->waker = new Waker(*s_);
 }
 
