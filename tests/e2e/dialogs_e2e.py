@@ -189,6 +189,30 @@ class CommonDialogTest(DialogCase):
         self.display.key("Escape")
 
 
+class DisabledLookTest(DialogCase):
+    def darkest(self, dialog, left, top, right, bottom):
+        """The darkest grey level (0 to 255) in a rectangle of the dialog's design (120 pixels
+        per inch, the Options dialog's 287 wide), scaled as shown."""
+        scale = self.display.geometry(dialog).width / 287
+        x, y = round(left * scale), round(top * scale)
+        w, h = round((right - left) * scale), round((bottom - top) * scale)
+        out = self.display.run(["import", "-window", str(dialog), "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                                "-colorspace", "Gray", "-format", "%[fx:255*minima]", "info:"]).stdout
+        return float(out.strip())
+
+    def test_the_size_fields_look_disabled_until_a_fixed_size_is_chosen(self):
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # 縦 and 横, their fields and arrows: the right part of the size group box (at 4, 80),
+        # from the labels at 180 to the arrows' right edge at 262.
+        area = (4 + 182, 80 + 26, 4 + 262, 80 + 75)
+        self.wait_for(lambda: self.darkest(dialog, *area) > 60, "the disabled size fields drawn grey")
+        # "サイズ指定": from the face text past both buttons to the size group's selected
+        # radio button, then the arrow key.
+        self.display.key("Tab", "Tab", "Tab", "Down")
+        self.wait_for(lambda: self.darkest(dialog, *area) < 30, "the enabled size fields drawn black")
+        self.display.key("Escape")
+
+
 class DialogWindowManagerTest(DialogCase):
     TRAY = "xembed"
 

@@ -381,8 +381,15 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   const Font& font = c.GetFont();
   w->setFont(look_.FontFor(font, ppi));
   QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, look_.Resolve(font.color));
-  pal.setColor(QPalette::Text, look_.Resolve(font.color));
+  // The font's colour for the enabled look only: a disabled control's texts
+  // and arrows are drawn in the desktop's grey text colour.
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(g, QPalette::WindowText, look_.Resolve(font.color));
+    pal.setColor(g, QPalette::Text, look_.Resolve(font.color));
+  }
+  const QColor grey = look_.Resolve(clGrayText);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    pal.setColor(QPalette::Disabled, role, grey);
   pal.setColor(QPalette::Base, look_.Resolve(c.GetColor()));
   pal.setColor(QPalette::Window, look_.Resolve(c.GetColor()));
   w->setPalette(pal);
