@@ -213,6 +213,45 @@ class DisabledLookTest(DialogCase):
         self.display.key("Escape")
 
 
+# Each widget's accessible description (the control's name) and role, over AT-SPI.
+ATSPI_ROLES = r"""
+import json, sys, pyatspi
+def walk(node, depth=0):
+    if depth > 30 or node is None:
+        return
+    try:
+        print(json.dumps([node.description, node.getRoleName()]))
+        for child in node:
+            walk(child, depth + 1)
+    except Exception:
+        pass
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == sys.argv[1]:
+        walk(app)
+"""
+
+
+class AccessibleRoleTest(DialogCase):
+    TRAY = "sni"  # the session bus, for the accessibility bus
+    ACCESSIBLE = True
+
+    def roles(self):
+        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_ROLES, "zorplin"], env=self.display.env,
+                                capture_output=True, text=True, timeout=30)
+        return dict(json.loads(line) for line in result.stdout.splitlines())
+
+    def test_options_controls_report_the_roles_of_their_kinds(self):
+        self.open_dialog(self.main, "o", OPTIONS)
+        self.wait_for(lambda: "TextSizeRadioButton" in self.roles(), "the dialog's controls over AT-SPI")
+        roles = self.roles()
+        for name, role in (("TextSizeRadioButton", "radio button"), ("SizeXYRadioButton", "radio button"),
+                           ("RandomRadioButton", "radio button"), ("LeaveCheckBox", "check box"),
+                           ("ShuffleCheckBox", "check box"), ("OkButton", "push button")):
+            with self.subTest(control=name):
+                self.assertEqual(roles.get(name), role)
+        self.display.key("Escape")
+
+
 class DialogWindowManagerTest(DialogCase):
     TRAY = "xembed"
 

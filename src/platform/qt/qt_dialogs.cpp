@@ -11,7 +11,7 @@
 //   in the order of the form description so later ones lie above: labels ->
 //   QLabel, push-buttons -> QPushButton, edits -> QLineEdit, memos ->
 //   QTextEdit, check boxes -> QCheckBox, radio buttons -> QRadioButton
-//   (grouping is the library's), up-downs -> two arrow QToolButtons, group
+//   (grouping is the library's, Qt's exclusivity mirrors it), up-downs -> two arrow QToolButtons, group
 //   boxes -> QGroupBox, bevels -> QFrame, panels -> a widget that draws
 //   their single border and their outer and inner bevels;
 // - the user's clicks, edits, arrows and focus -> ui::input's control entry
@@ -310,8 +310,10 @@ QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
   }
   if (dynamic_cast<CheckBox*>(&c) != nullptr) return Clicks(new QCheckBox(parent), c);
   if (dynamic_cast<RadioButton*>(&c) != nullptr) {
+    // Exclusive among its container's radio buttons, as the library groups
+    // them; which is also what makes accessibility tools call it a radio button.
     auto* w = new QRadioButton(parent);
-    w->setAutoExclusive(false);
+    w->setAutoExclusive(true);
     return Clicks(w, c);
   }
   if (auto* u = dynamic_cast<UpDown*>(&c)) {
@@ -399,7 +401,12 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
     if (b->text() != text) b->setText(text);
     if (auto* k = dynamic_cast<CheckBox*>(&c)) b->setChecked(k->Checked());
-    if (auto* radio = dynamic_cast<RadioButton*>(&c)) b->setChecked(radio->Checked());
+    if (auto* radio = dynamic_cast<RadioButton*>(&c); radio != nullptr && b->isChecked() != radio->Checked()) {
+      // The library's selection, even one that leaves the group without any.
+      b->setAutoExclusive(false);
+      b->setChecked(radio->Checked());
+      b->setAutoExclusive(true);
+    }
   } else if (auto* m = dynamic_cast<QTextEdit*>(w)) {
     auto* memo = static_cast<Memo*>(&c);
     if (m->toPlainText() != text) {
