@@ -145,12 +145,7 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   s_->buttons = xcb::ButtonWindows::Open(xcb, s_->look, identity);
   if (xcb != nullptr) s_->workArea = std::make_unique<WorkAreaWatch>(xcb);
   // The program names faces the desktop may not have; draw them with what it has.
-  auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
-  for (const FontSubstitution& f : identity.fonts) {
-    QStringList substitutes;
-    for (std::string_view name : f.substitutes) substitutes << text(name);
-    QFont::insertSubstitutions(text(f.family), substitutes);
-  }
+  s_->look.UseSubstitutions(identity);
   // Every text of the program is Japanese, whatever the user's locale: so are
   // the toolkit's own (the common dialogs' titles, labels and buttons).
   auto* translator = new QTranslator(&s_->app);

@@ -50,8 +50,20 @@ const QFont& Look::FontFor(const Font& f, int ppi) {
   return it->second->font;
 }
 
-QFont Look::MakeFont(const Font& f, int ppi) {
+void Look::UseSubstitutions(const ProgramIdentity& identity) {
+  auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
+  for (const FontSubstitution& f : identity.fonts) {
+    QStringList substitutes;
+    for (std::string_view name : f.substitutes) substitutes << text(name);
+    QFont::insertSubstitutions(text(f.family), substitutes);
+    if (f.stretch != 100) stretch_[std::string(f.family)] = f.stretch;
+  }
+  fonts_.clear();
+}
+
+QFont Look::MakeFont(const Font& f, int ppi) const {
   QFont q(Q(f.name));
+  if (auto it = stretch_.find(f.name); it != stretch_.end()) q.setStretch(it->second);
   q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
   q.setBold(f.style & fsBold);
   q.setItalic(f.style & fsItalic);
