@@ -93,6 +93,24 @@ TEST_F(Family, FindTheParentMovesThePointerToItsCentreRaisesItAndBlinks) {
   EXPECT_FALSE(desk.TimerArmed(*p.BlinkTimer));
 }
 
+TEST_F(Family, APlaceTheWindowSystemChoseIsTheFormsAndIsNotSentBack) {
+  TMainForm& p = Start();
+  MakeClones(1);
+  p.SetBounds(300, 200, 60, 30);
+  desk.Pump();
+  uint32_t updates = Rec(p).updates;
+  // Moved by the window manager to 20, 70 (the desktop shows it there already).
+  ui::input::WindowMoved(p, {20, 70});
+  EXPECT_EQ(PosOf(p), (Pos{20, 70}));
+  EXPECT_EQ(p.Width(), 60);
+  EXPECT_EQ(Rec(p).updates, updates);
+  // Finding the parent goes to where it is.
+  desk.ChooseNext(kDetect);
+  desk.Click(Clone(0), ui::MouseButton::Right, ui::ssShift);
+  desk.Pump();
+  EXPECT_EQ(desk.cursor, (ui::Point{50, 85}));
+}
+
 TEST_F(Family, BlinkAlternatesTenTimesThenRestoresTheColours) {
   TMainForm& p = Start();
   const ui::Color face = ui::Rgb(10, 20, 30), text = ui::Rgb(200, 100, 50);

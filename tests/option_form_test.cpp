@@ -177,6 +177,70 @@ TEST_F(Dialogs, UpDownsClampAndKeepTheLastNumberTheFieldHeld) {
   EXPECT_TRUE(p.ShuffleTimer->Enabled());
 }
 
+TEST_F(Dialogs, ANumberFieldShowsWhatOkTakesOnceTheUserLeavesItOrUsesItsArrows) {
+  // The increment starts at 3 and the interval at 10 s; "leave" is a Tab, a
+  // click elsewhere, an arrow key or an arrow of the up-down.
+  enum class Leave { Tab, ClickCheckBox, DownKeyTwice, UpDownArrow };
+  struct Case {
+    const char* field;
+    const char* typed;
+    Leave leave;
+    const char* shown;
+    int32_t increment;
+    uint32_t intervalMs;
+  } cases[] = {
+      {"IncEdit", "abc", Leave::Tab, "3", 3, 10000},        {"IncEdit", "", Leave::ClickCheckBox, "3", 3, 10000},
+      {"IncEdit", "25", Leave::Tab, "20", 20, 10000},       {"IncEdit", "-5", Leave::DownKeyTwice, "1", 1, 10000},
+      {"IncEdit", "7", Leave::DownKeyTwice, "5", 5, 10000}, {"IncEdit", "0", Leave::UpDownArrow, "2", 2, 10000},
+      {"ShuffleEdit", "1", Leave::Tab, "1", 3, 1000},       {"ShuffleEdit", "1.5", Leave::Tab, "1", 3, 1000},
+  };
+  TMainForm& p = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.field << " \"" << c.typed << "\", leave " << static_cast<int>(c.leave));
+    p.Increment = 3;
+    p.ShuffleTimer->SetEnabled(true);
+    p.ShuffleTimer->SetInterval(10000);
+    Then([&] {
+      TOptionForm& d = Dlg<TOptionForm>();
+      // A number typed one keystroke at a time, as a user types it.
+      std::string text;
+      desk.SetField(c.field, "");
+      for (char ch : std::string(c.typed)) desk.SetField(c.field, text += ch);
+      auto& field = static_cast<ui::Edit&>(desk.Find(c.field));
+      ASSERT_EQ(field.Text(), c.typed);  // nothing changes under the user's hands
+      switch (c.leave) {
+        case Leave::Tab: desk.PressKey(ui::VK_TAB); break;
+        case Leave::ClickCheckBox: desk.ClickControl("LeaveCheckBox"); break;
+        case Leave::DownKeyTwice:
+          desk.PressKey(ui::VK_DOWN);
+          desk.PressKey(ui::VK_DOWN);
+          break;
+        case Leave::UpDownArrow: desk.StepUpDown(field.upDown->Name(), 1); break;
+      }
+      EXPECT_EQ(field.Text(), c.shown);
+      EXPECT_EQ(d.IncEdit->Text(), std::to_string(d.IncUpDown->Position()));
+      EXPECT_EQ(d.ShuffleEdit->Text(), std::to_string(d.ShuffleUpDown->Position()));
+      desk.ClickControl("OkButton");
+    });
+    Open(p, kOptions);
+    EXPECT_EQ(p.Increment, c.increment);
+    EXPECT_EQ(p.ShuffleTimer->Interval(), c.intervalMs);
+  }
+}
+
+TEST_F(Dialogs, EnterInAFieldThatShowsAnotherValueFirstShowsTheValue) {
+  TMainForm& p = Start();
+  Then([&] {
+    desk.SetField("IncEdit", "25");
+    desk.PressKey(ui::VK_RETURN);
+    // Still open: the field now shows what OK takes, and the next Enter takes it.
+    EXPECT_EQ(Dlg<TOptionForm>().IncEdit->Text(), "20");
+    desk.PressKey(ui::VK_RETURN);
+  });
+  Open(p, kOptions);
+  EXPECT_EQ(p.Increment, 20);
+}
+
 TEST_F(Dialogs, OkTakesWholeSecondsAndAnUnknownSizeModeAsZero) {
   TMainForm& p = Start();
   p.ShuffleTimer->SetInterval(10500);

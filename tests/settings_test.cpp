@@ -307,6 +307,27 @@ TEST_F(Settings, ABadColourStopsTheLoadWithTheConversionError) {
   }
 }
 
+TEST_F(Settings, ClosingDuringTheBlinkSavesTheColoursTheBlinkRestores) {
+  TMainForm& p = Start();
+  const ui::Color face = ui::Rgb(10, 20, 30), text = ui::Rgb(200, 100, 50);
+  p.SetColor(face);
+  p.SetFontColor(text);
+  MakeClones(1);
+  desk.ChooseNext(kDetect);
+  desk.Click(Clone(0), ui::MouseButton::Right, ui::ssShift);
+  desk.Pump();
+  // Mid-blink, on each of the two phases.
+  for (uint32_t ms : {150u, 150u}) {
+    desk.Advance(ms);
+    ASSERT_TRUE(desk.TimerArmed(*p.BlinkTimer));
+    ASSERT_NE(p.Button->GetColor(), face);
+  }
+  Choose(p, kCloseAll);
+  std::string saved = End();
+  EXPECT_EQ(Key(saved, "Window", "Color"), ui::IntToStr(static_cast<int32_t>(face)));
+  EXPECT_EQ(Key(saved, "Fonts", "Color"), ui::IntToStr(static_cast<int32_t>(text)));
+}
+
 TEST_F(Settings, AWriteThatFailsStopsTheSaveAndKeepsWhatWasWritten) {
   files.files[kIni] =
       Ini("[Zorplin]\nVersion=old\nUpdates=old\nProduct=old\n[Fonts]\nText=old\nName=old\nColor=255\nCharset=1\n"

@@ -19,9 +19,18 @@ constexpr std::string_view kMincho[] = {"IPAMincho"sv, "IPAexMincho"sv, "Noto Se
 constexpr std::string_view kSansSerif[] = {"DejaVu Sans"sv, "Liberation Sans"sv};
 constexpr std::string_view kComic[] = {"Comic Neue"sv, "DejaVu Sans"sv};
 
+// The proportional gothic faces draw kana and the ideographic space a tenth
+// wider than the face the dialogs were laid out in, which cut "…個増える" at
+// its group box's edge; at 90 per cent the layouts hold their texts.
+constexpr int kPGothicStretch = 90;
+
 constexpr ui::FontSubstitution kFonts[] = {
-    {"ＭＳ Ｐゴシック"sv, kPGothic}, {"ＭＳ ゴシック"sv, kGothic},    {"ＭＳ Ｐ明朝"sv, kPMincho},
-    {"ＭＳ 明朝"sv, kMincho},        {"MS Sans Serif"sv, kSansSerif}, {"Comic Sans MS"sv, kComic},
+    {"ＭＳ Ｐゴシック"sv, kPGothic, kPGothicStretch},
+    {"ＭＳ ゴシック"sv, kGothic},
+    {"ＭＳ Ｐ明朝"sv, kPMincho},
+    {"ＭＳ 明朝"sv, kMincho},
+    {"MS Sans Serif"sv, kSansSerif},
+    {"Comic Sans MS"sv, kComic},
 };
 
 constexpr ui::ProgramIdentity kIdentity{"zorplin"sv, "Zorplin"sv, kFonts};

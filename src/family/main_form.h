@@ -132,6 +132,11 @@ class TMainForm : public ui::Form {
   void LoadSettings();
   void SaveSettings();
 
+  // The face's colours as they stand outside a blink: while one runs, those it
+  // will restore, so a save never keeps the blink's colours.
+  ui::Color RestingColor() const { return BlinkTimer->Enabled() ? SavedColor : Button->GetColor(); }
+  ui::Color RestingFontColor() const { return BlinkTimer->Enabled() ? SavedFontColor : GetFont().color; }
+
   size_t CloneCount() const { return Clones ? Clones->size() : 0; }
   TCloneForm& CloneAt(size_t i) const { return *(*Clones)[i]; }
 

@@ -72,7 +72,7 @@ inline constexpr std::array<Key, 21> kKeys{{
        if (!std::get<std::string>(v).empty()) l.font.SetName(std::get<std::string>(v));
      }},
     {"Fonts", "Color", Kind::Colour, 6, Kind::Colour, nullptr,
-     [](const TMainForm& f) -> Value { return detail::Signed(f.GetFont().color); },
+     [](const TMainForm& f) -> Value { return detail::Signed(f.RestingFontColor()); },
      [](Loading& l, const Value& v) { l.font.color = static_cast<ui::Color>(detail::Int(v)); }},
     {"Fonts", "Charset", Kind::Integer, 4, Kind::Integer, nullptr,
      [](const TMainForm& f) -> Value { return f.GetFont().charset; },
@@ -98,7 +98,7 @@ inline constexpr std::array<Key, 21> kKeys{{
      [](const TMainForm& f) -> Value { return f.Height(); },
      [](Loading& l, const Value& v) { l.form.SetHeight(detail::Int(v)); }},
     {"Window", "Color", Kind::Colour, 14, Kind::Colour, nullptr,
-     [](const TMainForm& f) -> Value { return detail::Signed(f.Button->GetColor()); },
+     [](const TMainForm& f) -> Value { return detail::Signed(f.RestingColor()); },
      [](Loading& l, const Value& v) { l.faceColor = static_cast<ui::Color>(detail::Int(v)); }},
     {"Options", "SizeOption", Kind::Integer, 15, Kind::Integer, "0",
      [](const TMainForm& f) -> Value { return f.SizeOption; },

@@ -27,10 +27,12 @@ using NativeHandle = uintptr_t;
 enum class BoxIcon { Error, Information };
 
 // A face the program names, and the installed faces that may draw it, best
-// first.
+// first, at a width in per cent of their own: a substitute drawn wider than
+// the named face is narrowed so the designed layouts hold its texts.
 struct FontSubstitution {
   std::string_view family;
   std::span<const std::string_view> substitutes;
+  int stretch = 100;
 };
 
 // What a platform is told about the program it runs: the program's own

@@ -96,6 +96,14 @@ void UpDown::Step(int direction) {
   SetPosition(static_cast<int32_t>(std::clamp<int64_t>(p, min, max)));
 }
 
+bool UpDown::ShowPosition() {
+  if (associate_ == nullptr) return false;
+  std::string shown = std::to_string(position_);
+  if (associate_->Text() == shown) return false;
+  associate_->SetText(std::move(shown));
+  return true;
+}
+
 void UpDown::FieldChanged(const std::string& text) {
   int64_t v = 0;
   const char* first = text.data();

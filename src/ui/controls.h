@@ -122,6 +122,9 @@ class UpDown : public Control {
   // The attached field changed: a number is taken, clamped; anything else
   // leaves the last valid position.
   void FieldChanged(const std::string& text);
+  // The field shows the position again, as the user leaves it; true when
+  // its text was something else.
+  bool ShowPosition();
 
  private:
   int32_t position_ = 0;

@@ -4,6 +4,7 @@
 
 #include "ui/application.h"
 #include "ui/backend.h"
+#include "ui/controls.h"
 #include "ui/exception.h"
 
 namespace ui {
@@ -328,6 +329,9 @@ int32_t Form::ShowModal() {
 
 void Form::SetActiveControl(Control* c) {
   if (activeControl_ == c) return;
+  // A number field shows the value its up-down took once the user leaves it,
+  // so what OK takes is what the dialog shows.
+  if (auto* e = dynamic_cast<Edit*>(activeControl_); e != nullptr && e->upDown != nullptr) e->upDown->ShowPosition();
   activeControl_ = c;
   Changed(kDirtyLook);
 }

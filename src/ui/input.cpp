@@ -19,6 +19,12 @@ class InputRouting {
   static Control*& Hover(Form& f) { return f.hover_; }
   static uint32_t& Running(Form& f) { return f.handlersRunning_; }
   static void Done(Form& f) { f.HandlersDone(); }
+  static bool GeometryPending(const Form& f) { return (f.dirty_ & kDirtyGeometry) != 0; }
+  // The window system's own placement: nothing to send back to it.
+  static void Place(Form& f, Point p) {
+    f.left_ = p.x;
+    f.top_ = p.y;
+  }
 };
 
 namespace input {
@@ -196,6 +202,10 @@ void DialogKey(Form& f, uint16_t key, ShiftState s) {
     case VK_RETURN: {
       auto* memo = dynamic_cast<Memo*>(active);
       if (memo != nullptr && memo->wantReturns) return;
+      // A number field that shows something other than its value first shows
+      // the value; the next Enter takes it.
+      if (auto* e = dynamic_cast<Edit*>(active); e != nullptr && e->upDown != nullptr && e->upDown->ShowPosition())
+        return;
       if (auto* b = dynamic_cast<Button*>(active); b != nullptr && b->CanFocus()) {
         b->UserClick();
       } else if (Button* d = FindButton(f, &Button::isDefault)) {
@@ -214,6 +224,12 @@ void DialogKey(Form& f, uint16_t key, ShiftState s) {
     case VK_DOWN:
     case VK_RIGHT:
       if (auto* r = dynamic_cast<RadioButton*>(active)) MoveInGroup(f, *r, key == VK_UP || key == VK_LEFT);
+      // Up and down in a number field step its up-down, from what the field shows.
+      if (auto* e = dynamic_cast<Edit*>(active);
+          e != nullptr && e->upDown != nullptr && e->upDown->Enabled() && (key == VK_UP || key == VK_DOWN)) {
+        e->upDown->FieldChanged(e->Text());
+        e->upDown->Step(key == VK_UP ? 1 : -1);
+      }
       return;
     default: return;
   }
@@ -314,6 +330,12 @@ void MenuHelp() {
   if (f == nullptr) return;
   // No menu item has a help context of its own, so the request is for 0.
   App().Guard([&] { AskHelp(*f, 0); });
+}
+
+void WindowMoved(Form& f, Point topLeft) {
+  // A move the program asked for and has not yet sent wins over the report.
+  if (f.Released() || f.Destroying() || InputRouting::GeometryPending(f)) return;
+  InputRouting::Place(f, topLeft);
 }
 
 void TimerTick(Timer& t) {

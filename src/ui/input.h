@@ -34,6 +34,10 @@ void MenuHelp();
 // A window message for the form (the shell's notification-icon callback),
 // handed to Form::Dispatch. Hidden forms get theirs too.
 void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+// The window system put the window elsewhere than the form asked (a window
+// manager keeping it off a panel): the form's position follows the window,
+// as where the system placed it is where it is. The size stays the form's.
+void WindowMoved(Form& f, Point topLeft);
 void TimerTick(Timer& t);
 // The desktop session ends (log-out, shutdown, a termination request): the
 // program ends as closing its main form does, whatever dialog is open, and

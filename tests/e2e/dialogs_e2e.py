@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -82,6 +83,18 @@ class DialogCase(ZorplinTest):
         with open(self.opened) as file:
             return file.read().splitlines()
 
+    def click_in(self, dialog, design_width, x, y):
+        """Clicks a point of the dialog's design (120 pixels per inch), scaled as shown."""
+        box = self.display.geometry(dialog)
+        scale = box.width / design_width
+        self.display.run(["xdotool", "mousemove", str(box.x + round(x * scale)),
+                          str(box.y + round(y * scale)), "click", "1"])
+
+    def saved_ini(self):
+        self.choose(self.open_menu(self.main), "c")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(START_TIMEOUT), 0)
+        with open(os.path.join(self.app.folder, "zorplin.ini"), encoding="cp932", errors="replace") as ini:
+            return ini.read()
 
 
 class OptionsTest(DialogCase):
@@ -129,6 +142,163 @@ class OptionsTest(DialogCase):
         self.assertTrue(self.display.windows(OPTIONS), "F1 closed the dialog")
         self.display.key("Escape")
         self.wait_for(lambda: not self.display.windows(OPTIONS), "Esc to close the dialog")
+
+
+class FontDialogTest(DialogCase):
+    FILES = {"zorplin.ini": b"[Fonts]\r\nSize=20\r\nUnderline=1\r\n"}
+
+    def test_a_font_dialog_accepted_unchanged_keeps_the_face_font(self):
+        before = self.display.geometry(self.main)
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # From the face text, past "ボタンの色" to "フォント".
+        windows = set(self.display.program_windows(self.app))
+        self.display.key("Tab", "Tab", "space")
+        fonts = self.new_window(windows, "the font dialog")
+        self.until(lambda: harness.wait_until(lambda: self.display.focused() == fonts, 10,
+                                              what="focus on the font dialog"))
+        self.display.key("Return")
+        self.wait_for(lambda: fonts not in self.display.program_windows(self.app),
+                      "the font dialog to close")
+        self.click_in(dialog, 287, 26 + 75 / 2, 292 + 25 / 2)  # OK
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "the Options dialog to close")
+        after = self.display.geometry(self.main)
+        self.assertEqual((after.width, after.height), (before.width, before.height))
+        text = self.saved_ini()
+        self.assertIn("Name=ＭＳ Ｐゴシック\n", text)
+        self.assertIn("Size=20\n", text)
+        self.assertIn("Underline=1\n", text)
+        self.assertIn("Bold=0\n", text)
+
+
+class CommonDialogTest(DialogCase):
+    def test_the_colour_and_font_dialogs_speak_japanese(self):
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # From the face text: "ボタンの色", then "フォント".
+        for tabs in (1, 2):
+            windows = set(self.display.program_windows(self.app))
+            self.display.key(*["Tab"] * tabs, "space")
+            common = self.new_window(windows, "the common dialog")
+            title = self.display.run(["xdotool", "getwindowname", str(common)]).stdout.strip()
+            with self.subTest(title=title):
+                self.assertNotIn(title, ("Select Color", "Select Font"))
+                self.assertTrue(any(ord(ch) >= 0x3000 for ch in title), title)
+            self.display.key("Escape")
+            self.wait_for(lambda: common not in self.display.program_windows(self.app),
+                          "the common dialog to close")
+            self.focus(dialog)
+            # Back to the face text for the next round.
+            self.display.key(*["shift+Tab"] * tabs)
+        self.display.key("Escape")
+
+
+class DisabledLookTest(DialogCase):
+    def darkest(self, dialog, left, top, right, bottom):
+        """The darkest grey level (0 to 255) in a rectangle of the dialog's design (120 pixels
+        per inch, the Options dialog's 287 wide), scaled as shown."""
+        scale = self.display.geometry(dialog).width / 287
+        x, y = round(left * scale), round(top * scale)
+        w, h = round((right - left) * scale), round((bottom - top) * scale)
+        out = self.display.run(["import", "-window", str(dialog), "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                                "-colorspace", "Gray", "-format", "%[fx:255*minima]", "info:"]).stdout
+        return float(out.strip())
+
+    def test_the_size_fields_look_disabled_until_a_fixed_size_is_chosen(self):
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        # 縦 and 横, their fields and arrows: the right part of the size group box (at 4, 80),
+        # from the labels at 180 to the arrows' right edge at 262.
+        area = (4 + 182, 80 + 26, 4 + 262, 80 + 75)
+        self.wait_for(lambda: self.darkest(dialog, *area) > 60, "the disabled size fields drawn grey")
+        # "サイズ指定": from the face text past both buttons to the size group's selected
+        # radio button, then the arrow key.
+        self.display.key("Tab", "Tab", "Tab", "Down")
+        self.wait_for(lambda: self.darkest(dialog, *area) < 30, "the enabled size fields drawn black")
+        self.display.key("Escape")
+
+
+# Each widget's accessible description (the control's name) and role, over AT-SPI.
+ATSPI_ROLES = r"""
+import json, sys, pyatspi
+def walk(node, depth=0):
+    if depth > 30 or node is None:
+        return
+    try:
+        print(json.dumps([node.description, node.getRoleName()]))
+        for child in node:
+            walk(child, depth + 1)
+    except Exception:
+        pass
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == sys.argv[1]:
+        walk(app)
+"""
+
+
+class AccessibleRoleTest(DialogCase):
+    TRAY = "sni"  # the session bus, for the accessibility bus
+    ACCESSIBLE = True
+
+    def roles(self):
+        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_ROLES, "zorplin"], env=self.display.env,
+                                capture_output=True, text=True, timeout=30)
+        return dict(json.loads(line) for line in result.stdout.splitlines())
+
+    def test_options_controls_report_the_roles_of_their_kinds(self):
+        self.open_dialog(self.main, "o", OPTIONS)
+        self.wait_for(lambda: "TextSizeRadioButton" in self.roles(), "the dialog's controls over AT-SPI")
+        roles = self.roles()
+        for name, role in (("TextSizeRadioButton", "radio button"), ("SizeXYRadioButton", "radio button"),
+                           ("RandomRadioButton", "radio button"), ("LeaveCheckBox", "check box"),
+                           ("ShuffleCheckBox", "check box"), ("OkButton", "push button")):
+            with self.subTest(control=name):
+                self.assertEqual(roles.get(name), role)
+        self.display.key("Escape")
+
+
+class DialogWindowManagerTest(DialogCase):
+    TRAY = "xembed"
+
+    def test_dialogs_ask_for_a_close_box_and_neither_minimise_maximise_nor_resize(self):
+        for accelerator, title in (("o", OPTIONS), ("a", ABOUT)):
+            with self.subTest(dialog=title):
+                dialog = self.open_dialog(self.main, accelerator, title)
+                props = self.display.run(["xprop", "-id", str(dialog), "_NET_WM_ALLOWED_ACTIONS",
+                                          "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS"]).stdout
+                actions = props.split("_NET_WM_ALLOWED_ACTIONS", 1)[1].splitlines()[0]
+                self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+                self.assertIn("_NET_WM_ACTION_MOVE", actions)
+                # Openbox offers minimising (and full screen) on every dialog whatever it is
+                # asked; the next test covers a dialog minimised all the same.
+                for refused in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+                    self.assertNotIn("_NET_WM_ACTION_" + refused, actions)
+                # Functions and decorations given: move and close only; border, title and its
+                # menu, with no minimise, maximise or resize handle.
+                motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (\w+), (\w+), (\w+)", props)
+                self.assertIsNotNone(motif, props)
+                self.assertEqual(int(motif.group(1), 16) & 3, 3, props)
+                self.assertEqual(int(motif.group(2), 16), 0x4 | 0x20, props)
+                self.assertEqual(int(motif.group(3), 16), 0x2 | 0x8 | 0x10, props)
+                box = self.display.geometry(dialog)
+                size = "%d by %d" % (box.width, box.height)
+                self.assertIn("minimum size: " + size, props)
+                self.assertIn("maximum size: " + size, props)
+                self.display.request_close(dialog)  # its close box
+                self.wait_for(lambda: not self.display.windows(title), "the dialog to close")
+
+    def test_a_minimised_modal_dialog_comes_back_at_a_press_on_a_button_or_the_icon(self):
+        icon = self.wait_for(lambda: self.display.tray_icons(self.app), "the icon in the tray")[0]
+        clone = self.make_clones(1)[0]
+        dialog = self.open_dialog(self.main, "o", OPTIONS)
+        for window in (self.main, clone, icon):
+            self.display.run(["xdotool", "windowminimize", str(dialog)])
+            self.wait_for(lambda: not self.display.windows(OPTIONS), "the dialog to be minimised")
+            self.display.click(window)
+            self.wait_for(lambda: self.display.windows(OPTIONS) == [dialog], "the dialog to come back")
+            self.wait_for(lambda: self.display.focused() == dialog, "focus on the dialog")
+            if window != icon:
+                # The dialog shuts the buttons out: the press made no clone.
+                self.assertEqual(len(self.display.windows(CLONE)), 1)
+        self.display.key("Escape")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "the dialog to close")
 
 
 class AboutTest(DialogCase):

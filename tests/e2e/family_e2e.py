@@ -108,9 +108,65 @@ class FamilyCommandTest(ZorplinTest):
         # Ten colour ticks of 150 ms, then the saved colours come back.
         self.wait_for(lambda: self.face_colour(self.main) == face, "the face colour to return")
 
+    def test_closing_the_focused_clone_gives_the_focus_to_the_parent(self):
+        clone = self.make_clones(1)[0]
+        self.choose(self.open_menu(clone), "C")  # "このﾎﾞﾀﾝを閉じる(&C)"
+        self.wait_windows(CLONE, 0)
+        self.wait_for(lambda: self.display.focused() == self.main, "the focus on the parent")
+        # The keyboard works at once: Space on the focused parent makes a clone.
+        self.display.key("space")
+        self.wait_windows(CLONE, 1)
+
     def face_colour(self, window):
         """The colour of a pixel on the face, inside the bevel and beside the text."""
         return self.display.pixel(window, 5, 5)
+
+
+class WindowManagerMoveTest(ZorplinTest):
+    def test_positions_follow_a_window_the_window_manager_moved(self):
+        clone = self.make_clones(1)[0]
+        # The window manager moves the parent (as with Alt and a drag, or a pager), not the
+        # program: the program's idea of its place follows.
+        before = self.display.geometry(self.main)
+        to = (before.x + 150 if before.x < 600 else before.x - 150, before.y + 90 if before.y < 500 else before.y - 90)
+        self.display.run(["wmctrl", "-i", "-r", hex(self.main), "-e", "0,%d,%d,-1,-1" % to])
+        self.wait_for(lambda: (self.display.geometry(self.main).x, self.display.geometry(self.main).y) == to,
+                      "the window manager to move the parent")
+        PointerTest.find_the_parent(self, clone)
+        self.wait_for(lambda: self.display.pointer() == self.display.geometry(self.main).centre,
+                      "the pointer at the parent's centre")
+        # The size stays the program's.
+        after = self.display.geometry(self.main)
+        self.assertEqual((after.width, after.height), (before.width, before.height))
+
+
+class ScreenChangeTest(ZorplinTest):
+    TRAY = "xembed"
+    # A dock over a third of the 800 by 600 screen: a work area that still reached the top
+    # of the screen would put about a third of the clones under it.
+    DOCK = 200
+
+    def test_clones_made_after_screen_changes_stay_off_the_dock(self):
+        # A framebuffer-only resize (Xvfb does it, though its RandR reports an error for the
+        # output), back, then the output's mode: a screen of 800 by 600 with the dock on top.
+        self.display.run(["xrandr", "--newmode", "800x600", "40", "800", "840", "968", "1056",
+                          "600", "601", "605", "628"])
+        self.display.run(["xrandr", "--addmode", "screen", "800x600"])
+        for args, size in ((["--fb", "800x600"], (800, 600)), (["--fb", "1280x1024"], (1280, 1024)),
+                           (["--output", "screen", "--mode", "800x600"], (800, 600))):
+            self.display.run(["xrandr", *args], check=False)
+            self.wait_for(lambda: self.display.work_area() == harness.Geometry(0, self.DOCK, size[0],
+                                                                               size[1] - self.DOCK),
+                          "the work area of the %d by %d screen" % size)
+        # Each press places a new clone at random in the work area.
+        for made in range(1, 13):
+            self.display.click(self.main)
+            clone = self.wait_windows(CLONE, made)[-1]
+            # Never under the dock. (The place is drawn below the work area's bottom less the
+            # window's height, then offset by its top, so the bottom edge may pass the work
+            # area's by up to the dock's height; that is the placement rule's, not this test's.)
+            place = self.display.geometry(clone)
+            self.assertGreaterEqual(place.y, self.DOCK, "clone %d placed at %s" % (made, place))
 
 
 class FleeTest(ZorplinTest):

@@ -133,11 +133,14 @@ class Program:
 class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
-    def __init__(self, width=1280, height=1024, depth=24, tray=None):
+    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None):
+        """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
+        the top edge that reserves its strip of the screen (else a 24-pixel one that does not)."""
         self.size = "%dx%dx%d" % (width, height, depth)
         self.name = None
         self.env = None
         self.tray = tray
+        self.dock = dock
         self._folder = None
         self._server = None
         self._wm = None
@@ -221,8 +224,10 @@ class Display:
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         log = open(os.path.join(self._folder, "trayer.log"), "wb")
         with log:
+            strut = ["--SetPartialStrut", "true"] if self.dock else []
             self._tray = _spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                 "--height", "24", "--SetDockType", "true", "--transparent", "false"],
+                                 "--height", str(self.dock or 24), "--SetDockType", "true",
+                                 "--transparent", "false", *strut],
                                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         # trayer owns the tray selection before it maps its panel.
         try:

@@ -26,13 +26,14 @@ BINARY = None
 
 class ZorplinTest(unittest.TestCase):
     TRAY = None  # a notification area for the display: "xembed" (trayer) or "sni"
+    DOCK = None  # with "xembed": the height of the panel, which then reserves its strip
     FILES = None  # files put beside the program before it starts, {name: bytes}
     ENV = None  # variables added to the program's environment
     ARGS = ()  # the program's command line after its name
     MAIN_AT_START = True  # setUp waits for the parent window
 
     def setUp(self):
-        self.display = self.enterContext(harness.Display(tray=self.TRAY))
+        self.display = self.enterContext(harness.Display(tray=self.TRAY, dock=self.DOCK))
         self.app = self.display.start_program(BINARY, args=self.ARGS, env=self.ENV,
                                               files=self.FILES)
         self.addCleanup(self.check_sanitizers, self.app)

@@ -6,16 +6,20 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTime>
+#include <QTranslator>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/qt/state.h"
 #include "ui/application.h"
@@ -92,19 +96,95 @@ void WatchSessionSignals(QObject* parent) {
 
 }  // namespace
 
+// The root window's _NET_WORKAREA, read when first needed after the property
+// or the screen changed (Qt keeps an outdated one after some screen changes),
+// so a shuffle of thousands of windows asks the server nothing.
+class WorkAreaWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit WorkAreaWatch(xcb_connection_t* c) : c_(c) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    static const char kName[] = "_NET_WORKAREA";
+    if (auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr)) {
+      atom_ = r->atom;
+      std::free(r);
+    }
+    qApp->installNativeEventFilter(this);
+    for (QScreen* sc : QGuiApplication::screens()) Watch(sc);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, [this](QScreen* sc) { Watch(sc); });
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, [this] { known_ = false; });
+  }
+  ~WorkAreaWatch() override { qApp->removeNativeEventFilter(this); }
+
+  // The work area within the screen's geometry; the whole screen without one.
+  QRect Within(const QRect& screen) {
+    if (!known_) {
+      area_ = Read();
+      known_ = true;
+    }
+    QRect inside = area_ ? screen.intersected(*area_) : screen;
+    return inside.isEmpty() ? screen : inside;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* e = static_cast<xcb_generic_event_t*>(message);
+    switch (e->response_type & 0x7F) {
+      case XCB_PROPERTY_NOTIFY: {
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        if (p->window == root_ && p->atom == atom_) known_ = false;
+        break;
+      }
+      case XCB_CONFIGURE_NOTIFY:
+        if (reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == root_) known_ = false;
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  void Watch(QScreen* sc) {
+    QObject::connect(sc, &QScreen::geometryChanged, [this] { known_ = false; });
+  }
+
+  // The first desktop's rectangle: x, y, width, height.
+  std::optional<QRect> Read() const {
+    if (atom_ == 0) return std::nullopt;
+    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QRect> out;
+    if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
+      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+      out = QRect(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+                  static_cast<int32_t>(v[3]));
+    }
+    std::free(r);
+    return out;
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
+  xcb_atom_t atom_ = 0;
+  bool known_ = false;
+  std::optional<QRect> area_;
+};
+
+State::State(int& argc, char** argv) : app(argc, argv) {}
+State::~State() = default;
+
 QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity)
     : Backend(system), s_(std::make_unique<State>(argc, argv)) {
   QApplication::setQuitOnLastWindowClosed(false);
   xcb_connection_t* xcb = nullptr;
   if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) xcb = x11->connection();
   s_->buttons = xcb::ButtonWindows::Open(xcb, s_->look, identity);
+  if (xcb != nullptr) s_->workArea = std::make_unique<WorkAreaWatch>(xcb);
   // The program names faces the desktop may not have; draw them with what it has.
-  auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
-  for (const FontSubstitution& f : identity.fonts) {
-    QStringList substitutes;
-    for (std::string_view name : f.substitutes) substitutes << text(name);
-    QFont::insertSubstitutions(text(f.family), substitutes);
-  }
+  s_->look.UseSubstitutions(identity);
+  // Every text of the program is Japanese, whatever the user's locale: so are
+  // the toolkit's own (the common dialogs' titles, labels and buttons).
+  auto* translator = new QTranslator(&s_->app);
+  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
   s_->waker = new Waker(*s_);
   WatchSessionSignals(&s_->app);
 }
@@ -113,6 +193,7 @@ QtBackend::~QtBackend() {
   s_->timers.clear();
   delete s_->waker;
   s_->buttons.reset();
+  s_->workArea.reset();
 }
 
 std::string QtBackend::CannotRun() const {
@@ -133,7 +214,7 @@ Size QtBackend::ScreenSize() {
 Rect QtBackend::WorkArea() {
   QScreen* sc = QGuiApplication::primaryScreen();
   if (sc == nullptr) return {0, 0, 640, 480};
-  QRect g = sc->availableGeometry();
+  QRect g = s_->workArea ? s_->workArea->Within(sc->geometry()) : sc->availableGeometry();
   return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 

@@ -12,7 +12,7 @@
 //   in the order of the form description so later ones lie above: labels ->
 //   QLabel, push-buttons -> QPushButton, edits -> QLineEdit, memos ->
 //   QTextEdit, check boxes -> QCheckBox, radio buttons -> QRadioButton
-//   (grouping is the library's), up-downs -> two arrow QToolButtons, group
+//   (grouping is the library's, Qt's exclusivity mirrors it), up-downs -> two arrow QToolButtons, group
 //   boxes -> QGroupBox, bevels -> QFrame, panels -> a widget that draws
 //   their single border and their outer and inner bevels;
 // - the user's clicks, edits, arrows and focus -> ui::input's control entry
@@ -21,6 +21,8 @@
 //   pointer over and on labels -> ui::input's mouse entry points (the link
 //   label's colours); the close box -> Form::Close;
 // - a control's cursor number -> a QCursor drawn from the screen's table.
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,6 +34,7 @@
 #include <QFontDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +48,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/qt/qt_backend.h"
@@ -77,17 +81,29 @@ QString HelpDocument(const std::string& helpFile) {
 }  // namespace
 
 bool QtBackend::ChooseFont(Font& font) {
-  const QFont& initial = s_->look.FontFor(font, PixelsPerInch());
+  // The dialog lists installed families only: it opens on the face that draws
+  // the font (a substitute for a Windows face name), and only what the user
+  // changes there is taken, so accepting it as it opened changes nothing.
+  const QFont& drawn = s_->look.FontFor(font, PixelsPerInch());
+  QFont initial = drawn;
+  initial.setFamily(QFontInfo(drawn).family());
+  if (font.size > 0) initial.setPointSize(font.size);
   bool ok = false;
   QFont chosen = QFontDialog::getFont(&ok, initial, nullptr, QString(), QFontDialog::FontDialogOptions());
   if (!ok) return false;
-  font.SetName(chosen.family().toStdString());
-  if (chosen.pointSize() > 0)
-    font.size = chosen.pointSize();
-  else
+  if (chosen.family() != initial.family()) font.SetName(chosen.family().toStdString());
+  if (chosen.pointSize() > 0) {
+    if (chosen.pointSize() != QFontInfo(initial).pointSize()) font.size = chosen.pointSize();
+  } else if (chosen.pixelSize() != initial.pixelSize()) {
     font.SetHeight(-chosen.pixelSize(), PixelsPerInch());
-  font.style = FontStyles((chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
-                          (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0));
+  }
+  auto take = [&](bool was, bool now, FontStyle bit) {
+    if (was != now) font.style = FontStyles(now ? font.style | bit : font.style & ~bit);
+  };
+  take(initial.bold(), chosen.bold(), fsBold);
+  take(initial.italic(), chosen.italic(), fsItalic);
+  take(initial.underline(), chosen.underline(), fsUnderline);
+  take(initial.strikeOut(), chosen.strikeOut(), fsStrikeOut);
   return true;
 }
 
@@ -220,6 +236,8 @@ class DialogWindow : public QWidget, public NativeWindow {
 
   void Update(uint8_t flags) override;
   void Raise(bool) override {
+    // Minimised or hidden by the window manager while the form stays shown.
+    if (form_.Visible() && (isMinimized() || !isVisible())) showNormal();
     raise();
     activateWindow();
   }
@@ -247,6 +265,7 @@ class DialogWindow : public QWidget, public NativeWindow {
     --busy_;
   }
   void Build();
+  void AskForFixedFrame();
   QWidget* Make(Control& c, QWidget* parent);
   QWidget* Clicks(QAbstractButton* w, Control& c);
   void SyncControl(Control& c, QWidget* w, int ppi);
@@ -271,6 +290,22 @@ class DialogWindow : public QWidget, public NativeWindow {
   std::unordered_map<QWidget*, const CursorImage*> shownCursors_;
   bool syncing_ = false;
 };
+
+// Qt asks for a resize handle and resizing on every decorated window; these
+// dialogs ask for a title bar with its menu and close box, moving and closing
+// only (no minimise, maximise or resize), before each map.
+void DialogWindow::AskForFixedFrame() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return;
+  static const char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (r == nullptr) return;
+  enum : uint32_t { kFunctions = 1, kDecorations = 2, kMove = 4, kClose = 32, kBorder = 2, kTitle = 8, kMenu = 16 };
+  const uint32_t hints[5] = {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), r->atom, r->atom, 32, 5, hints);
+  std::free(r);
+}
 
 QWidget* DialogWindow::Clicks(QAbstractButton* w, Control& c) {
   QObject::connect(w, &QAbstractButton::clicked, [this, &c] { Run([&] { input::ControlClick(c); }); });
@@ -305,8 +340,10 @@ QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
   }
   if (dynamic_cast<CheckBox*>(&c) != nullptr) return Clicks(new QCheckBox(parent), c);
   if (dynamic_cast<RadioButton*>(&c) != nullptr) {
+    // Exclusive among its container's radio buttons, as the library groups
+    // them; which is also what makes accessibility tools call it a radio button.
     auto* w = new QRadioButton(parent);
-    w->setAutoExclusive(false);
+    w->setAutoExclusive(true);
     return Clicks(w, c);
   }
   if (auto* u = dynamic_cast<UpDown*>(&c)) {
@@ -376,8 +413,15 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   const Font& font = c.GetFont();
   w->setFont(look_.FontFor(font, ppi));
   QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, look_.Resolve(font.color));
-  pal.setColor(QPalette::Text, look_.Resolve(font.color));
+  // The font's colour for the enabled look only: a disabled control's texts
+  // and arrows are drawn in the desktop's grey text colour.
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(g, QPalette::WindowText, look_.Resolve(font.color));
+    pal.setColor(g, QPalette::Text, look_.Resolve(font.color));
+  }
+  const QColor grey = look_.Resolve(clGrayText);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    pal.setColor(QPalette::Disabled, role, grey);
   pal.setColor(QPalette::Base, look_.Resolve(c.GetColor()));
   pal.setColor(QPalette::Window, look_.Resolve(c.GetColor()));
   w->setPalette(pal);
@@ -387,7 +431,12 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
     if (b->text() != text) b->setText(text);
     if (auto* k = dynamic_cast<CheckBox*>(&c)) b->setChecked(k->Checked());
-    if (auto* radio = dynamic_cast<RadioButton*>(&c)) b->setChecked(radio->Checked());
+    if (auto* radio = dynamic_cast<RadioButton*>(&c); radio != nullptr && b->isChecked() != radio->Checked()) {
+      // The library's selection, even one that leaves the group without any.
+      b->setAutoExclusive(false);
+      b->setChecked(radio->Checked());
+      b->setAutoExclusive(true);
+    }
   } else if (auto* m = dynamic_cast<QTextEdit*>(w)) {
     auto* memo = static_cast<Memo*>(&c);
     if (m->toPlainText() != text) {
@@ -428,6 +477,7 @@ void DialogWindow::Update(uint8_t flags) {
   if (flags & kDirtyVisible) {
     if (form_.Visible() && !isVisible()) {
       setGeometry(ClampedBounds(form_));
+      AskForFixedFrame();
       show();
       raise();
       activateWindow();
@@ -450,7 +500,11 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
   }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
-    bool radio = dynamic_cast<QRadioButton*>(o) != nullptr;
+    // The arrows move a radio group's selection; up and down step a number
+    // field's up-down.
+    bool arrows = dynamic_cast<QRadioButton*>(o) != nullptr;
+    if (auto* e = dynamic_cast<Edit*>(ControlOf(o)); e != nullptr && e->upDown != nullptr)
+      arrows = k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
     uint16_t vk = 0;
     switch (k->key()) {
       case Qt::Key_Tab:
@@ -463,7 +517,7 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
       case Qt::Key_Down:
       case Qt::Key_Left:
       case Qt::Key_Right:
-        if (radio)
+        if (arrows)
           vk = k->key() == Qt::Key_Up     ? VK_UP
                : k->key() == Qt::Key_Down ? VK_DOWN
                : k->key() == Qt::Key_Left ? VK_LEFT

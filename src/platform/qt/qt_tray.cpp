@@ -109,6 +109,7 @@ class TrayRelay : public QObject {
     const bool held = pressed_ != Qt::NoButton && pressed_ == ButtonOf(reason);
     pressed_ = Qt::NoButton;
     if (messages.empty()) return;
+    if (App().ModalForm() != nullptr || QGuiApplication::modalWindow() != nullptr) BringBackModal();
     SendPendingRelease();
     Post(key, callback, messages[0]);
     if (messages.size() < 2) return;

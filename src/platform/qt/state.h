@@ -37,13 +37,17 @@ inline bool ButtonFrom(Qt::MouseButton q, ui::MouseButton& out) {
 }
 
 struct State {
-  State(int& argc, char** argv) : app(argc, argv) {}
+  State(int& argc, char** argv);
+  ~State();
 
   QApplication app;
   Look look;
   // Null without an X connection whose screen suits them; gone before the
   // application.
   std::unique_ptr<xcb::ButtonWindows> buttons;
+  // The root window's work area, kept until it or the screen changes
+  // (qt_backend.cpp).
+  std::unique_ptr<class WorkAreaWatch> workArea;
   std::unordered_map<ui::Timer*, std::unique_ptr<QTimer>> timers;
   QObject* waker = nullptr;
   bool wakePending = false;

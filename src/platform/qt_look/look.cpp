@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QWindow>
+
+#include "ui/application.h"
 
 namespace platform::qt {
 
@@ -47,8 +50,20 @@ const QFont& Look::FontFor(const Font& f, int ppi) {
   return it->second->font;
 }
 
-QFont Look::MakeFont(const Font& f, int ppi) {
+void Look::UseSubstitutions(const ProgramIdentity& identity) {
+  auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
+  for (const FontSubstitution& f : identity.fonts) {
+    QStringList substitutes;
+    for (std::string_view name : f.substitutes) substitutes << text(name);
+    QFont::insertSubstitutions(text(f.family), substitutes);
+    if (f.stretch != 100) stretch_[std::string(f.family)] = f.stretch;
+  }
+  fonts_.clear();
+}
+
+QFont Look::MakeFont(const Font& f, int ppi) const {
   QFont q(Q(f.name));
+  if (auto it = stretch_.find(f.name); it != stretch_.end()) q.setStretch(it->second);
   q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
   q.setBold(f.style & fsBold);
   q.setItalic(f.style & fsItalic);
@@ -71,6 +86,17 @@ void Look::DrawBevel(QPainter& p, QRect r, int width, bool raised) const {
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
     r.adjust(1, 1, -1, -1);
   }
+}
+
+void BringBackModal() {
+  if (QWindow* w = QGuiApplication::modalWindow()) {
+    if ((w->windowStates() & Qt::WindowMinimized) != 0 || !w->isVisible()) w->showNormal();
+    w->raise();
+    w->requestActivate();
+    return;
+  }
+  Form* modal = Application::Exists() ? App().ModalForm() : nullptr;
+  if (modal != nullptr && modal->HandleAllocated()) NativeWindow::Of(modal->Handle()).Raise(true);
 }
 
 }  // namespace platform::qt

@@ -41,6 +41,9 @@ class Look {
  public:
   // System colours from the desktop's palette, the rest as they are.
   QColor Resolve(ui::Color c) const;
+  // The program's faces drawn with what the desktop has, from its table, each
+  // at the table's width.
+  void UseSubstitutions(const ui::ProgramIdentity& identity);
   // One QFont per distinct description, shared by every window.
   const QFont& FontFor(const ui::Font& f, int ppi);
   // A bevel width pixels wide along r's edges, light at the top and left when
@@ -65,7 +68,9 @@ class Look {
     std::string name;  // FontKey::name points here
     QFont font;
   };
-  static QFont MakeFont(const ui::Font& f, int ppi);
+  QFont MakeFont(const ui::Font& f, int ppi) const;
+  // Widths of the substituted faces that are not drawn at their own.
+  std::unordered_map<std::string, int> stretch_;
 
   // Entries live on the heap, so a key's name stays put when the map rehashes.
   std::unordered_map<FontKey, std::unique_ptr<FontEntry>, FontKeyHash> fonts_;
@@ -95,5 +100,10 @@ class NativeWindow {
  private:
   ui::Form& form_;
 };
+
+// Whatever a window manager lets the user do to a modal dialog or box
+// (minimise it, hide it), a press on a window it shuts out brings it back to
+// the front with the keyboard focus, so the program never stays locked.
+void BringBackModal();
 
 }  // namespace platform::qt

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,9 @@ struct XButton : qt::NativeWindow {
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
   QRect sent;                            // the bounds the X server was last told
-  std::optional<std::string> name;       // the caption the X server was last told
+  std::array<QPoint, 4> recent;          // places sent before those, newest last
+  size_t nextRecent = 0;
+  std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
 };
 
@@ -210,9 +213,10 @@ class Layer : public QAbstractNativeEventFilter {
     auto* b = new XButton(f, *this);
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
+    b->recent.fill(b->sent.topLeft());
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                             XCB_EVENT_MASK_KEY_PRESS};
+                             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
                       static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
                       static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
@@ -240,6 +244,15 @@ class Layer : public QAbstractNativeEventFilter {
   void Destroy(XButton* b) {
     windows_.erase(b->id);
     xcb_destroy_window(c_, b->id);
+    // An owned window that closes with the focus hands it to its owner, as the
+    // platform the program was made for does; left alone, the window manager
+    // keeps it, and keys do nothing until the user clicks a button.
+    if (b->id == focused_) {
+      focused_ = 0;
+      auto* owner = dynamic_cast<Form*>(b->form().Owner());
+      if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
+        qt::NativeWindow::Of(owner->Handle()).Raise(true);
+    }
     Release(b->face);
     delete b;
   }
@@ -318,6 +331,28 @@ class Layer : public QAbstractNativeEventFilter {
         if (!Blocked(*b)) input::CloseRequest(b->form());
         return true;
       }
+      case XCB_FOCUS_IN:
+      case XCB_FOCUS_OUT: {
+        // A grab (an open menu) takes the keyboard for a while; the focus stays.
+        auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(e);
+        if (ev->detail == XCB_NOTIFY_DETAIL_POINTER || ev->detail == XCB_NOTIFY_DETAIL_INFERIOR) return false;
+        if (kind == XCB_FOCUS_IN && Find(ev->event) != nullptr)
+          focused_ = ev->event;
+        else if (kind == XCB_FOCUS_OUT && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->event == focused_)
+          focused_ = 0;
+        return false;
+      }
+      case XCB_CONFIGURE_NOTIFY: {
+        // The window manager tells where it put the window in root
+        // coordinates with a synthetic notify (a real one of a reparented
+        // window is relative to its frame).
+        if ((e->response_type & 0x80) == 0) return false;
+        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+        XButton* b = Find(ev->window);
+        if (b == nullptr) return false;
+        Placed(*b, QPoint(ev->x, ev->y));
+        return true;
+      }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
       case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
       default: return false;
@@ -328,6 +363,17 @@ class Layer : public QAbstractNativeEventFilter {
   XButton* Find(xcb_window_t w) {
     auto it = windows_.find(w);
     return it == windows_.end() ? nullptr : it->second;
+  }
+
+  // Where the window manager put a window. A place the program sent, now or
+  // a few moves ago (a report that lags behind), is no news; any other place
+  // is the window manager's own, and the form follows it.
+  void Placed(XButton& b, QPoint at) {
+    if (at == b.sent.topLeft()) return;
+    for (const QPoint& p : b.recent)
+      if (p == at) return;
+    b.sent.moveTopLeft(at);
+    input::WindowMoved(b.form(), {at.x(), at.y()});
   }
 
   // A press, release, motion or key press on a button window.
@@ -352,7 +398,10 @@ class Layer : public QAbstractNativeEventFilter {
       case 3: button = MouseButton::Right, mask = XCB_BUTTON_MASK_3; break;
       default: return;  // wheel steps
     }
-    if (Blocked(b)) return;
+    if (Blocked(b)) {
+      if (kind == XCB_BUTTON_PRESS) qt::BringBackModal();
+      return;
+    }
     // The state is the one before the event: add or take away the button.
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
@@ -406,6 +455,10 @@ class Layer : public QAbstractNativeEventFilter {
     if (r.height() != b.sent.height()) mask |= XCB_CONFIG_WINDOW_HEIGHT, v[n++] = static_cast<uint32_t>(r.height());
     if (mask == 0) return;
     xcb_configure_window(c_, b.id, mask, v);
+    if (r.topLeft() != b.sent.topLeft()) {
+      b.recent[b.nextRecent] = b.sent.topLeft();
+      b.nextRecent = (b.nextRecent + 1) % b.recent.size();
+    }
     b.sent = r;
   }
 
@@ -508,6 +561,7 @@ class Layer : public QAbstractNativeEventFilter {
   int minKeycode_ = 8;
   size_t perCode_ = 1;
   uint32_t lastTime_ = XCB_CURRENT_TIME;
+  xcb_window_t focused_ = 0;  // the button window holding the keyboard focus
   xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0;
   std::vector<uint32_t> iconData_;
   std::string wmClass_;

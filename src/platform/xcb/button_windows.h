@@ -10,7 +10,8 @@
 // look as the windows' background, so exposes need no client; presses,
 // releases, motion, key presses and WM_DELETE_WINDOW -> ui::input, dropped
 // while a modal form or box shuts them out; bringing to the front -> a
-// stacking request and _NET_ACTIVE_WINDOW.
+// stacking request and _NET_ACTIVE_WINDOW; the focused window closing -> its
+// owner activated.
 #include <xcb/xcb.h>
 
 #include <memory>
