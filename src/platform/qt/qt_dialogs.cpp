@@ -503,7 +503,7 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
     // The arrows move a radio group's selection; up and down step a number
     // field's up-down.
     bool arrows = dynamic_cast<QRadioButton*>(o) != nullptr;
-    if (auto* e = dynamic_cast<Edit*>(ControlOf(o)); e != nullptr && e->upDown != nullptr)
+    if (auto* edit = dynamic_cast<Edit*>(ControlOf(o)); edit != nullptr && edit->upDown != nullptr)
       arrows = k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
     uint16_t vk = 0;
     switch (k->key()) {
