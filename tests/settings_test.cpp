@@ -1,5 +1,7 @@
 // LoadSettings and SaveSettings through the real creation and destruction of
 // the parent, on settings files kept in memory (and one on the disk).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -440,6 +442,48 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
                   "Increment=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n[Window]\nWidth=50\n"
                   "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
                   "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
+  }
+  system.files = &files;
+  SetUp();
+}
+
+TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    int increment;  // what the run reads
+  };
+  TempFolder dir("zorplin-settings-");
+  system.files = &HostSystem().Files();
+  const std::string ini = (dir / "zorplin.ini").string();
+  for (const Case& c : {
+           Case{"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, 1},
+           Case{"a read-only file",
+                [](const std::string& path) {
+                  Spit(path, Ini("[Options]\nIncrement=4\n"));
+                  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+                },
+                4},
+       }) {
+    SCOPED_TRACE(c.what);
+    desk.boxes.clear();
+    c.make(ini);
+    struct stat before {};
+    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+    NewApplication({(dir / "zorplin").string()});
+    EXPECT_EQ(Start().Increment, c.increment);
+    EXPECT_TRUE(desk.boxes.empty());
+    app.reset();
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, ini + " に書き込めません");
+    struct stat after {};
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    if (S_ISREG(after.st_mode)) EXPECT_EQ(Slurp(ini), Ini("[Options]\nIncrement=4\n"));
+    ::unlink(ini.c_str());
+    SetUp();
   }
   system.files = &files;
   SetUp();

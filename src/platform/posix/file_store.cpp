@@ -72,11 +72,14 @@ std::string Target(const std::string& path) {
 }  // namespace
 
 FileContents FileStore::Read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Opening a FIFO or a device must never wait: only a regular file is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Unreadable, {}};
   Descriptor d(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {FileState::Unreadable, {}};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {FileState::Unreadable, {}};
   FileContents c{FileState::Read, {}};
   c.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -97,6 +100,10 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
   struct stat old {};
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return false;
+  // A file without its owner's write bit is read-only for everyone, root
+  // included, as the read-only attribute is: the folder's rights would let a
+  // rename replace it.
+  if (exists && (old.st_mode & S_IWUSR) == 0) return false;
 
   std::string temp;
   int fd = -1;
