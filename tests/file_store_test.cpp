@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +79,30 @@ TEST_F(FileStoreTest, AFileWithoutItsOwnerWriteBitIsLeftAsItWas) {
   ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
   EXPECT_TRUE(store.Replace(ini, "new"));
   ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+  EXPECT_EQ(Slurp(ini), "new");
+}
+
+TEST_F(FileStoreTest, TheNextReplaceRemovesTempFilesOfProcessesThatNoLongerRun) {
+  pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string gone = std::to_string(dead), alive = std::to_string(::getppid());
+  // Left by interrupted saves of this file: the dead process's go.
+  for (std::string name : {"zorplin.ini.~" + gone + "-0", "zorplin.ini.~" + gone + "-17"}) Spit(temp / name, "x");
+  // Anything else stays: a running process's, another file's, names of
+  // another form.
+  const std::vector<std::string> kept = {"other.ini.~" + gone + "-0",    "zorplin.ini",
+                                         "zorplin.ini.~" + alive + "-0", "zorplin.ini.~" + gone,
+                                         "zorplin.ini.~" + gone + "-x",  "zorplin.ini.~x-0"};
+  for (const std::string& name : kept) Spit(temp / name, "x");
+  fs::create_directory(temp / ("zorplin.ini.~" + gone + "-5"));
+  std::vector<std::string> want = kept;
+  want.push_back("zorplin.ini.~" + gone + "-5");
+  std::sort(want.begin(), want.end());
+
+  EXPECT_TRUE(store.Replace(ini, "new"));
+  EXPECT_EQ(Names(), want);
   EXPECT_EQ(Slurp(ini), "new");
 }
 
