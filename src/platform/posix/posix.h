@@ -5,11 +5,12 @@
 // Maps: files -> whole-file reads and replaces through a temporary file,
 // fsync and rename (file_store.cpp); code page 932 -> glibc's iconv "CP932"
 // (codepage.cpp); the single-instance guard -> flock on a file in the user's
-// runtime folder (instance_guard.cpp); the executable's path ->
+// runtime folder, else in the home (instance_guard.cpp); the executable's path ->
 // /proc/self/exe; the environment -> getenv.
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/system.h"
 
@@ -49,8 +50,10 @@ class System : public ui::System {
   std::string ExecutablePath(const char* argv0) override;
   std::optional<std::string> Environment(const std::string& name) override;
 
-  // The user's runtime folder ($XDG_RUNTIME_DIR, else a private folder in /tmp).
-  static std::string RuntimeFolder();
+  // Where guards may live, best first: the user's runtime folder, then a
+  // folder of the program's in the XDG state and cache folders of the home.
+  // Only folders that are the user's and that no one else can write.
+  static std::vector<std::string> LockFolders();
 
  private:
   std::string lockFolder_;
