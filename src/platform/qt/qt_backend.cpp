@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTime>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/qt/state.h"
@@ -220,11 +221,32 @@ void QtBackend::MessageBox(const std::string& caption, const std::string& text, 
   box.exec();
 }
 
-bool QtBackend::DisplayAvailable() {
+std::string QtBackend::DisplayName(int argc, char** argv) {
+  // Read as Qt reads its options: "--x" is "-x", and an option's value is
+  // never taken for an option.
+  static constexpr std::string_view kWithValue[] = {"-name",        "-platform",      "-platformpluginpath",
+                                                    "-plugin",      "-platformtheme", "-qwindowgeometry",
+                                                    "-qwindowicon", "-qwindowtitle"};
+  std::string name;
+  for (int i = 1; i + 1 < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--")) arg.remove_prefix(1);
+    if (arg == "-display")
+      name = argv[++i];
+    else if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue))
+      ++i;
+  }
+  if (name.empty())
+    if (const char* d = std::getenv("DISPLAY")) name = d;
+  return name;
+}
+
+bool QtBackend::DisplayAvailable(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0) return true;
+  std::string name = DisplayName(argc, argv);
   int screen = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screen);
+  xcb_connection_t* c = xcb_connect(name.empty() ? nullptr : name.c_str(), &screen);
   bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
   if (c != nullptr) xcb_disconnect(c);
   return ok;
