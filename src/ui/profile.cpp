@@ -195,6 +195,16 @@ void EndLastLine(std::string& out, std::string_view file, const Line& l, std::st
   out.append(eol);
 }
 
+// A value that ends in a lone lead byte (bytes kept as the file held them)
+// is closed by a NUL, so that it cannot take the line break for its pair.
+void AppendValue(std::string& out, std::string_view value, Encoding e) {
+  out.append(value);
+  size_t last = value.size();
+  for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) last = i;
+  if (e == Encoding::Ansi && last + 1 == value.size() && IsAnsiLeadByte(static_cast<unsigned char>(value[last])))
+    out.push_back('\0');
+}
+
 }  // namespace
 
 std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key, Encoding e) {
@@ -215,9 +225,14 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
 
 std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
                 Encoding e) {
-  // A value never carries a line into the file.
-  size_t cut = value.find_first_of(std::string_view("\r\n\0", 3));
-  if (cut != std::string_view::npos) value = value.substr(0, cut);
+  // A value never carries a line into the file; a line break that is the
+  // second byte of a pair is no line break.
+  for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) {
+    if (CharLength(value.substr(i), e) == 1 && (value[i] == '\r' || value[i] == '\n' || value[i] == '\0')) {
+      value = value.substr(0, i);
+      break;
+    }
+  }
   // The system drops the blanks at the start of a value it writes.
   value = value.substr(Trim(value, {0, value.size()}, e).begin);
   section = Name(section, e);
@@ -235,7 +250,7 @@ std::string Put(std::string_view file, std::string_view section, std::string_vie
     out.append(file.substr(0, l.begin));
     out.append(KeyOf(file, l, e).name.In(file));
     out.push_back('=');
-    out.append(value);
+    AppendValue(out, value, e);
     out.append(file.substr(l.end));
     return out;
   }
@@ -245,7 +260,7 @@ std::string Put(std::string_view file, std::string_view section, std::string_vie
     if (l.next == l.end) EndLastLine(out, file, l, eol, e);
     out.append(key);
     out.push_back('=');
-    out.append(value);
+    AppendValue(out, value, e);
     out.append(eol);
     out.append(file.substr(l.next));
     return out;
@@ -258,7 +273,7 @@ std::string Put(std::string_view file, std::string_view section, std::string_vie
   out.append(eol);
   out.append(key);
   out.push_back('=');
-  out.append(value);
+  AppendValue(out, value, e);
   out.append(eol);
   return out;
 }
