@@ -207,7 +207,7 @@ std::optional<std::string> WriteProfileString(const CodePage& ansi, std::string_
                                               std::string_view key, std::string_view value) {
   ProfileText t = ProfileText::Of(file);
   if (!t.keepable) return std::nullopt;
-  t.body = profile::Put(t.body, InText(ansi, t, section), InText(ansi, t, key), InText(ansi, t, value), EncodingOf(t));
+  profile::PutInPlace(t.body, InText(ansi, t, section), InText(ansi, t, key), InText(ansi, t, value), EncodingOf(t));
   return t.Bytes();
 }
 
@@ -252,16 +252,18 @@ bool IniFile::Apply(Update& u, std::string_view section, std::string_view ident,
   const CodePage& ansi = system_.Ansi();
   ProfileText& t = u.text;
   std::string s = InText(ansi, t, ansi.ToAnsi(section)), k = InText(ansi, t, ansi.ToAnsi(ident));
-  std::optional<std::string> stored = profile::Find(t.body, s, k, EncodingOf(t));
-  // A value read and not changed keeps its bytes, even those that are no
-  // characters and read as U+FFFD, or characters the code page lacks.
-  bool same = false;
-  if (stored) {
-    std::string asAnsi = t.form == ProfileText::Form::Ansi ? *stored : ansi.ToAnsi(*stored);
-    same = asAnsi.size() <= kMaxValueBytes && ansi.FromAnsi(UnescapeLineBreaks(asAnsi)) == value;
-  }
-  t.body =
-      profile::Put(t.body, s, k, same ? *stored : InText(ansi, t, ansi.ToAnsi(EscapeLineBreaks(value))), EncodingOf(t));
+  profile::PutInPlace(
+      t.body, s, k,
+      [&](const std::optional<std::string>& stored) {
+        // A value read and not changed keeps its bytes, even those that are
+        // no characters and read as U+FFFD, or characters the code page lacks.
+        if (stored) {
+          std::string asAnsi = t.form == ProfileText::Form::Ansi ? *stored : ansi.ToAnsi(*stored);
+          if (asAnsi.size() <= kMaxValueBytes && ansi.FromAnsi(UnescapeLineBreaks(asAnsi)) == value) return *stored;
+        }
+        return InText(ansi, t, ansi.ToAnsi(EscapeLineBreaks(value)));
+      },
+      EncodingOf(t));
   u.state = FileState::Read;
   return true;
 }
