@@ -13,6 +13,7 @@ the X server's and window manager's growth in memory per window are reported.
 import argparse
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -37,10 +38,17 @@ def run(binary, cap):
         x, y = display.geometry(main).centre
         t0 = time.monotonic()
         display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
-        harness.wait_until(lambda: display.windows("Zorplin"), TIMEOUT, interval=0.05, what="the box")
+        def box_shown():
+            # A desktop busy with thousands of new windows may not answer a query in time.
+            try:
+                return display.windows("Zorplin")
+            except subprocess.TimeoutExpired:
+                return None
+        harness.wait_until(box_shown, TIMEOUT, interval=0.05, what="the box")
         boxed = time.monotonic() - t0
         settled = settle(pids, time.monotonic()) - t0
-        clones = len(display.windows("Zorplin Clone"))
+        clones = len(display.run(["xdotool", "search", "--onlyvisible", "--name", "^Zorplin Clone$"],
+                                 timeout=TIMEOUT).stdout.split())
         return {"clones": clones, "box_s": boxed, "settled_s": max(boxed, settled),
                 "server_kib_per_window": (rss_kib(server) - server0) / max(1, clones),
                 "wm_kib_per_window": (rss_kib(wm) - wm0) / max(1, clones),

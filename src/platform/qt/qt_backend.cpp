@@ -221,6 +221,13 @@ void QtBackend::MessageBox(const std::string& caption, const std::string& text, 
   box.exec();
 }
 
+// An X server keeps about 200 KiB for every window a window manager manages,
+// and the window manager's work per new window grows with their number: one
+// runaway press left the desktop usable again with the box shown after 12 s
+// at 1,000 windows, but only after 6 minutes at 2,000, and at 10,000 the
+// server took 2 GB (bench/runaway_bench.py, Xvfb and openbox).
+size_t QtBackend::WindowLimit() { return 1000; }
+
 std::string QtBackend::DisplayName(int argc, char** argv) {
   // Read as Qt reads its options: "--x" is "-x", and an option's value is
   // never taken for an option.

@@ -45,6 +45,7 @@ class QtBackend : public Backend {
   Size ScreenSize() override;
   Rect WorkArea() override;
   int PixelsPerInch() override;
+  size_t WindowLimit() override;
   TimeOfDay LocalTime() override;
   Point CursorPos() override;
   void SetCursorPos(Point p) override;
