@@ -193,6 +193,10 @@ class Model : public Family {
     // Hiding and showing go to the whole family.
     for (TCloneForm* c : clones)
       if (c->Visible() != parent->Visible()) o << "clone " << c->Tag() << " is not shown as the parent is; ";
+    // No button is smaller than the smallest size.
+    for (ui::Form* f : Windows())
+      if (f->Width() < kMinButtonWidth || f->Height() < kMinButtonHeight)
+        o << f->Name() << " is " << f->Width() << " by " << f->Height() << "; ";
     // A shuffle places every window that fits inside the work area.
     if (s.act == Act::Menu && Command(s) == std::string(kShuffle)) {
       ui::Rect work = desk.workArea;
