@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
@@ -391,13 +392,26 @@ TEST_F(Settings, AUtf16FileIsReadAndWrittenInUtf16) {
     EXPECT_EQ(utf8(back), inUtf8);
     EXPECT_NE(back.find(u"\r\nText=テスト☃𝄞\r\nName=ＭＳ Ｐゴシック\r\n"), std::u16string::npos);
   }
-  // Half a unit at the end: read, but never written in another encoding.
-  const std::string odd = utf16(text, false) + "x";
-  StartWith(odd);
-  EXPECT_EQ(parent->Increment, 4);
-  EXPECT_EQ(End(), odd);
-  ASSERT_EQ(desk.boxes.size(), 1u);
-  EXPECT_EQ(desk.boxes[0].text, std::string(kIni) + " に書き込めません");
+  // Files whose encoding a write cannot keep: read as far as they can be, but
+  // never written in another encoding.
+  auto utf32 = [](const std::string& ascii, bool big) {
+    std::string out = big ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+    for (char c : ascii) out += big ? std::string{'\0', '\0', '\0', c} : std::string{c, '\0', '\0', '\0'};
+    return out;
+  };
+  for (const auto& [what, file, increment] : std::vector<std::tuple<const char*, std::string, int>>{
+           {"half a unit at the end", utf16(text, false) + "x", 4},
+           {"UTF-32LE", utf32("[Options]\r\nIncrement=4\r\n", false), 1},
+           {"UTF-32BE", utf32("[Options]\r\nIncrement=4\r\n", true), 1},
+       }) {
+    SCOPED_TRACE(what);
+    desk.boxes.clear();
+    StartWith(file);
+    EXPECT_EQ(parent->Increment, increment);
+    EXPECT_EQ(End(), file);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, std::string(kIni) + " に書き込めません");
+  }
 }
 
 TEST_F(Settings, AValueReadAndNotChangedIsWrittenBackAsItsBytes) {

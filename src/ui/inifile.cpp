@@ -170,6 +170,12 @@ std::string AsRead(const CodePage& ansi, const ProfileText& t, const std::string
 }  // namespace
 
 ProfileText ProfileText::Of(std::string_view file) {
+  // UTF-32, which the profile functions do not know: whatever they would make
+  // of it, a write would mix another encoding into it.
+  for (std::string_view bom : {std::string_view("\xFF\xFE\0\0", 4), std::string_view("\0\0\xFE\xFF", 4)})
+    if (file.starts_with(bom))
+      return {bom[0] == '\0' ? Form::Ansi : Form::Utf16Le,
+              bom[0] == '\0' ? std::string(file) : FromUtf16(file.substr(2), false), false};
   if (file.starts_with(kUtf8Bom)) return {Form::Utf8, std::string(file.substr(kUtf8Bom.size()))};
   for (bool big : {false, true}) {
     if (!file.starts_with(big ? kUtf16BeBom : kUtf16LeBom)) continue;

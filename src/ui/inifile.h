@@ -69,7 +69,7 @@ struct ProfileText {
   Form form = Form::Ansi;
   std::string body;  // after the byte order mark
   // False for a file that cannot be written back in its own encoding (UTF-16
-  // of an odd number of bytes): it is read, never written.
+  // of an odd number of bytes, UTF-32): it is read, never written.
   bool keepable = true;
 
   static ProfileText Of(std::string_view file);
