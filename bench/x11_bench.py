@@ -80,8 +80,9 @@ def settle(pids, since):
 
 
 class Subject:
-    def __init__(self, name, argv, main_name, xwatch, files=None, increment=1):
+    def __init__(self, name, argv, main_name, xwatch, files=None, increment=1, env=None):
         self.name = name
+        self.env = env
         self.argv = argv
         self.main_name = main_name
         self.xwatch = xwatch
@@ -98,7 +99,7 @@ class Subject:
         # Start-up: exec until the window manager lists the parent.
         watch = self.watch(display, 1)
         t0 = time.monotonic()
-        process = display.launch([exe, *self.argv[1:]], folder).process
+        process = display.launch([exe, *self.argv[1:]], folder, env=self.env).process
         result["startup_s"] = self.finish(watch) - t0
         pids = [process.pid, server, wm]
         settle(pids, time.monotonic())
@@ -242,8 +243,10 @@ def main(argv):
     # clone is one Space key-down.
     increment = BATCH if args.mode == "press" else 1
     ini = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % increment}
+    # The families run past the X11 window cap, so the program is allowed its own limit.
     subjects = [Subject("program", [args.zorplin], "Zorplin Main", args.xwatch,
-                        files=ini if increment > 1 else None, increment=increment),
+                        files=ini if increment > 1 else None, increment=increment,
+                        env={"ZORPLIN_WINDOW_CAP": "10000"}),
                 Subject("baseline", [args.baseline, str(width), str(height), str(increment)],
                         "Baseline Main", args.xwatch, increment=increment)]
     runs = {"program": [], "baseline": [], "xeyes_startup_s": [], "qt_floor_startup_s": []}

@@ -36,7 +36,7 @@ TEST(ProfileText, ReadsAsTheSystemDoes) {
 
 TEST(ProfileText, WritesOneLineAndKeepsEveryOther) {
   for (const WriteCase& c : WriteCases()) {
-    std::string got = ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value);
+    std::string got = ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value).value();
     EXPECT_EQ(got, c.want) << c.what;
     // What was written reads back without the blanks around it.
     size_t first = c.value.find_first_not_of(" \t");
@@ -51,7 +51,7 @@ TEST(ProfileText, WritesOneLineAndKeepsEveryOther) {
 TEST(ProfileText, ValuesNeverCarryALineIntoTheFile) {
   // Line breaks are escaped before the text layer; one that still gets there
   // ends the value rather than starting a line.
-  std::string got = ui::WriteProfileString(Ansi(), "[S]\r\n", "S", "K", "a\r\n[T]\r\nX=1");
+  std::string got = ui::WriteProfileString(Ansi(), "[S]\r\n", "S", "K", "a\r\n[T]\r\nX=1").value();
   EXPECT_EQ(got, "[S]\r\nK=a\r\n");
   for (const char* text : {"a\r\nb", "\r\n", "a\nb\rc", "x\x10y", "\x10r", "end\n"}) {
     std::string stored = ui::EscapeLineBreaks(text);
@@ -74,7 +74,7 @@ TEST(ProfileText, AWriteChangesNoOtherKey) {
   for (const Case& c :
        {Case{"[S]\nA=\x83", "[S]\nA=\x83\0\nK=v\n"s}, Case{"[S]\r\nA=\x83", "[S]\r\nA=\x83\0\r\nK=v\r\n"s},
         Case{"[S]\rA=\x83\x41", "[S]\rA=\x83\x41\rK=v\r"}}) {
-    std::string got = ui::WriteProfileString(Ansi(), c.file, "S", "K", "v");
+    std::string got = ui::WriteProfileString(Ansi(), c.file, "S", "K", "v").value();
     EXPECT_EQ(Hex(got), Hex(c.want));
     EXPECT_EQ(ui::ReadProfileString(Ansi(), got, "S", "A"), ui::ReadProfileString(Ansi(), c.file, "S", "A"));
     EXPECT_EQ(ui::ReadProfileString(Ansi(), got, "S", "K"), "v");

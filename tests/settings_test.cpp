@@ -1,8 +1,11 @@
 // LoadSettings and SaveSettings through the real creation and destruction of
 // the parent, on settings files kept in memory (and one on the disk).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "tests/fixture.h"
 #include "tests/temp_folder.h"
@@ -106,15 +109,21 @@ TEST_F(Settings, WithoutAFileTheCreationValuesHoldAndTheFirstExitWritesThemAll) 
   EXPECT_TRUE(desk.boxes.empty());
 }
 
-TEST_F(Settings, EveryReadAndEveryWriteGoesToTheFile) {
+TEST_F(Settings, EveryReadGoesToTheFileAndASaveReplacesItOnce) {
   Start();
   // Eighteen keys are read, each from the file itself.
   EXPECT_EQ(files.reads, 18);
   files.reads = 0;
-  End();
-  // Twenty-one keys are written, each a whole replace of the file.
-  EXPECT_EQ(files.writes, 21);
-  EXPECT_EQ(files.reads, 21);
+  // The twenty-one keys of a save are one read and one replacement of the
+  // file, which holds what writing them one by one gives (kFresh).
+  EXPECT_EQ(End(), kFresh);
+  EXPECT_EQ(files.writes, 1);
+  EXPECT_EQ(files.reads, 1);
+  files.files[kIni] = kFresh;
+  Start();
+  files.writes = 0;
+  EXPECT_EQ(End(), kFresh);
+  EXPECT_EQ(files.writes, 1);
 }
 
 TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
@@ -328,30 +337,132 @@ TEST_F(Settings, ClosingDuringTheBlinkSavesTheColoursTheBlinkRestores) {
   EXPECT_EQ(Key(saved, "Fonts", "Color"), ui::IntToStr(static_cast<int32_t>(text)));
 }
 
-TEST_F(Settings, AWriteThatFailsStopsTheSaveAndKeepsWhatWasWritten) {
-  files.files[kIni] =
+TEST_F(Settings, ASaveThatCannotBeWrittenLeavesTheFileAsItWasWithOneBox) {
+  const std::string old =
       Ini("[Zorplin]\nVersion=old\nUpdates=old\nProduct=old\n[Fonts]\nText=old\nName=old\nColor=255\nCharset=1\n"
           "[Window]\nWidth=70\n");
+  files.files[kIni] = old;
   Start();
   // Every value differs from the file's now.
   parent->Button->SetCaption("new");
   ui::Font f = parent->GetFont();
   f.name = "NewFace";
-  f.color = 0;
-  f.charset = 0;
   parent->SetFont(f);
   parent->SetWidth(77);
-  files.writesLeft = 5;  // Version, Updates, Product, Text and Name
-  std::string saved = End();
+  files.writesLeft = 0;
+  EXPECT_EQ(End(), old);
   ASSERT_EQ(desk.boxes.size(), 1u);
   EXPECT_EQ(desk.boxes[0].text, std::string(kIni) + " に書き込めません");
-  EXPECT_EQ(Key(saved, "Zorplin", "Version"), "3.11");
-  EXPECT_EQ(Key(saved, "Fonts", "Text"), "new");
-  EXPECT_EQ(Key(saved, "Fonts", "Name"), "NewFace");
-  EXPECT_EQ(Key(saved, "Fonts", "Color"), "255");
-  EXPECT_EQ(Key(saved, "Fonts", "Charset"), "1");
-  EXPECT_EQ(Key(saved, "Window", "Width"), "70");
-  EXPECT_EQ(Key(saved, "Options", "Leave"), "(absent)");
+}
+
+// UTF-16 with its byte order mark, as the profile functions read and write
+// it: the same run on the same text in UTF-8 leaves the same text, nothing of
+// another encoding is mixed in, and a character the code page lacks stays.
+TEST_F(Settings, AUtf16FileIsReadAndWrittenInUtf16) {
+  const std::u16string text = u"[Options]\r\nIncrement=4\r\n[Fonts]\r\nText=テスト☃𝄞\r\n";
+  auto utf16 = [](const std::u16string& t, bool big) {
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : t) {
+      char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  auto utf8 = [](const std::u16string& t) {
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+      char32_t c = t[i];
+      if (c >= 0xD800 && c < 0xDC00) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (c < 0x10000) {
+        out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+      } else {
+        out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+    }
+    return out;
+  };
+  // Strictly: every unit of the file, surrogates in pairs.
+  auto units = [](const std::string& file, bool big) {
+    std::u16string t;
+    for (size_t i = 2; i + 1 < file.size(); i += 2) {
+      auto b = [&](size_t k) { return static_cast<char16_t>(static_cast<unsigned char>(file[k])); };
+      t += big ? static_cast<char16_t>(b(i) << 8 | b(i + 1)) : static_cast<char16_t>(b(i + 1) << 8 | b(i));
+    }
+    return t;
+  };
+
+  StartWith("\xEF\xBB\xBF" + utf8(text));
+  const std::string inUtf8 = End().substr(3);
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big endian" : "little endian");
+    TMainForm& p = StartWith(utf16(text, big));
+    EXPECT_EQ(p.Increment, 4);
+    EXPECT_EQ(p.Button->Caption(), "テスト??");
+    std::string saved = End();
+    EXPECT_TRUE(desk.boxes.empty());
+    ASSERT_EQ(saved.size() % 2, 0u);
+    EXPECT_EQ(saved.substr(0, 2), big ? "\xFE\xFF" : "\xFF\xFE");
+    std::u16string back = units(saved, big);
+    EXPECT_EQ(utf16(back, big), saved);
+    EXPECT_EQ(utf8(back), inUtf8);
+    EXPECT_NE(back.find(u"\r\nText=テスト☃𝄞\r\nName=ＭＳ Ｐゴシック\r\n"), std::u16string::npos);
+  }
+  // Files whose encoding a write cannot keep: read as far as they can be, but
+  // never written in another encoding.
+  auto utf32 = [](const std::string& ascii, bool big) {
+    std::string out = big ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+    for (char c : ascii) out += big ? std::string{'\0', '\0', '\0', c} : std::string{c, '\0', '\0', '\0'};
+    return out;
+  };
+  for (const auto& [what, file, increment] : std::vector<std::tuple<const char*, std::string, int>>{
+           {"half a unit at the end", utf16(text, false) + "x", 4},
+           {"UTF-32LE", utf32("[Options]\r\nIncrement=4\r\n", false), 1},
+           {"UTF-32BE", utf32("[Options]\r\nIncrement=4\r\n", true), 1},
+       }) {
+    SCOPED_TRACE(what);
+    desk.boxes.clear();
+    StartWith(file);
+    EXPECT_EQ(parent->Increment, increment);
+    EXPECT_EQ(End(), file);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, std::string(kIni) + " に書き込めません");
+  }
+}
+
+TEST_F(Settings, AValueReadAndNotChangedIsWrittenBackAsItsBytes) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* caption;  // what the face shows
+    std::string line;     // the Text line after a run that changed nothing
+  };
+  for (const Case& c : {
+           // 83 0D is a pair: the line ends at the LF.
+           Case{"a lead byte before the CR", "[Fonts]\r\nText=AB\x83\r\nName=Arial\r\n", "AB\uFFFD", "Text=AB\x83\r\n"},
+           Case{"bytes that are no characters", "[Fonts]\r\nText=\x80\xA0\xFD!\r\nName=Arial\r\n",
+                "\uFFFD\uFFFD\uFFFD!", "Text=\x80\xA0\xFD!\r\n"},
+           // A NUL keeps the lone lead byte from pairing with the line break.
+           Case{"a lead byte before a NUL", std::string("[Fonts]\r\nText=AB\x83\0x\r\nName=Arial\r\n", 34), "AB\uFFFD",
+                std::string("Text=AB\x83\0\r\n", 11)},
+           Case{"a UTF-8 character the code page lacks", "\xEF\xBB\xBF[Fonts]\r\nText=☃\r\nName=Arial\r\n", "?",
+                "Text=☃\r\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(StartWith(c.file).Button->Caption(), c.caption);
+    std::string saved = End();
+    EXPECT_NE(saved.find("\r\n" + c.line + "Name=Arial\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(Key(saved, "Fonts", "Name"), "Arial");
+    // A value the program changed is its own, in the file's encoding.
+    StartWith(c.file).Button->SetCaption(std::string(c.caption) + "!");
+    EXPECT_EQ(Key(End(), "Fonts", "Text"), Ansi().ToAnsi(std::string(c.caption) + "!"));
+  }
+  EXPECT_TRUE(desk.boxes.empty());
 }
 
 TEST_F(Settings, LinesTheProgramDoesNotOwnSurviveByteForByte) {
@@ -461,6 +572,48 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
                   "Increment=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n[Window]\nWidth=50\n"
                   "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
                   "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
+  }
+  system.files = &files;
+  SetUp();
+}
+
+TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    int increment;  // what the run reads
+  };
+  TempFolder dir("zorplin-settings-");
+  system.files = &HostSystem().Files();
+  const std::string ini = (dir / "zorplin.ini").string();
+  for (const Case& c : {
+           Case{"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, 1},
+           Case{"a read-only file",
+                [](const std::string& path) {
+                  Spit(path, Ini("[Options]\nIncrement=4\n"));
+                  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+                },
+                4},
+       }) {
+    SCOPED_TRACE(c.what);
+    desk.boxes.clear();
+    c.make(ini);
+    struct stat before {};
+    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+    NewApplication({(dir / "zorplin").string()});
+    EXPECT_EQ(Start().Increment, c.increment);
+    EXPECT_TRUE(desk.boxes.empty());
+    app.reset();
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, ini + " に書き込めません");
+    struct stat after {};
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    if (S_ISREG(after.st_mode)) EXPECT_EQ(Slurp(ini), Ini("[Options]\nIncrement=4\n"));
+    ::unlink(ini.c_str());
+    SetUp();
   }
   system.files = &files;
   SetUp();

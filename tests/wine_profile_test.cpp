@@ -131,7 +131,7 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
     const WriteCase& c = writes[i];
     fs::path theirs = dir / ("w" + std::to_string(i) + ".ini"), ours = dir / ("o" + std::to_string(i) + ".ini");
     if (c.file) Spit(theirs, *c.file);
-    Spit(ours, ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value));
+    Spit(ours, ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value).value());
     cmds << "W\t" << Hex(WinPath(theirs)) << "\t" << Hex(c.section) << "\t" << Hex(c.key) << "\t" << Hex(c.value)
          << "\n";
     read(theirs, c.section, c.key);
@@ -205,12 +205,12 @@ TEST(WineProfile, ReadsAndWritesMatchTheWin32ProfileFunctions) {
     // It stands in the same place among the same lines.
     std::string theirFile = Slurp(dir / ("w" + std::to_string(i) + ".ini"));
     std::string ourFile = Slurp(dir / ("o" + std::to_string(i) + ".ini"));
-    const std::string bom = "\xef\xbb\xbf";
-    bool utf8 = ourFile.starts_with(bom);
-    EXPECT_EQ(theirFile.starts_with(bom), utf8) << c.what;
-    if (utf8) theirFile.erase(0, bom.size()), ourFile.erase(0, bom.size());
+    EXPECT_EQ(ourFile, c.want) << c.what;
+    // Lines compare as text, after the byte order mark.
+    for (std::string* f : {&theirFile, &ourFile}) {
+      if (f->starts_with("\xef\xbb\xbf") || f->starts_with("\xff\xfe")) *f = ui::ProfileText::Of(*f).body;
+    }
     EXPECT_EQ(LinesOf(theirFile), Rebuilt(ourFile)) << c.what;
-    EXPECT_EQ(ourFile, utf8 ? c.want.substr(bom.size()) : c.want) << c.what;
   }
 }
 

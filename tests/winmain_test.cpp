@@ -63,24 +63,32 @@ TEST_F(WinMainTest, RunsUntilTheParentClosesThenLetsTheGuardGo) {
   EXPECT_TRUE(Guard()->Acquire(kInstanceMutexName));
 }
 
-TEST_F(WinMainTest, TheEnvironmentMayLowerTheWindowCapButNeverRaiseIt) {
+TEST_F(WinMainTest, TheCapIsThePlatformsUnlessTheEnvironmentSetsOneUpToTheProgramsOwn) {
   struct Case {
+    size_t platform;    // the desktop's window limit
     const char* value;  // nullptr: unset
     size_t cap;
   };
-  for (const Case& c : {Case{nullptr, 10000}, Case{"5", 5}, Case{"9999", 9999}, Case{"10001", 10000}, Case{"0", 10000},
-                        Case{"-3", 10000}, Case{"7x", 10000}, Case{"", 10000}}) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
+  const size_t none = SIZE_MAX;
+  for (const Case& c :
+       {Case{none, nullptr, 10000}, Case{none, "5", 5}, Case{none, "9999", 9999}, Case{none, "10001", 10000},
+        Case{none, "0", 10000}, Case{none, "-3", 10000}, Case{none, "7x", 10000}, Case{none, "", 10000},
+        Case{3000, nullptr, 3000}, Case{3000, "12", 12}, Case{3000, "5000", 5000}, Case{3000, "10000", 10000},
+        Case{3000, "10001", 3000}, Case{3000, "-1", 3000}, Case{20000, nullptr, 10000}}) {
+    SCOPED_TRACE(std::to_string(c.platform) + ", " + (c.value ? c.value : "(unset)"));
+    desk.windowLimit = c.platform;
+    Restart();
+    app->title.clear();
+    app->helpFile.clear();
     if (c.value != nullptr) system.environment["ZORPLIN_WINDOW_CAP"] = c.value;
     auto guard = Guard();
     desk.steps.push_back([&] { Choose(MainForm(), kCloseAll); });
     EXPECT_EQ(WinMain(*app, *guard), 0);
     EXPECT_EQ(app->windowCap, c.cap);
     system.environment.clear();
-    Restart();
-    app->title.clear();
-    app->helpFile.clear();
   }
+  desk.windowLimit = SIZE_MAX;
+  Restart();
 }
 
 TEST_F(WinMainTest, TheSessionsEndClosesEverythingAndSavesEvenFromADialog) {

@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if ((platform == nullptr || *platform == '\0') && std::getenv("WAYLAND_DISPLAY") != nullptr)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!platform::qt::QtBackend::DisplayAvailable()) {
+  if (!platform::qt::QtBackend::DisplayAvailable(argc, argv)) {
     std::fprintf(stderr,
-                 "zorplin: no X display to show the buttons on (DISPLAY=%s).\n"
+                 "zorplin: no X display to show the buttons on (%s).\n"
                  "Start it from a desktop session, or use scripts/run.sh, which starts a virtual display.\n",
-                 std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+                 platform::qt::QtBackend::DisplayName(argc, argv).c_str());
     return 2;
   }
 

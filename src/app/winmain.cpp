@@ -15,14 +15,18 @@ namespace zorplin {
 
 namespace {
 
-// A desktop that holds fewer windows, or a test that wants to reach the cap
-// quickly, may lower it; it is never raised.
-void LowerWindowCap(ui::Application& app) {
+// The platform's cap stands unless the user says otherwise: a test that wants
+// to reach it quickly, or a desktop that holds fewer windows, lowers it; a
+// desktop that holds more, or a benchmark of large families, raises it, but
+// never past the program's own limit.
+void SetWindowCap(ui::Application& app) {
   std::optional<std::string> cap = app.System().Environment("ZORPLIN_WINDOW_CAP");
   if (!cap) return;
   char* end = nullptr;
   unsigned long long n = std::strtoull(cap->c_str(), &end, 10);
-  if (end != cap->c_str() && *end == '\0' && n > 0 && n < app.windowCap) app.windowCap = static_cast<size_t>(n);
+  if (end != cap->c_str() && *end == '\0' && (*cap)[0] >= '0' && (*cap)[0] <= '9' && n > 0 &&
+      n <= ui::Application::kMaxWindows)
+    app.windowCap = static_cast<size_t>(n);
 }
 
 }  // namespace
@@ -31,7 +35,7 @@ int WinMain(ui::Application& app, ui::InstanceGuard& guard) {
   // Taking the guard is one atomic step, so two starts at the same instant
   // cannot both get past it.
   if (!guard.Acquire(kInstanceMutexName)) return 1;
-  LowerWindowCap(app);
+  SetWindowCap(app);
   try {
     app.title = "Zorplin";
     app.helpFile = "Zorplin.hlp";

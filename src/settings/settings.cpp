@@ -1,5 +1,5 @@
 // LoadSettings and SaveSettings of the parent window: the settings file
-// beside the executable, one key at a time.
+// beside the executable, read one key at a time, written in one update.
 #include <algorithm>
 #include <array>
 
@@ -72,8 +72,12 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::SaveSettings() {
+  // The keys go to the file in one replacement: a large file is written once,
+  // not once per key, and a failure leaves it as it was.
   ui::IniFile ini(IniFileName);
+  ini.BeginUpdate();
   for (const Key& k : settings::kKeys) Write(ini, k, k.current(*this));
+  ini.UpdateFile();
 }
 
 }  // namespace zorplin

@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "ui/backend.h"
@@ -16,6 +17,7 @@ Application::Application(Backend& backend, std::vector<std::string> args)
     : Component(nullptr), backend_(backend), args_(std::move(args)) {
   assert(g_app == nullptr);
   if (args_.empty()) args_.push_back({});
+  windowCap = std::min(windowCap, backend_.WindowLimit());
   g_app = this;
 }
 

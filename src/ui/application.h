@@ -80,9 +80,12 @@ class Application : public Component {
   std::string ParamStr(int i) const;
   std::string ExeName() const { return ParamStr(0); }
 
-  // Native windows alive now, and the most the program may hold at once.
+  // Native windows alive now, and the most the program may hold at once:
+  // kMaxWindows (the per-process limit of the platform the program was
+  // designed for), or the backend's lower WindowLimit.
   size_t LiveWindows() const { return liveWindows_; }
-  size_t windowCap = 10000;
+  static constexpr size_t kMaxWindows = 10000;
+  size_t windowCap = kMaxWindows;
 
   // The innermost form now running ShowModal, if any.
   Form* ModalForm() const { return modalForms_.empty() ? nullptr : modalForms_.back(); }

@@ -6,6 +6,7 @@
 // ui/input.h. The system services (files, code page, guard, process) come
 // from the System object the backend is given, which backends on the same
 // operating system share.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ class Backend {
   virtual void SetForeground(Form* f) = 0;  // nullptr: the application itself
 
   virtual TextExtent MeasureText(const Font& font, const std::string& text) = 0;
+
+  // The most native windows this desktop holds while its window manager and
+  // server stay usable; the application's cap is never above it.
+  virtual size_t WindowLimit() { return SIZE_MAX; }
 
   // Native windows.
   virtual NativeHandle CreateNativeWindow(Form& f) = 0;

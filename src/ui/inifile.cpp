@@ -31,8 +31,6 @@ std::string_view CutStored(std::string_view stored, size_t max) {
 
 }  // namespace
 
-IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), App().System()) {}
-
 std::string EscapeLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -67,36 +65,181 @@ std::string UnescapeLineBreaks(std::string_view stored) {
   return out;
 }
 
-std::optional<std::string> ReadProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
-                                             std::string_view key) {
-  std::optional<std::string> v;
-  if (file.starts_with(kUtf8Bom)) {
-    // The value comes as the system's functions hand it on, in its code page.
-    v = profile::Find(file.substr(kUtf8Bom.size()), ansi.FromAnsi(section), ansi.FromAnsi(key),
-                      profile::Encoding::Utf8);
-    if (v) v = ansi.ToAnsi(*v);
+namespace {
+
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   } else {
-    v = profile::Find(file, section, key);
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
-  if (v && v->size() > IniFile::kMaxValueBytes) v = std::string(CutStored(*v, IniFile::kMaxValueBytes));
+}
+
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+  auto unit = [&](size_t i) {
+    auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    return bigEndian ? b(i) << 8 | b(i + 1) : b(i + 1) << 8 | b(i);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  size_t n = bytes.size() / 2 * 2;
+  for (size_t i = 0; i < n; i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 2 < n) {
+      uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, u);  // a lone surrogate too, in its three-byte form
+  }
+  return out;
+}
+
+// The inverse of FromUtf16; nullopt for bytes that are no such text.
+std::optional<std::string> ToUtf16(std::string_view s, bool bigEndian) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  auto put = [&](uint32_t u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  };
+  for (size_t i = 0; i < s.size();) {
+    auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(s[k])); };
+    uint32_t c = b(i);
+    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return std::nullopt;
+    if (n > 1) {
+      c &= 0x7F >> n;
+      for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return std::nullopt;
+        c = c << 6 | (b(i + k) & 0x3F);
+      }
+      if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF))) return std::nullopt;
+    }
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+    i += n;
+  }
+  return out;
+}
+
+profile::Encoding EncodingOf(const ProfileText& t) {
+  return t.form == ProfileText::Form::Ansi ? profile::Encoding::Ansi : profile::Encoding::Utf8;
+}
+
+// A name or value in code page 932 as the text holds it.
+std::string InText(const CodePage& ansi, const ProfileText& t, std::string_view text) {
+  return t.form == ProfileText::Form::Ansi ? std::string(text) : ansi.FromAnsi(text);
+}
+
+// The stored value of a key in the text's own encoding.
+std::optional<std::string> FindStored(const CodePage& ansi, const ProfileText& t, std::string_view section,
+                                      std::string_view key) {
+  return profile::Find(t.body, InText(ansi, t, section), InText(ansi, t, key), EncodingOf(t));
+}
+
+// A stored value as a read hands it on: in code page 932 and at most
+// kMaxValueBytes long.
+std::string AsRead(const CodePage& ansi, const ProfileText& t, const std::string& stored) {
+  std::string v = t.form == ProfileText::Form::Ansi ? stored : ansi.ToAnsi(stored);
+  if (v.size() > IniFile::kMaxValueBytes) v = std::string(CutStored(v, IniFile::kMaxValueBytes));
   return v;
 }
 
-std::string WriteProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
-                               std::string_view key, std::string_view value) {
-  if (file.starts_with(kUtf8Bom))
-    return std::string(kUtf8Bom) + profile::Put(file.substr(kUtf8Bom.size()), ansi.FromAnsi(section),
-                                                ansi.FromAnsi(key), ansi.FromAnsi(value), profile::Encoding::Utf8);
-  return profile::Put(file, section, key, value);
+}  // namespace
+
+ProfileText ProfileText::Of(std::string_view file) {
+  // UTF-32, which the profile functions do not know: whatever they would make
+  // of it, a write would mix another encoding into it.
+  for (std::string_view bom : {std::string_view("\xFF\xFE\0\0", 4), std::string_view("\0\0\xFE\xFF", 4)})
+    if (file.starts_with(bom))
+      return {bom[0] == '\0' ? Form::Ansi : Form::Utf16Le,
+              bom[0] == '\0' ? std::string(file) : FromUtf16(file.substr(2), false), false};
+  if (file.starts_with(kUtf8Bom)) return {Form::Utf8, std::string(file.substr(kUtf8Bom.size()))};
+  for (bool big : {false, true}) {
+    if (!file.starts_with(big ? kUtf16BeBom : kUtf16LeBom)) continue;
+    std::string_view units = file.substr(2);
+    return {big ? Form::Utf16Be : Form::Utf16Le, FromUtf16(units, big), units.size() % 2 == 0};
+  }
+  return {Form::Ansi, std::string(file)};
 }
 
+std::optional<std::string> ProfileText::Bytes() const {
+  if (!keepable) return std::nullopt;
+  switch (form) {
+    case Form::Ansi: return body;
+    case Form::Utf8: return std::string(kUtf8Bom) + body;
+    case Form::Utf16Le:
+    case Form::Utf16Be: {
+      bool big = form == Form::Utf16Be;
+      std::optional<std::string> units = ToUtf16(body, big);
+      if (!units) return std::nullopt;
+      return std::string(big ? kUtf16BeBom : kUtf16LeBom) + *units;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
+                                             std::string_view key) {
+  ProfileText t = ProfileText::Of(file);
+  std::optional<std::string> stored = FindStored(ansi, t, section, key);
+  if (!stored) return std::nullopt;
+  return AsRead(ansi, t, *stored);
+}
+
+std::optional<std::string> WriteProfileString(const CodePage& ansi, std::string_view file, std::string_view section,
+                                              std::string_view key, std::string_view value) {
+  ProfileText t = ProfileText::Of(file);
+  if (!t.keepable) return std::nullopt;
+  profile::PutInPlace(t.body, InText(ansi, t, section), InText(ansi, t, key), InText(ansi, t, value), EncodingOf(t));
+  return t.Bytes();
+}
+
+// The file as an update holds it.
+struct IniFile::Update {
+  FileState state = FileState::Absent;
+  ProfileText text;
+  bool failed = false;  // a write could not be made
+};
+
+IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), App().System()) {}
+IniFile::IniFile(std::string fileName, System& system) : fileName_(std::move(fileName)), system_(system) {}
+IniFile::~IniFile() = default;
+
 std::string IniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
-  FileContents c = system_.Files().Read(fileName_);
-  if (c.state != FileState::Read) return std::string(def);
+  Update read;
+  if (!update_) {
+    FileContents c = system_.Files().Read(fileName_);
+    read = {c.state, ProfileText::Of(c.bytes)};
+  }
+  const Update& u = update_ ? *update_ : read;
+  if (u.state == FileState::Unreadable) return std::string(def);
   const CodePage& ansi = system_.Ansi();
-  std::optional<std::string> v = ReadProfileString(ansi, c.bytes, ansi.ToAnsi(section), ansi.ToAnsi(ident));
-  if (!v) return std::string(def);
-  return ansi.FromAnsi(UnescapeLineBreaks(*v));
+  std::optional<std::string> stored = FindStored(ansi, u.text, ansi.ToAnsi(section), ansi.ToAnsi(ident));
+  if (!stored) return std::string(def);
+  return ansi.FromAnsi(UnescapeLineBreaks(AsRead(ansi, u.text, *stored)));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) const {
@@ -108,18 +251,43 @@ bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool de
   return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
-  FileStore& files = system_.Files();
-  FileContents c = files.Read(fileName_);
+bool IniFile::Apply(Update& u, std::string_view section, std::string_view ident, std::string_view value) const {
   // Something that is there but cannot be read is never replaced by a file
-  // holding only this key.
-  bool ok = c.state != FileState::Unreadable;
-  if (ok) {
-    const CodePage& ansi = system_.Ansi();
-    ok = files.Replace(fileName_, WriteProfileString(ansi, c.bytes, ansi.ToAnsi(section), ansi.ToAnsi(ident),
-                                                     ansi.ToAnsi(EscapeLineBreaks(value))));
+  // holding only this key, nor a file by one in another encoding.
+  if (u.state == FileState::Unreadable || !u.text.keepable) return false;
+  const CodePage& ansi = system_.Ansi();
+  ProfileText& t = u.text;
+  std::string s = InText(ansi, t, ansi.ToAnsi(section)), k = InText(ansi, t, ansi.ToAnsi(ident));
+  profile::PutInPlace(
+      t.body, s, k,
+      [&](const std::optional<std::string>& stored) {
+        // A value read and not changed keeps its bytes, even those that are
+        // no characters and read as U+FFFD, or characters the code page lacks.
+        if (stored) {
+          std::string asAnsi = t.form == ProfileText::Form::Ansi ? *stored : ansi.ToAnsi(*stored);
+          if (asAnsi.size() <= kMaxValueBytes && ansi.FromAnsi(UnescapeLineBreaks(asAnsi)) == value) return *stored;
+        }
+        return InText(ansi, t, ansi.ToAnsi(EscapeLineBreaks(value)));
+      },
+      EncodingOf(t));
+  u.state = FileState::Read;
+  return true;
+}
+
+void IniFile::Replace(const Update& u) {
+  std::optional<std::string> bytes = u.text.Bytes();
+  if (!bytes || !system_.Files().Replace(fileName_, *bytes)) throw EIniFileException(fileName_ + " に書き込めません");
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+  if (update_) {
+    if (!Apply(*update_, section, ident, value)) update_->failed = true;
+    return;
   }
-  if (!ok) throw EIniFileException(fileName_ + " に書き込めません");
+  FileContents c = system_.Files().Read(fileName_);
+  Update u{c.state, ProfileText::Of(c.bytes)};
+  if (!Apply(u, section, ident, value)) throw EIniFileException(fileName_ + " に書き込めません");
+  Replace(u);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
@@ -128,6 +296,18 @@ void IniFile::WriteInteger(std::string_view section, std::string_view ident, int
 
 void IniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
   WriteString(section, ident, value ? "1" : "0");
+}
+
+void IniFile::BeginUpdate() {
+  FileContents c = system_.Files().Read(fileName_);
+  update_ = std::make_unique<Update>(Update{c.state, ProfileText::Of(c.bytes)});
+}
+
+void IniFile::UpdateFile() {
+  std::unique_ptr<Update> u = std::move(update_);
+  if (!u) return;
+  if (u->failed || u->state == FileState::Unreadable) throw EIniFileException(fileName_ + " に書き込めません");
+  Replace(*u);
 }
 
 std::optional<int32_t> TryStrToInt(std::string_view text) {

@@ -1,6 +1,10 @@
 #include "ui/profile.h"
 
-#include <vector>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include "ui/codepage.h"
 
@@ -118,27 +122,52 @@ Line Classify(std::string_view s, size_t begin, size_t end, Encoding e) {
   return l;
 }
 
-// Lines end at CR LF, LF or CR; a line break never splits a double-byte
-// character.
-std::vector<Line> Lines(std::string_view s, Encoding e) {
-  std::vector<Line> lines;
-  size_t begin = 0, i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '\n' || c == '\r') {
-      size_t next = i + (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1);
-      lines.push_back(Classify(s, begin, i, e));
-      lines.back().next = next;
-      begin = i = next;
-      continue;
+// The end of the line that starts at i: its first CR or LF that is not the
+// second byte of a pair. Settings files can be large, and a read or write
+// walks the whole file, so plain text is skipped eight bytes at a time.
+size_t LineEnd(std::string_view s, size_t i, Encoding e) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto anyZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const char* p = s.data();
+  const size_t n = s.size();
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      uint64_t breaks = anyZero(w ^ (kOnes * '\n')) | anyZero(w ^ (kOnes * '\r'));
+      // Without a byte past ASCII no pair can hide a line break, and the
+      // lowest flagged byte is the first line break (bytes load little end
+      // first; elsewhere the walk below finds it).
+      if (e == Encoding::Utf8 || (w & kHighs) == 0) {
+        if (breaks == 0) {
+          i += 8;
+          continue;
+        }
+        if constexpr (std::endian::native == std::endian::little)
+          return i + static_cast<size_t>(std::countr_zero(breaks)) / 8;
+      }
+      break;
     }
+    if (i >= n) break;
+    if (p[i] == '\n' || p[i] == '\r') return i;
     i += CharLength(s.substr(i), e);
   }
-  if (begin < s.size()) {
-    lines.push_back(Classify(s, begin, s.size(), e));
-    lines.back().next = s.size();
+  return n;
+}
+
+// Lines end at CR LF, LF or CR; a line break never splits a double-byte
+// character. f is given each line in turn until it returns false.
+template <class F>
+void ForEachLine(std::string_view s, Encoding e, F&& f) {
+  size_t begin = 0;
+  while (begin < s.size()) {
+    size_t end = LineEnd(s, begin, e);
+    size_t next = end == s.size() ? end : end + (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n' ? 2 : 1);
+    Line l = Classify(s, begin, end, e);
+    l.next = next;
+    if (!f(l)) return;
+    begin = next;
   }
-  return lines;
 }
 
 std::string_view Name(std::string_view query, Encoding e) {
@@ -147,29 +176,33 @@ std::string_view Name(std::string_view query, Encoding e) {
 }
 
 struct Place {
-  size_t section = std::string_view::npos;  // index of the section line
-  size_t key = std::string_view::npos;      // index of the key line
-  size_t last = std::string_view::npos;     // last line of the section that is not blank
+  std::optional<Line> section;  // the section line
+  std::optional<Line> key;      // the key line
+  std::optional<Line> last;     // last line of the section that is not blank
+  std::optional<Line> final;    // the last line walked (the file's, when there is no section)
 };
 
 // Only the first section of a name counts: keys in a later one of the same
-// name are never found, and new keys go to the first. The names come trimmed.
-Place Locate(std::string_view s, const std::vector<Line>& lines, std::string_view section, std::string_view key,
-             Encoding e) {
+// name are never found, and new keys go to the first. The names come
+// trimmed. The walk ends with the section, or at the key for a read.
+Place Locate(std::string_view s, std::string_view section, std::string_view key, Encoding e, bool toKeyOnly) {
   Place p;
-  if (CString(section).empty()) return p;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind == Kind::Section && SameName(SectionName(s, lines[i], e).In(s), section, e)) {
-      p.section = p.last = i;
-      break;
+  const bool named = !CString(section).empty();
+  ForEachLine(s, e, [&](const Line& l) {
+    p.final = l;
+    if (!p.section) {
+      if (named && l.kind == Kind::Section && SameName(SectionName(s, l, e).In(s), section, e)) p.section = p.last = l;
+      return true;
     }
-  }
-  if (p.section == std::string_view::npos) return p;
-  for (size_t i = p.section + 1; i < lines.size() && lines[i].kind != Kind::Section; ++i) {
-    if (lines[i].kind == Kind::Blank) continue;
-    p.last = i;
-    if (p.key == std::string_view::npos && SameName(KeyOf(s, lines[i], e).name.In(s), key, e)) p.key = i;
-  }
+    if (l.kind == Kind::Section) return false;
+    if (l.kind == Kind::Blank) return true;
+    p.last = l;
+    if (!p.key && SameName(KeyOf(s, l, e).name.In(s), key, e)) {
+      p.key = l;
+      return !toKeyOnly;
+    }
+    return true;
+  });
   return p;
 }
 
@@ -195,15 +228,25 @@ void EndLastLine(std::string& out, std::string_view file, const Line& l, std::st
   out.append(eol);
 }
 
+// A value that ends in a lone lead byte (bytes kept as the file held them)
+// is closed by a NUL, so that it cannot take the line break for its pair.
+void AppendValue(std::string& out, std::string_view value, Encoding e) {
+  out.append(value);
+  size_t last = value.size();
+  for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) last = i;
+  if (e == Encoding::Ansi && last + 1 == value.size() && IsAnsiLeadByte(static_cast<unsigned char>(value[last])))
+    out.push_back('\0');
+}
+
 }  // namespace
 
-std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key, Encoding e) {
-  std::vector<Line> lines = Lines(file, e);
-  Place p = Locate(file, lines, Name(section, e), Name(key, e), e);
-  if (p.key == std::string_view::npos) return std::nullopt;
-  KeyLine k = KeyOf(file, lines[p.key], e);
+namespace {
+
+// The value a read gives for the key line l; nullopt for a line without "=".
+std::optional<std::string> ValueOf(std::string_view file, const Line& l, Encoding e) {
+  KeyLine k = KeyOf(file, l, e);
   if (!k.hasValue) return std::nullopt;
-  std::string_view v = CString(Trim(file, {k.valueBegin, lines[p.key].end}, e).In(file));
+  std::string_view v = CString(Trim(file, {k.valueBegin, l.end}, e).In(file));
   if (v.size() > 1 && (v.front() == '"' || v.front() == '\'')) {
     // The closing quote must be a character of its own, not a second byte.
     size_t lastChar = 0;
@@ -213,53 +256,79 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
   return std::string(v);
 }
 
-std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
-                Encoding e) {
-  // A value never carries a line into the file.
-  size_t cut = value.find_first_of(std::string_view("\r\n\0", 3));
-  if (cut != std::string_view::npos) value = value.substr(0, cut);
-  // The system drops the blanks at the start of a value it writes.
-  value = value.substr(Trim(value, {0, value.size()}, e).begin);
+}  // namespace
+
+std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key, Encoding e) {
+  Place p = Locate(file, Name(section, e), Name(key, e), e, true);
+  if (!p.key) return std::nullopt;
+  return ValueOf(file, *p.key, e);
+}
+
+void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value, Encoding e) {
+  PutInPlace(
+      file, section, key, [&](const std::optional<std::string>&) { return std::string(value); }, e);
+}
+
+void PutInPlace(std::string& file, std::string_view section, std::string_view key,
+                const std::function<std::string(const std::optional<std::string>& current)>& choose, Encoding e) {
   section = Name(section, e);
   key = Name(key, e);
+  const std::string_view text = file;
+  Place p = Locate(text, section, key, e, false);
+  const std::string chosen = choose(p.key ? ValueOf(text, *p.key, e) : std::nullopt);
+  std::string_view value = chosen;
+  // A value never carries a line into the file; a line break that is the
+  // second byte of a pair is no line break.
+  for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) {
+    if (CharLength(value.substr(i), e) == 1 && (value[i] == '\r' || value[i] == '\n' || value[i] == '\0')) {
+      value = value.substr(0, i);
+      break;
+    }
+  }
+  // The system drops the blanks at the start of a value it writes.
+  value = value.substr(Trim(value, {0, value.size()}, e).begin);
+  std::string_view eol = LineEnding(text, e);
+  // One edit: the bytes from `at` to `to` become `put`; the rest of the file
+  // stays where it is in memory, however large it is.
+  std::string put;
+  size_t at = 0, to = 0;
+  if (p.key) {
+    const Line& l = *p.key;
+    // The key keeps the spelling it has in the file.
+    at = l.begin;
+    to = l.end;
+    put.append(KeyOf(text, l, e).name.In(text));
+    put.push_back('=');
+    AppendValue(put, value, e);
+  } else if (p.section) {
+    const Line& l = *p.last;
+    at = to = l.next;
+    if (l.next == l.end) EndLastLine(put, text, l, eol, e);
+    put.append(key);
+    put.push_back('=');
+    AppendValue(put, value, e);
+    put.append(eol);
+  } else {
+    at = to = text.size();
+    if (p.final && p.final->next == p.final->end) EndLastLine(put, text, *p.final, eol, e);
+    put.push_back('[');
+    put.append(section);
+    put.push_back(']');
+    put.append(eol);
+    put.append(key);
+    put.push_back('=');
+    AppendValue(put, value, e);
+    put.append(eol);
+  }
+  file.replace(at, to - at, put);
+}
 
-  std::vector<Line> lines = Lines(file, e);
-  Place p = Locate(file, lines, section, key, e);
-  std::string_view eol = LineEnding(file, e);
+std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
+                Encoding e) {
   std::string out;
   out.reserve(file.size() + section.size() + key.size() + value.size() + 8);
-
-  if (p.key != std::string_view::npos) {
-    const Line& l = lines[p.key];
-    // The key keeps the spelling it has in the file.
-    out.append(file.substr(0, l.begin));
-    out.append(KeyOf(file, l, e).name.In(file));
-    out.push_back('=');
-    out.append(value);
-    out.append(file.substr(l.end));
-    return out;
-  }
-  if (p.section != std::string_view::npos) {
-    const Line& l = lines[p.last];
-    out.append(file.substr(0, l.next));
-    if (l.next == l.end) EndLastLine(out, file, l, eol, e);
-    out.append(key);
-    out.push_back('=');
-    out.append(value);
-    out.append(eol);
-    out.append(file.substr(l.next));
-    return out;
-  }
   out.append(file);
-  if (!lines.empty() && lines.back().next == lines.back().end) EndLastLine(out, file, lines.back(), eol, e);
-  out.push_back('[');
-  out.append(section);
-  out.push_back(']');
-  out.append(eol);
-  out.append(key);
-  out.push_back('=');
-  out.append(value);
-  out.append(eol);
+  PutInPlace(out, section, key, value, e);
   return out;
 }
 

@@ -3,6 +3,7 @@
 // file's own bytes (code page 932). Reading follows what those functions
 // return; writing changes only the one line it must (or adds one), so every
 // other byte of the file stays as it was.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
 // end of the file. New lines end as the file's first line does (CR LF in a
 // file without one). The value must hold no line break.
 std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
+                Encoding encoding = Encoding::Ansi);
+// The same, on the file in place. section, key and value must not point into
+// the file.
+void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value,
+                Encoding encoding = Encoding::Ansi);
+// The same, with the value chosen from the key's value now (what Find gives)
+// in the same walk over the file.
+void PutInPlace(std::string& file, std::string_view section, std::string_view key,
+                const std::function<std::string(const std::optional<std::string>& current)>& choose,
                 Encoding encoding = Encoding::Ansi);
 
 }  // namespace ui::profile

@@ -226,3 +226,28 @@ class WindowHintsTest(ZorplinTest):
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", props)
                 # Decorations flag set, no decoration asked for.
                 self.assertRegex(props, r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x\w+, 0x0,")
+
+
+class RunawayTest(ZorplinTest):
+    """A press that asks for 2,000,000,000 clones stops at the X11 window cap, which the
+    desktop holds: the message box is mapped and the program goes on."""
+
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=2000000000\r\n"}
+    CAP = 1000  # the most windows the X11 backend lets the program hold
+
+    def visible(self, name):
+        # A server busy with a thousand new windows may not answer a query in time.
+        try:
+            return self.display.windows(name)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def test_a_runaway_press_stops_at_the_cap_with_the_box_shown(self):
+        self.display.click(self.main)
+        box = self.until(lambda: harness.wait_until(lambda: self.visible("Zorplin"), 300,
+                                                    what="the message box"))[0]
+        self.assertEqual(len(self.display.windows(CLONE)), self.CAP - 1)
+        self.focus(box)
+        self.display.key("Return")
+        self.wait_for(lambda: not self.display.windows("Zorplin"), "the box to close")
+        self.assertTrue(self.app.running())

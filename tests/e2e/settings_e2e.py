@@ -2,6 +2,7 @@
 program beside the executable is read at start and written back at the end."""
 
 import os
+import re
 
 from run_e2e import STEP_TIMEOUT, ZorplinTest
 
@@ -90,3 +91,44 @@ class SessionEndTest(ZorplinTest):
                 self.assertTrue(saved.startswith(b"[Zorplin]\r\nVersion=3.11\r\n"), saved)
                 self.assertIn(b"[Options]\r\nSizeOption=0\r\nIncrement=1\r\n", saved)
                 self.assertEqual(self.display.windows(CLONE), [])
+
+
+def peak_mib(pid):
+    """The most memory the process has held at once (VmHWM), in MiB."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise AssertionError("no VmHWM for process %d" % pid)
+
+
+class HugeWindowTest(ZorplinTest):
+    # A size no screen holds: the program keeps it, but what it asks of the X server
+    # stays bounded by the screen.
+    SIZE = 2147483647
+    FILES = {"zorplin.ini": ("[Window]\r\nWidth=%d\r\nHeight=%d\r\n[Options]\r\nSizeOption=1\r\n"
+                             % (SIZE, SIZE)).encode()}
+
+    def test_a_window_larger_than_the_screen_costs_no_more_than_the_screen(self):
+        place = self.display.geometry(self.main)
+        self.assertEqual((place.width, place.height), (min(self.SIZE, 32767),) * 2)
+        # The face is drawn where the window is on the screen, all of it in the face's colour
+        # away from the frame line and bevel (the root is black).
+        def colour(x, y):
+            out = self.display.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y),
+                                    "-depth", "8", "txt:-"]).stdout
+            return re.search(r"#[0-9A-Fa-f]{6}", out).group(0).upper()
+        left, top = max(place.x, 0), max(place.y, 0)
+        face = colour(left + 10, top + 10)
+        self.assertNotEqual(face, "#000000")
+        width, height = self.display.screen_size()
+        self.assertEqual(colour(width - 10, height - 10), face)
+        server, _ = self.display.server_pids()
+        for who, pid in (("program", self.app.pid), ("X server", server)):
+            self.assertLess(peak_mib(pid), 300, who)
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
+        with open(os.path.join(self.app.folder, "zorplin.ini"), "rb") as file:
+            lines = file.read().split(b"\r\n")
+        self.assertIn(b"Width=%d" % self.SIZE, lines)
+        self.assertIn(b"Height=%d" % self.SIZE, lines)

@@ -30,7 +30,10 @@ void TextLayer(const std::string& file, uint8_t pick) {
   std::vector<std::optional<std::string>> before;
   for (const auto& other : kKeys)
     before.push_back(ui::ReadProfileString(zorplin::testing::Ansi(), file, other.section, other.name));
-  std::string written = ui::WriteProfileString(zorplin::testing::Ansi(), file, k.section, k.name, "v42");
+  std::optional<std::string> result = ui::WriteProfileString(zorplin::testing::Ansi(), file, k.section, k.name, "v42");
+  // A file that cannot be kept in its encoding is never written.
+  if (!result) return;
+  const std::string& written = *result;
   Check(ui::ReadProfileString(zorplin::testing::Ansi(), written, k.section, k.name) ==
         std::optional<std::string>("v42"));
   for (size_t i = 0; i < kKeys.size(); ++i) {
@@ -56,6 +59,10 @@ void Program(const std::string& file) {
     desk.Pump();
   }
   const std::string& saved = files.files[ini];
+  if (!ui::ProfileText::Of(file).keepable) {
+    Check(saved == file);
+    return;
+  }
   for (const auto& k : kKeys) {
     std::optional<std::string> v = ui::ReadProfileString(zorplin::testing::Ansi(), saved, k.section, k.name);
     Check(v.has_value());

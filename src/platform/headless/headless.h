@@ -89,6 +89,7 @@ class Desktop : public Backend {
   Size screen{1024, 768};
   Rect workArea{0, 0, 1024, 738};
   int ppi = 120;
+  size_t windowLimit = SIZE_MAX;  // read when an application is made
   Point cursor{0, 0};
   bool shiftDown = false;
   void SetTime(int h, int m, int s, int ms);
@@ -177,6 +178,7 @@ class Desktop : public Backend {
   Size ScreenSize() override { return screen; }
   Rect WorkArea() override { return workArea; }
   int PixelsPerInch() override { return ppi; }
+  size_t WindowLimit() override { return windowLimit; }
   TimeOfDay LocalTime() override;
   Point CursorPos() override { return cursor; }
   void SetCursorPos(Point p) override { cursor = p; }

@@ -1,7 +1,9 @@
 // The settings file on a POSIX file system. A replace writes a temporary file
 // beside the target, flushes it to the disk and renames it over the target,
 // so a process killed at any moment leaves the old file or the new one.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,14 +71,47 @@ std::string Target(const std::string& path) {
   return path;
 }
 
+// The process id in the name of a temporary file of target's ("NAME.~PID-N"),
+// or 0 for any other name.
+pid_t TempOwner(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base) || name.substr(base.size(), 2) != ".~") return 0;
+  name.remove_prefix(base.size() + 2);
+  size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)) || dash > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+// Temporary files that saves of processes that no longer run left beside the
+// target when they were killed: each is a whole copy of the file.
+void RemoveLeftovers(const std::string& target) {
+  std::string folder = Folder(target);
+  std::string base = target.substr(target.rfind('/') + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* e = ::readdir(dir)) {
+    pid_t pid = TempOwner(e->d_name, base);
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      (void)::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 FileContents FileStore::Read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Opening a FIFO or a device must never wait: only a regular file is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Unreadable, {}};
   Descriptor d(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {FileState::Unreadable, {}};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {FileState::Unreadable, {}};
   FileContents c{FileState::Read, {}};
   c.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -97,6 +132,10 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
   struct stat old {};
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return false;
+  // A file without its owner's write bit is read-only for everyone, root
+  // included, as the read-only attribute is: the folder's rights would let a
+  // rename replace it.
+  if (exists && (old.st_mode & S_IWUSR) == 0) return false;
 
   std::string temp;
   int fd = -1;
@@ -122,6 +161,7 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return false;
   }
+  RemoveLeftovers(target);
   // The rename itself reaches the disk with the folder.
   int dir = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

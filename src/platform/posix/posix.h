@@ -5,7 +5,7 @@
 // Maps: files -> whole-file reads and replaces through a temporary file,
 // fsync and rename (file_store.cpp); code page 932 -> glibc's iconv "CP932"
 // (codepage.cpp); the single-instance guard -> flock on a file in the user's
-// runtime folder (instance_guard.cpp); the executable's path ->
+// runtime folder, else in the home (instance_guard.cpp); the executable's path ->
 // /proc/self/exe; the environment -> getenv; an installed copy ->
 // PREFIX/bin/NAME with the marker file PREFIX/share/NAME/installed; the
 // user's settings folder -> $XDG_CONFIG_HOME/NAME (by default ~/.config/NAME),
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/system.h"
 
@@ -57,8 +58,10 @@ class System : public ui::System {
   // The file an install leaves in the program's data folder.
   static constexpr const char* kInstallMarker = "installed";
 
-  // The user's runtime folder ($XDG_RUNTIME_DIR, else a private folder in /tmp).
-  static std::string RuntimeFolder();
+  // Where guards may live, best first: the user's runtime folder, then a
+  // folder of the program's in the XDG state and cache folders of the home.
+  // Only folders that are the user's and that no one else can write.
+  static std::vector<std::string> LockFolders();
 
  private:
   std::string lockFolder_;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTime>
+#include <algorithm>
 #include <QTranslator>
 #include <cstdlib>
 #include <optional>
@@ -336,11 +337,39 @@ void QtBackend::MessageBox(const std::string& caption, const std::string& text, 
   box.exec();
 }
 
-bool QtBackend::DisplayAvailable() {
+// An X server keeps about 200 KiB for every window a window manager manages,
+// and the window manager's work per new window grows with their number: one
+// runaway press left the desktop usable again with the box shown after 12 s
+// at 1,000 windows, but only after 6 minutes at 2,000, and at 10,000 the
+// server took 2 GB (bench/runaway_bench.py, Xvfb and openbox).
+size_t QtBackend::WindowLimit() { return 1000; }
+
+std::string QtBackend::DisplayName(int argc, char** argv) {
+  // Read as Qt reads its options: "--x" is "-x", and an option's value is
+  // never taken for an option.
+  static constexpr std::string_view kWithValue[] = {"-name",        "-platform",      "-platformpluginpath",
+                                                    "-plugin",      "-platformtheme", "-qwindowgeometry",
+                                                    "-qwindowicon", "-qwindowtitle"};
+  std::string name;
+  for (int i = 1; i + 1 < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--")) arg.remove_prefix(1);
+    if (arg == "-display")
+      name = argv[++i];
+    else if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue))
+      ++i;
+  }
+  if (name.empty())
+    if (const char* d = std::getenv("DISPLAY")) name = d;
+  return name;
+}
+
+bool QtBackend::DisplayAvailable(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0) return true;
+  std::string name = DisplayName(argc, argv);
   int screen = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screen);
+  xcb_connection_t* c = xcb_connect(name.empty() ? nullptr : name.c_str(), &screen);
   bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
   if (c != nullptr) xcb_disconnect(c);
   return ok;

@@ -35,12 +35,17 @@ class QtBackend : public Backend {
   // Why the program cannot run on the display Qt opened (no X11 connection,
   // a screen the button windows cannot draw on); empty when it can.
   std::string CannotRun() const;
-  // Whether an X display can be reached at all, checked before Qt starts.
-  static bool DisplayAvailable();
+  // The X display Qt will connect to: the last -display (or --display)
+  // argument, else DISPLAY; empty for DISPLAY unset.
+  static std::string DisplayName(int argc, char** argv);
+  // Whether that display can be reached at all, checked before Qt starts,
+  // which aborts the process when it cannot connect.
+  static bool DisplayAvailable(int argc, char** argv);
 
   Size ScreenSize() override;
   Rect WorkArea() override;
   int PixelsPerInch() override;
+  size_t WindowLimit() override;
   TimeOfDay LocalTime() override;
   Point CursorPos() override;
   void SetCursorPos(Point p) override;

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
@@ -478,11 +479,16 @@ class Layer : public QAbstractNativeEventFilter {
     if (b.mapped) xcb_clear_area(c_, 0, b.id, 0, 0, 0, 0);
   }
 
-  void Render(Face& face, Form& form, QSize size, int ppi) {
+  // A window larger than the screen never shows more than a screen of its
+  // face, so no more is drawn: the pixmap is the face's top-left corner, of
+  // at most the screen's size, which the X server tiles over the rest.
+  void Render(Face& face, Form& form, QSize full, int ppi) {
+    QSize size =
+        full.boundedTo(QSize(std::max<int>(1, screen_->width_in_pixels), std::max<int>(1, screen_->height_in_pixels)));
     QImage image(size, QImage::Format_RGB32);
     {
       QPainter p(&image);
-      PaintFace(p, form, look_, size, ppi);
+      PaintFace(p, form, look_, full, ppi);
     }
     face.pixmap = xcb_generate_id(c_);
     xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),

@@ -1,0 +1,110 @@
+// The settings file on the disk: what is at the path decides whether it is
+// read and whether it may be replaced.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix.h"
+#include "tests/temp_folder.h"
+
+namespace zorplin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileStoreTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(temp.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  platform::posix::FileStore store;
+  TempFolder temp{"zorplin-files-"};
+  const std::string ini = (temp / "zorplin.ini").string();
+};
+
+TEST_F(FileStoreTest, AFifoIsNeitherWaitedOnNorReplaced) {
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  // Should the read wait for a writer, one comes after a while to end the
+  // wait, so that the test fails instead of hanging.
+  std::promise<void> done;
+  bool waited = false;
+  std::thread rescue([&, finished = done.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return;
+    waited = true;
+    int fd = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  ui::FileContents c = store.Read(ini);
+  done.set_value();
+  rescue.join();
+  EXPECT_FALSE(waited) << "the read waited for a writer";
+  EXPECT_EQ(c.state, ui::FileState::Unreadable);
+
+  EXPECT_FALSE(store.Replace(ini, "[Options]\r\nIncrement=4\r\n"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Names(), std::vector<std::string>{"zorplin.ini"});
+}
+
+TEST_F(FileStoreTest, AFileWithoutItsOwnerWriteBitIsLeftAsItWas) {
+  // Read-only for every user, the owner and root included.
+  for (mode_t mode : {0444, 0400, 0466}) {
+    SCOPED_TRACE(mode);
+    Spit(ini, "[Options]\r\nIncrement=4\r\n");
+    ASSERT_EQ(::chmod(ini.c_str(), mode), 0);
+    EXPECT_EQ(store.Read(ini).bytes, "[Options]\r\nIncrement=4\r\n");
+    EXPECT_FALSE(store.Replace(ini, "new"));
+    EXPECT_EQ(Slurp(ini), "[Options]\r\nIncrement=4\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(Names(), std::vector<std::string>{"zorplin.ini"});
+    ::unlink(ini.c_str());
+  }
+  // The owner's write bit alone decides.
+  Spit(ini, "old");
+  ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
+  EXPECT_TRUE(store.Replace(ini, "new"));
+  ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+  EXPECT_EQ(Slurp(ini), "new");
+}
+
+TEST_F(FileStoreTest, TheNextReplaceRemovesTempFilesOfProcessesThatNoLongerRun) {
+  pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string gone = std::to_string(dead), alive = std::to_string(::getppid());
+  // Left by interrupted saves of this file: the dead process's go.
+  for (std::string name : {"zorplin.ini.~" + gone + "-0", "zorplin.ini.~" + gone + "-17"}) Spit(temp / name, "x");
+  // Anything else stays: a running process's, another file's, names of
+  // another form.
+  const std::vector<std::string> kept = {"other.ini.~" + gone + "-0",    "zorplin.ini",
+                                         "zorplin.ini.~" + alive + "-0", "zorplin.ini.~" + gone,
+                                         "zorplin.ini.~" + gone + "-x",  "zorplin.ini.~x-0"};
+  for (const std::string& name : kept) Spit(temp / name, "x");
+  fs::create_directory(temp / ("zorplin.ini.~" + gone + "-5"));
+  std::vector<std::string> want = kept;
+  want.push_back("zorplin.ini.~" + gone + "-5");
+  std::sort(want.begin(), want.end());
+
+  EXPECT_TRUE(store.Replace(ini, "new"));
+  EXPECT_EQ(Names(), want);
+  EXPECT_EQ(Slurp(ini), "new");
+}
+
+}  // namespace
+}  // namespace zorplin::testing
