@@ -124,7 +124,9 @@ TEST(InstanceGuardPlace, OnlyFoldersNoOtherUserCanWrite) {
     if (c.runtimeMode != 0) {
       fs::create_directory(run);
       ASSERT_EQ(::chmod(run.c_str(), c.runtimeMode), 0);
-      if (c.runtimeOwner != me) ASSERT_EQ(::chown(run.c_str(), c.runtimeOwner, static_cast<gid_t>(-1)), 0);
+      if (c.runtimeOwner != me) {
+        ASSERT_EQ(::chown(run.c_str(), c.runtimeOwner, static_cast<gid_t>(-1)), 0);
+      }
       setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     }
 
@@ -152,8 +154,9 @@ TEST(InstanceGuardPlace, OnlyFoldersNoOtherUserCanWrite) {
       ASSERT_EQ(::stat((temp / lock).c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
-    if (c.runtimeMode != 0 && std::string(c.lock ? c.lock : "").rfind("run/", 0) != 0)
+    if (c.runtimeMode != 0 && std::string(c.lock ? c.lock : "").rfind("run/", 0) != 0) {
       EXPECT_TRUE(fs::is_empty(run)) << "a lock in a folder another user can write";
+    }
   }
   for (size_t i = 0; i < saved.size(); ++i) {
     if (saved[i])

@@ -611,7 +611,9 @@ TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    if (S_ISREG(after.st_mode)) EXPECT_EQ(Slurp(ini), Ini("[Options]\nIncrement=4\n"));
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(Slurp(ini), Ini("[Options]\nIncrement=4\n"));
+    }
     ::unlink(ini.c_str());
     SetUp();
   }
