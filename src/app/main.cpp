@@ -25,10 +25,16 @@ int main(int argc, char** argv) {
   }
 
   // Placing windows is the whole toy, and only X11 lets a program do that:
-  // on a Wayland session run through XWayland.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if ((platform == nullptr || *platform == '\0') && std::getenv("WAYLAND_DISPLAY") != nullptr)
+  // it runs on xcb (through XWayland on a Wayland session) whatever platform
+  // the environment names, and says so when it was asked for another.
+  const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  if (platform != "xcb" && platform.rfind("xcb:", 0) != 0) {
+    if (!platform.empty())
+      std::fprintf(stderr,
+                   "zorplin: runs on X11 only, where it can place its windows; QT_QPA_PLATFORM=%s is not used.\n",
+                   platform.c_str());
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
   if (!platform::qt::QtBackend::DisplayAvailable(argc, argv)) {
     std::fprintf(stderr,
                  "zorplin: no X display to show the buttons on (%s).\n"

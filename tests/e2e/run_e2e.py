@@ -134,6 +134,16 @@ class RefusedDisplayTest(unittest.TestCase):
                 self.assertEqual(display.windows(MAIN), [])
 
 
+class OtherPlatformTest(ZorplinTest):
+    # A Wayland session's setting, or any other platform list: the program runs on X11.
+    ENV = {"QT_QPA_PLATFORM": "wayland;offscreen"}
+
+    def test_another_platform_in_the_environment_runs_on_x11_and_says_so(self):
+        self.assertEqual(len(self.display.windows(MAIN)), 1)
+        self.make_clones(1)
+        self.assertEqual(self.app.log().count("QT_QPA_PLATFORM=wayland;offscreen is not used"), 1, self.app.log())
+
+
 class CloneTest(ZorplinTest):
     def test_each_press_makes_one_clone_of_the_parents_size(self):
         clones = self.make_clones(3)

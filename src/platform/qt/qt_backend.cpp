@@ -17,8 +17,8 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTime>
-#include <algorithm>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -365,8 +365,6 @@ std::string QtBackend::DisplayName(int argc, char** argv) {
 }
 
 bool QtBackend::DisplayAvailable(int argc, char** argv) {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0) return true;
   std::string name = DisplayName(argc, argv);
   int screen = 0;
   xcb_connection_t* c = xcb_connect(name.empty() ? nullptr : name.c_str(), &screen);
