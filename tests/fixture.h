@@ -54,6 +54,8 @@ class Family : public ::testing::Test {
     // Every native window went with its form.
     EXPECT_EQ(desk.NativeWindowCount(), 0u);
     EXPECT_EQ(desk.created, desk.destroyed);
+    // And every timer was stopped with its owner.
+    EXPECT_EQ(desk.ArmedTimerCount(), 0u);
   }
 
   // A new application on the same desktop, for a table whose cases each end

@@ -205,6 +205,7 @@ class Desktop : public Backend {
                     int show) override;
 
   bool TimerArmed(const Timer& t) const { return timers_.count(const_cast<Timer*>(&t)) != 0; }
+  size_t ArmedTimerCount() const { return timers_.size(); }
 
  private:
   void Snapshot(WindowRecord& r, Form& f);
