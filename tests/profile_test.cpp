@@ -146,6 +146,22 @@ TEST(CodePage, ConvertsAtTheFileBoundary) {
                             "b\x83"),
             "a\xEF\xBF\xBD"
             "b\xEF\xBF\xBD");
+  // Characters with two codes (the NEC and IBM rows) read the same from
+  // either and are written in one; the user-defined area round-trips.
+  struct Pair {
+    const char* utf8;
+    const char* written;
+    const char* alsoReads;
+  };
+  for (const Pair& p : {Pair{"≒", "\x81\xE0", "\x87\x90"}, Pair{"ⅰ", "\xFA\x40", "\xEE\xEF"},
+                        Pair{"\xEE\x80\x80", "\xF0\x40", "\xF0\x40"}, Pair{"～", "\x81\x60", "\x81\x60"}}) {
+    EXPECT_EQ(Ansi().ToAnsi(p.utf8), p.written) << p.utf8;
+    EXPECT_EQ(Ansi().FromAnsi(p.written), p.utf8);
+    EXPECT_EQ(Ansi().FromAnsi(p.alsoReads), p.utf8);
+  }
+  // A character that converts to nothing at all still takes its "?" (a tag
+  // character, U+E0001).
+  EXPECT_EQ(Ansi().ToAnsi("a\xF3\xA0\x80\x81z"), "a?z");
 }
 
 TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
