@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/memory_files.h"
+#include "tests/temp_folder.h"
+
+#ifndef _WIN32
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
-
 #include "platform/posix/posix.h"
-#include "tests/temp_folder.h"
+#endif
 
 namespace zorplin::testing {
 namespace {
@@ -17,7 +25,7 @@ constexpr const char* kName = "Zorplin3.11";
 
 class InstanceGuardTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ui::InstanceGuard> Guard() { return platform::posix::System(folder).NewInstanceGuard(); }
+  std::unique_ptr<ui::InstanceGuard> Guard() { return NewHostGuard(folder); }
 
   TempFolder temp{"zorplin-guard-"};
   const std::string folder = temp.path().string();
@@ -29,7 +37,9 @@ TEST_F(InstanceGuardTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
     SCOPED_TRACE(how == LetGo::Release ? "released" : "closed");
     auto first = Guard();
     ASSERT_TRUE(first->Acquire(kName));
+#ifndef _WIN32
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + kName + ".lock"));
+#endif
     auto second = Guard();
     EXPECT_FALSE(second->Acquire(kName));
     EXPECT_FALSE(Guard()->Acquire(kName));
@@ -46,6 +56,25 @@ TEST_F(InstanceGuardTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   }
 }
 
+TEST_F(InstanceGuardTest, StartsAtTheSameInstantLeaveExactlyOneHolder) {
+  for (int round = 0; round < 20; ++round) {
+    constexpr int kStarts = 8;
+    std::vector<std::unique_ptr<ui::InstanceGuard>> guards;
+    for (int i = 0; i < kStarts; ++i) guards.push_back(Guard());
+    std::atomic<int> waiting{kStarts}, holders{0};
+    std::vector<std::thread> starts;
+    for (auto& g : guards)
+      starts.emplace_back([&, guard = g.get()] {
+        --waiting;
+        while (waiting.load() > 0) std::this_thread::yield();
+        if (guard->Acquire(kName)) ++holders;
+      });
+    for (auto& t : starts) t.join();
+    ASSERT_EQ(holders.load(), 1) << "round " << round;
+  }
+}
+
+#ifndef _WIN32
 TEST_F(InstanceGuardTest, NameCannotLeaveTheFolder) {
   auto g = Guard();
   ASSERT_TRUE(g->Acquire("../Zorplin/3.11"));
@@ -78,6 +107,7 @@ TEST_F(InstanceGuardTest, GuardOfAKilledProcessCanBeTakenAgain) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(Guard()->Acquire(kName));
 }
+#endif
 
 }  // namespace
 }  // namespace zorplin::testing

@@ -194,15 +194,19 @@ TEST(IniFileOnDisk, EachWriteReplacesTheFileAndKeepsItsPermissions) {
   TempFolder dir;
   fs::path path = dir / "zorplin.ini";
   Spit(path, "; mine\n[Fonts]\nText=old\n");
+#ifndef _WIN32
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   auto perms = [&] { return fs::status(path).permissions(); };
+#endif
 
   ui::IniFile ini(path.string(), HostSystem());
   EXPECT_EQ(ini.ReadString("Fonts", "Text", "OK"), "old");
   ini.WriteString("Fonts", "Text", "テスト");
   ini.WriteInteger("Window", "Width", -7);
   EXPECT_EQ(Slurp(path), "; mine\n[Fonts]\nText=\x83\x65\x83\x58\x83\x67\n[Window]\nWidth=-7\n");
+#ifndef _WIN32
   EXPECT_EQ(perms(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   // Each read goes to the file: a change made behind the object's back shows.
   Spit(path, "[Fonts]\r\nText=new\r\n");
   EXPECT_EQ(ini.ReadString("Fonts", "Text", "OK"), "new");
@@ -210,6 +214,7 @@ TEST(IniFileOnDisk, EachWriteReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+#ifndef _WIN32
 TEST(IniFileOnDisk, ALinkedFileIsReplacedAndTheLinkStays) {
   TempFolder dir;
   Spit(dir / "real.ini", "[S]\r\nA=1\r\n");
@@ -219,6 +224,7 @@ TEST(IniFileOnDisk, ALinkedFileIsReplacedAndTheLinkStays) {
   EXPECT_TRUE(fs::is_symlink(dir / "zorplin.ini"));
   EXPECT_EQ(Slurp(dir / "real.ini"), "[S]\r\nA=1\r\nB=1\r\n");
 }
+#endif
 
 TEST(IniFileOnDisk, WhatCannotBeWrittenRaisesWithThePath) {
   TempFolder dir;
