@@ -109,7 +109,7 @@ TEST(Cp932AgainstWindows, CharactersTheCodePageLacksAreWrittenAsQuestionMarksNot
     differs += "U+" + Hex(c) + ": ours " + Hex(ours) + ", Windows " + Hex(theirs) + "\n";
   }
   EXPECT_EQ(differs, "");
-  EXPECT_GT(guesses, 0u);
+  EXPECT_EQ(guesses, 83u);  // Wine 8.0's best-fit table
   // The one-way forms read back as Microsoft's characters, as Windows reads them.
   for (char32_t c : kOnlyOursWrite) EXPECT_EQ(Cp932::Decode(Cp932::Encode(c)), WindowsDecode(Cp932::Encode(c)));
 }
