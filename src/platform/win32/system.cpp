@@ -1,6 +1,8 @@
 // The process: the executable's path from GetModuleFileNameW, the environment
 // from GetEnvironmentVariableW; UTF-8 both.
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include "platform/win32/win32.h"
 
@@ -20,6 +22,15 @@ std::string Utf8(std::wstring_view wide) {
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
+}
+
+std::vector<std::string> CommandLineArguments() {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::vector<std::string> args;
+  for (int i = 1; argv != nullptr && i < n; ++i) args.push_back(Utf8(argv[i]));
+  if (argv != nullptr) LocalFree(argv);
+  return args;
 }
 
 std::string System::ExecutablePath(const char* argv0) {

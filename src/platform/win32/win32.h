@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp932/cp932.h"
 #include "ui/system.h"
@@ -21,6 +22,10 @@ namespace platform::win32 {
 // UTF-8 to UTF-16 and back (a malformed sequence becomes U+FFFD).
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
+
+// The process's arguments after the program's name, UTF-8, split as the C
+// runtime splits them.
+std::vector<std::string> CommandLineArguments();
 
 class FileStore : public ui::FileStore {
  public:

@@ -1,0 +1,464 @@
+#include "platform/win32/win32_backend.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/win32/win32.h"
+#include "ui/application.h"
+#include "ui/control.h"
+#include "ui/exception.h"
+#include "ui/form.h"
+#include "ui/input.h"
+#include "ui/timer.h"
+
+// After the library's headers: windows.h defines macros named like the
+// library's virtual-key and message constants, and like the Backend's
+// MessageBox, ShellExecute, WinHelp, ChooseFont and ChooseColor.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#undef MessageBox
+#undef ShellExecute
+#undef WinHelp
+#undef ChooseFont
+#undef ChooseColor
+
+namespace platform::win32 {
+
+using ui::Form;
+
+namespace {
+
+// Posted to the application window: run the library's posted work.
+constexpr UINT kWakeMessage = WM_APP + 1;
+
+Form* FormOf(HWND h) { return reinterpret_cast<Form*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+HWND WindowOf(ui::NativeHandle h) { return reinterpret_cast<HWND>(h); }
+
+COLORREF Resolve(ui::Color c) {
+  return ui::IsSystemColor(c) ? GetSysColor(static_cast<int>(ui::SystemColorIndex(c))) : static_cast<COLORREF>(c);
+}
+
+ui::ShiftState ShiftFrom(WPARAM keys) {
+  ui::ShiftState s = 0;
+  if (keys & MK_SHIFT) s |= ui::ssShift;
+  if (keys & MK_CONTROL) s |= ui::ssCtrl;
+  if (keys & MK_LBUTTON) s |= ui::ssLeft;
+  if (keys & MK_RBUTTON) s |= ui::ssRight;
+  if (keys & MK_MBUTTON) s |= ui::ssMiddle;
+  if (GetKeyState(VK_MENU) < 0) s |= ui::ssAlt;
+  return s;
+}
+
+ui::ShiftState KeyShift() {
+  ui::ShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ui::ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ui::ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ui::ssAlt;
+  return s;
+}
+
+// The point of a mouse message in screen coordinates.
+ui::Point ScreenPoint(HWND h, LPARAM lp) {
+  POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  ClientToScreen(h, &p);
+  return {p.x, p.y};
+}
+
+int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+}  // namespace
+
+struct BackendState {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  std::wstring buttonClass, appClass;
+  HWND app = nullptr;
+  bool wakePending = false;
+  UINT_PTR nextTimerId = 1;
+  std::unordered_map<ui::Timer*, UINT_PTR> timerIds;
+  std::unordered_map<UINT_PTR, ui::Timer*> timers;
+  // Faces the program names, and what draws them here; fonts by description.
+  std::map<std::string, std::wstring, std::less<>> faces;
+  std::map<std::string, HFONT, std::less<>> fonts;
+  const ui::ProgramIdentity& identity;
+
+  explicit BackendState(const ui::ProgramIdentity& id) : identity(id) {}
+  ~BackendState() {
+    for (auto& [key, font] : fonts) DeleteObject(font);
+  }
+
+  static bool FaceInstalled(const std::wstring& face) {
+    HDC dc = GetDC(nullptr);
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &lf, &FoundFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+  }
+
+  // A face the system lacks is drawn with the first of the program's
+  // substitutes it has.
+  const std::wstring& Face(const std::string& name) {
+    auto it = faces.find(name);
+    if (it != faces.end()) return it->second;
+    std::wstring face = Wide(name);
+    if (!FaceInstalled(face)) {
+      for (const ui::FontSubstitution& f : identity.fonts) {
+        if (f.family != name) continue;
+        for (std::string_view sub : f.substitutes)
+          if (std::wstring w = Wide(sub); FaceInstalled(w)) {
+            face = w;
+            break;
+          }
+      }
+    }
+    return faces.emplace(name, face).first->second;
+  }
+
+  HFONT FontFor(const ui::Font& f, int ppi) {
+    std::string key = f.name + '\0' + std::to_string(f.PixelHeight(ppi)) + '/' + std::to_string(f.style) + '/' +
+                      std::to_string(f.charset) + '/' + std::to_string(static_cast<int>(f.pitch));
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    LOGFONTW lf{};
+    lf.lfHeight = -std::clamp(f.PixelHeight(ppi), 1, 4096);
+    lf.lfWeight = (f.style & ui::fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (f.style & ui::fsItalic) ? 1 : 0;
+    lf.lfUnderline = (f.style & ui::fsUnderline) ? 1 : 0;
+    lf.lfStrikeOut = (f.style & ui::fsStrikeOut) ? 1 : 0;
+    lf.lfCharSet = static_cast<BYTE>(f.charset);
+    lf.lfPitchAndFamily = f.pitch == ui::FontPitch::Fixed      ? FIXED_PITCH
+                          : f.pitch == ui::FontPitch::Variable ? VARIABLE_PITCH
+                                                               : DEFAULT_PITCH;
+    Face(f.name).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&lf);
+    fonts.emplace(std::move(key), font);
+    return font;
+  }
+
+  int Ppi() {
+    HDC dc = GetDC(nullptr);
+    int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return ppi > 0 ? ppi : 96;
+  }
+
+  // The whole client area: the form's colour, and each panel's bevel and text.
+  void Paint(HWND h, Form& form) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT client;
+    GetClientRect(h, &client);
+    HBRUSH back = CreateSolidBrush(Resolve(form.GetColor()));
+    FillRect(dc, &client, back);
+    DeleteObject(back);
+    const ui::Font& font = form.GetFont();
+    HGDIOBJ old = SelectObject(dc, FontFor(font, Ppi()));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Resolve(font.color));
+    for (ui::Control* c : form.Controls()) {
+      auto* panel = dynamic_cast<ui::Panel*>(c);
+      if (panel == nullptr) continue;
+      RECT r =
+          panel->align == ui::Align::Client ? client : RECT{c->left, c->top, c->left + c->width, c->top + c->height};
+      if (panel->BevelOuter() != ui::Bevel::None) {
+        bool raised = panel->BevelOuter() == ui::Bevel::Raised;
+        UINT edge = panel->bevelWidth >= 2 ? (raised ? EDGE_RAISED : EDGE_SUNKEN)
+                                           : (raised ? BDR_RAISEDINNER : BDR_SUNKENOUTER);
+        RECT e = r;
+        DrawEdge(dc, &e, edge, BF_RECT);
+      }
+      std::wstring text = Wide(panel->Caption());
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    SelectObject(dc, old);
+    EndPaint(h, &ps);
+  }
+
+  static LRESULT CALLBACK AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+};
+
+namespace {
+BackendState* g_state = nullptr;  // the window procedures' way to the backend
+}
+
+LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  BackendState* s = g_state;
+  if (s != nullptr && msg == kWakeMessage) {
+    s->wakePending = false;
+    if (ui::Application::Exists()) {
+      ui::Application& app = ui::App();
+      app.RunPosted();
+      app.FlushDirty();
+      if (app.HasPosted() && !s->wakePending) {
+        s->wakePending = true;
+        PostMessageW(s->app, kWakeMessage, 0, 0);
+      }
+    }
+    return 0;
+  }
+  if (s != nullptr && msg == WM_TIMER) {
+    auto it = s->timers.find(wp);
+    // A tick already queued when its timer was stopped finds nothing.
+    if (it != s->timers.end()) ui::input::TimerTick(*it->second);
+    return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    return DefWindowProcW(h, msg, wp, lp);
+  }
+  Form* f = FormOf(h);
+  BackendState* s = g_state;
+  if (f == nullptr || s == nullptr) return DefWindowProcW(h, msg, wp, lp);
+  auto press = [&](ui::MouseButton b, ui::ShiftState extra) {
+    SetCapture(h);
+    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, ScreenPoint(h, lp));
+    return 0;
+  };
+  auto release = [&](ui::MouseButton b) {
+    if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
+    ui::input::MouseUp(*f, b, ShiftFrom(wp), ScreenPoint(h, lp));
+    return 0;
+  };
+  switch (msg) {
+    case WM_PAINT: s->Paint(h, *f); return 0;
+    case WM_ERASEBKGND: return 1;  // WM_PAINT fills it all
+    case WM_LBUTTONDOWN: return press(ui::MouseButton::Left, 0);
+    case WM_LBUTTONDBLCLK: return press(ui::MouseButton::Left, ui::ssDouble);
+    case WM_RBUTTONDOWN: return press(ui::MouseButton::Right, 0);
+    case WM_RBUTTONDBLCLK: return press(ui::MouseButton::Right, ui::ssDouble);
+    case WM_MBUTTONDOWN: return press(ui::MouseButton::Middle, 0);
+    case WM_MBUTTONDBLCLK: return press(ui::MouseButton::Middle, ui::ssDouble);
+    case WM_LBUTTONUP: return release(ui::MouseButton::Left);
+    case WM_RBUTTONUP: return release(ui::MouseButton::Right);
+    case WM_MBUTTONUP: return release(ui::MouseButton::Middle);
+    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), ScreenPoint(h, lp)); return 0;
+    case WM_KEYDOWN: ui::input::KeyDown(*f, static_cast<uint16_t>(wp), KeyShift()); return 0;
+    // The library opens the context menu at the right button's release.
+    case WM_CONTEXTMENU: return 0;
+    case WM_CLOSE: ui::input::CloseRequest(*f); return 0;
+    default: break;
+  }
+  // The program's own messages (the notification icon's callback).
+  if (msg >= WM_USER && msg < 0xC000) {
+    ui::input::WindowMessage(*f, msg, wp, lp);
+    return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+Win32Backend::Win32Backend(ui::System& system, const ui::ProgramIdentity& identity)
+    : Backend(system), s_(std::make_unique<BackendState>(identity)) {
+  g_state = s_.get();
+  s_->buttonClass = Wide(identity.className);
+  s_->appClass = s_->buttonClass + L".Application";
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.hInstance = s_->instance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpfnWndProc = &BackendState::AppProc;
+  wc.lpszClassName = s_->appClass.c_str();
+  RegisterClassExW(&wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = &BackendState::FormProc;
+  wc.lpszClassName = s_->buttonClass.c_str();
+  RegisterClassExW(&wc);
+  // The hidden window that owns every other: none of them gets a taskbar button.
+  std::wstring title = Wide(identity.className);
+  s_->app = CreateWindowExW(0, s_->appClass.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            s_->instance, nullptr);
+}
+
+Win32Backend::~Win32Backend() {
+  for (auto& [id, t] : s_->timers) KillTimer(s_->app, id);
+  if (s_->app != nullptr) DestroyWindow(s_->app);
+  g_state = nullptr;
+}
+
+std::string Win32Backend::CannotRun() const {
+  return s_->app == nullptr ? "the application window could not be made" : std::string();
+}
+
+ui::Size Win32Backend::ScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+ui::Rect Win32Backend::WorkArea() {
+  RECT r{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return {0, 0, ScreenSize().width, ScreenSize().height};
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+int Win32Backend::PixelsPerInch() { return s_->Ppi(); }
+
+ui::TimeOfDay Win32Backend::LocalTime() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+ui::Point Win32Backend::CursorPos() {
+  POINT p{};
+  GetCursorPos(&p);
+  return {p.x, p.y};
+}
+
+void Win32Backend::SetCursorPos(ui::Point p) { ::SetCursorPos(p.x, p.y); }
+
+// Down now, or pressed since the last query.
+bool Win32Backend::AsyncKeyDown(uint16_t vk) { return (GetAsyncKeyState(vk) & 0x8001) != 0; }
+
+void Win32Backend::SetForeground(Form* f) {
+  HWND h = f != nullptr && f->HandleAllocated() ? WindowOf(f->Handle()) : s_->app;
+  SetForegroundWindow(h);
+}
+
+ui::TextExtent Win32Backend::MeasureText(const ui::Font& font, const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, s_->FontFor(font, s_->Ppi()));
+  std::wstring w = Wide(text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+  if (w.empty()) {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    size.cy = tm.tmHeight;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return {size.cx, size.cy};
+}
+
+ui::NativeHandle Win32Backend::CreateNativeWindow(Form& f) {
+  // A form with a border is a dialog; every other one a button window.
+  DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+  if (f.borderStyle != ui::BorderStyle::None)
+    style |= WS_CAPTION | WS_SYSMENU;
+  else if (f.frameLine)
+    style |= WS_BORDER;
+  std::wstring caption = Wide(f.Caption());
+  HWND h = CreateWindowExW(0, s_->buttonClass.c_str(), caption.c_str(), style, f.Left(), f.Top(), f.Width(), f.Height(),
+                           s_->app, nullptr, s_->instance, &f);
+  if (h == nullptr) throw ui::EOutOfResources("ウィンドウを作成できません。");
+  return reinterpret_cast<ui::NativeHandle>(h);
+}
+
+void Win32Backend::DestroyNativeWindow(Form&, ui::NativeHandle h) {
+  HWND w = WindowOf(h);
+  SetWindowLongPtrW(w, GWLP_USERDATA, 0);
+  DestroyWindow(w);
+}
+
+void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
+  HWND h = WindowOf(f.Handle());
+  if (flags & ui::kDirtyGeometry)
+    SetWindowPos(h, nullptr, f.Left(), f.Top(), f.Width(), f.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (flags & ui::kDirtyLook) {
+    std::wstring caption = Wide(f.Caption());
+    wchar_t now[256];
+    if (GetWindowTextW(h, now, 256) < 0 || caption != now) SetWindowTextW(h, caption.c_str());
+    InvalidateRect(h, nullptr, FALSE);
+  }
+  if (flags & ui::kDirtyVisible) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
+}
+
+void Win32Backend::Raise(Form& f) {
+  SetWindowPos(WindowOf(f.Handle()), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The library drops input to the other forms while a modal one runs.
+void Win32Backend::SetModal(Form*) {}
+
+bool Win32Backend::WaitAndDispatch() {
+  MSG msg;
+  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+void Win32Backend::DispatchPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Win32Backend::Wake() {
+  if (s_->wakePending) return;
+  s_->wakePending = true;
+  PostMessageW(s_->app, kWakeMessage, 0, 0);
+}
+
+void Win32Backend::StartTimer(ui::Timer& t, uint32_t ms) {
+  auto [it, added] = s_->timerIds.try_emplace(&t, 0);
+  if (added) {
+    it->second = s_->nextTimerId++;
+    s_->timers[it->second] = &t;
+  }
+  SetTimer(s_->app, it->second, std::clamp<UINT>(ms, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM), nullptr);
+}
+
+void Win32Backend::StopTimer(ui::Timer& t) {
+  auto it = s_->timerIds.find(&t);
+  if (it == s_->timerIds.end()) return;
+  KillTimer(s_->app, it->second);
+  s_->timers.erase(it->second);
+  s_->timerIds.erase(it);
+}
+
+int Win32Backend::TrackPopupMenu(const std::vector<ui::MenuEntry>& entries, ui::Point at) {
+  HMENU menu = CreatePopupMenu();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ui::MenuEntry& e = entries[i];
+    if (e.separator) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    UINT flags = MF_STRING | (e.checked ? MF_CHECKED : 0) | (e.enabled ? MF_ENABLED : MF_GRAYED);
+    std::wstring caption = Wide(e.caption);
+    AppendMenuW(menu, flags, i + 1, caption.c_str());
+  }
+  int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0,
+                                s_->app, nullptr);
+  DestroyMenu(menu);
+  if (chosen <= 0 || static_cast<size_t>(chosen) > entries.size()) return -1;
+  return entries[static_cast<size_t>(chosen) - 1].itemIndex;
+}
+
+void Win32Backend::MessageBox(const std::string& caption, const std::string& text, ui::BoxIcon icon) {
+  std::wstring c = Wide(caption), t = Wide(text);
+  MessageBoxW(s_->app, t.c_str(), c.c_str(), MB_OK | (icon == ui::BoxIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+// Not yet: the notification area, the common dialogs and help answer "no".
+bool Win32Backend::NotifyIcon(uint32_t, const ui::NotifyIconData&) { return false; }
+bool Win32Backend::ChooseFont(ui::Font&) { return false; }
+bool Win32Backend::ChooseColor(ui::Color&) { return false; }
+bool Win32Backend::WinHelp(ui::NativeHandle, const std::string&, uint32_t, uint32_t) { return false; }
+
+void Win32Backend::ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
+                                const std::string& dir, int show) {
+  std::wstring v = Wide(verb), f = Wide(file), p = Wide(params), d = Wide(dir);
+  ShellExecuteW(s_->app, v.empty() ? nullptr : v.c_str(), f.c_str(), p.empty() ? nullptr : p.c_str(),
+                d.empty() ? nullptr : d.c_str(), show);
+}
+
+}  // namespace platform::win32
