@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The Windows build under Wine on a virtual display: start, one parent button; a click, one
+clone; "すべて閉じる(&C)" from the parent's menu, exit 0 with the settings file written.
+
+    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX
+
+Wine's windows are X windows, so the same X tools drive it as the Linux build. Prints one
+closing line, "N passed, N failed".
+"""
+
+import os
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
+
+
+def cp932(text):
+    return text.encode("cp932")
+
+
+def program_windows(display):
+    """The mapped X windows of Wine programs named zorplin.exe (menus included)."""
+    result = display.run(["xdotool", "search", "--onlyvisible", "--class", "^zorplin\\.exe$"], check=False)
+    return set(int(line) for line in result.stdout.split())
+
+
+def smoke(display, exe, prefix):
+    env = {"WINEPREFIX": prefix, "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    folder = display.program_folder(exe)
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder, env)
+
+    [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
+    assert display.windows("Zorplin Clone") == [], "a clone before any press"
+    geometry = display.geometry(main)
+    assert geometry.width > 2 and geometry.height > 2, geometry
+    width, height = display.screen_size()
+    assert geometry.inside(harness.Geometry(0, 0, width, height)), geometry
+
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 1)
+
+    # The parent's menu opens at the pointer; its last item closes everything.
+    before = program_windows(display)
+    display.click(main, button=3)
+    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the parent's menu")
+    box = display.geometry(menu)
+    display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height - 9), "click", "1"])
+
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+    with open(os.path.join(folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    for line in (b"[Fonts]", b"Text=OK", b"Name=" + cp932("ＭＳ Ｐゴシック"), b"[Window]"):
+        assert line + b"\r\n" in settings, "%r not in the settings file:\n%r" % (line, settings)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    passed = failed = 0
+    with harness.Display(width=1024, height=768) as display:
+        try:
+            smoke(display, exe, prefix)
+            passed += 1
+            print("wine_smoke: start, click, close all: ok")
+        except Exception:  # noqa: BLE001 - reported, and counted as a failure
+            traceback.print_exc()
+            failed += 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
