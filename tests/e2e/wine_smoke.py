@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The Windows build under Wine on a virtual display: start, one parent button; a click, one
-clone; "すべて閉じる(&C)" from the parent's menu, exit 0 with the settings file written.
+"""The Windows build under Wine on a virtual display: start, one parent button inside the work
+area; Space and a click make clones; "すべて閉じる(&C)" from the parent's menu ends the program
+with exit 0 and the settings file written.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX
 
@@ -9,6 +10,7 @@ closing line, "N passed, N failed".
 """
 
 import os
+import subprocess
 import sys
 import traceback
 
@@ -16,6 +18,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
+# Wine's own interface face has no Japanese: menus and boxes draw with the gothic face that
+# the setup installs, as a Japanese Windows would with its own.
+FONT_SUBSTITUTES = """REGEDIT4
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
+"Tahoma"="IPAPGothic"
+"MS Shell Dlg"="IPAPGothic"
+"MS UI Gothic"="IPAPGothic"
+"""
 
 
 def cp932(text):
@@ -28,8 +39,27 @@ def program_windows(display):
     return set(int(line) for line in result.stdout.split())
 
 
+def wine_env(prefix):
+    return {"WINEPREFIX": prefix, "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def prepare_prefix(display, prefix):
+    """Makes the prefix (if new) and gives it the font substitutions, once."""
+    done = os.path.join(prefix, "zorplin-fonts.reg")
+    if os.path.exists(done):
+        return
+    os.makedirs(prefix, exist_ok=True)
+    with open(done + ".new", "w", encoding="ascii") as reg:
+        reg.write(FONT_SUBSTITUTES)
+    env = dict(display.env, **wine_env(prefix))
+    subprocess.run(["wine", "regedit", "/S", done + ".new"], env=env, check=True, timeout=120,
+                   stdin=subprocess.DEVNULL, capture_output=True)
+    os.replace(done + ".new", done)
+
+
 def smoke(display, exe, prefix):
-    env = {"WINEPREFIX": prefix, "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    prepare_prefix(display, prefix)
+    env = wine_env(prefix)
     folder = display.program_folder(exe)
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder, env)
 
@@ -37,11 +67,17 @@ def smoke(display, exe, prefix):
     assert display.windows("Zorplin Clone") == [], "a clone before any press"
     geometry = display.geometry(main)
     assert geometry.width > 2 and geometry.height > 2, geometry
-    width, height = display.screen_size()
-    assert geometry.inside(harness.Geometry(0, 0, width, height)), geometry
+    area = display.work_area()
+    assert geometry.inside(area), (geometry, area)
 
-    display.click(main)
+    # Space on the window that has the keyboard (the parent at start, then the newest
+    # clone) makes a clone either way; so does a click on the parent.
+    display.key("space")
     display.wait_for_windows("Zorplin Clone", 1)
+    display.key("space")
+    display.wait_for_windows("Zorplin Clone", 2)
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 3)
 
     # The parent's menu opens at the pointer; its last item closes everything.
     before = program_windows(display)
@@ -49,6 +85,8 @@ def smoke(display, exe, prefix):
     menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
                               what="the parent's menu")
     box = display.geometry(menu)
+    if os.environ.get("ZORPLIN_WINE_SCREENSHOT"):
+        display.screenshot(os.environ["ZORPLIN_WINE_SCREENSHOT"])
     display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height - 9), "click", "1"])
 
     code = program.wait_exit(30)
@@ -69,7 +107,7 @@ def main(argv):
         try:
             smoke(display, exe, prefix)
             passed += 1
-            print("wine_smoke: start, click, close all: ok")
+            print("wine_smoke: start, Space, click, menu, close all: ok")
         except Exception:  # noqa: BLE001 - reported, and counted as a failure
             traceback.print_exc()
             failed += 1
