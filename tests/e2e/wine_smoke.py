@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows build under Wine on a virtual display: start, one parent button inside the work
 area; Space and a click make clones; "すべて閉じる(&C)" from the parent's menu ends the program
-with exit 0 and the settings file written.
+with exit 0 and the settings file written. With a lowered window cap a press ends in the
+standard box and the program goes on; a second start ends at once with 1.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX
 
@@ -57,13 +58,31 @@ def prepare_prefix(display, prefix):
     os.replace(done + ".new", done)
 
 
-def smoke(display, exe, prefix):
-    prepare_prefix(display, prefix)
-    env = wine_env(prefix)
+def start(display, exe, prefix, env=None):
+    """A fresh copy of exe started under Wine, and its parent window."""
     folder = display.program_folder(exe)
-    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder, env)
-
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder,
+                             dict(wine_env(prefix), **(env or {})))
     [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
+    return program, main
+
+
+def close_all(display, program, main):
+    """"すべて閉じる(&C)", the last item of the parent's menu, which opens at the pointer."""
+    before = program_windows(display)
+    display.click(main, button=3)
+    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the parent's menu")
+    box = display.geometry(menu)
+    if os.environ.get("ZORPLIN_WINE_SCREENSHOT"):
+        display.screenshot(os.environ["ZORPLIN_WINE_SCREENSHOT"])
+    display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height - 9), "click", "1"])
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+
+
+def start_press_close(display, exe, prefix):
+    program, main = start(display, exe, prefix)
     assert display.windows("Zorplin Clone") == [], "a clone before any press"
     geometry = display.geometry(main)
     assert geometry.width > 2 and geometry.height > 2, geometry
@@ -79,22 +98,39 @@ def smoke(display, exe, prefix):
     display.click(main)
     display.wait_for_windows("Zorplin Clone", 3)
 
-    # The parent's menu opens at the pointer; its last item closes everything.
-    before = program_windows(display)
-    display.click(main, button=3)
-    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
-                              what="the parent's menu")
-    box = display.geometry(menu)
-    if os.environ.get("ZORPLIN_WINE_SCREENSHOT"):
-        display.screenshot(os.environ["ZORPLIN_WINE_SCREENSHOT"])
-    display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height - 9), "click", "1"])
-
-    code = program.wait_exit(30)
-    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
-    with open(os.path.join(folder, "zorplin.ini"), "rb") as ini:
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
         settings = ini.read()
     for line in (b"[Fonts]", b"Text=OK", b"Name=" + cp932("ＭＳ Ｐゴシック"), b"[Window]"):
         assert line + b"\r\n" in settings, "%r not in the settings file:\n%r" % (line, settings)
+
+
+def cap_box_and_second_start(display, exe, prefix):
+    # Two windows at most: the parent and one clone; the next press ends in the box.
+    program, main = start(display, exe, prefix, {"ZORPLIN_WINDOW_CAP": "2"})
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 1)
+    display.click(main)
+    [box] = display.wait_for_windows("Zorplin", 1)
+    assert program.running(), "the program ended at the cap"
+    display.key("Return")
+    display.wait_for_windows("Zorplin", 0)
+    assert len(display.windows("Zorplin Clone")) == 1
+
+    # The guard is the prefix's named mutex: a second start ends at once with 1.
+    second_folder = display.program_folder(exe)
+    second = display.launch(["wine", os.path.join(second_folder, os.path.basename(exe))], second_folder,
+                            wine_env(prefix))
+    code = second.wait_exit(WINDOW_TIMEOUT)
+    assert code == 1, "second start: exit code %r" % code
+    assert display.windows("Zorplin Main") == [main]
+    close_all(display, program, main)
+
+
+CASES = (
+    ("start, Space, click, close all", start_press_close),
+    ("window cap box, second start", cap_box_and_second_start),
+)
 
 
 def main(argv):
@@ -104,13 +140,16 @@ def main(argv):
     exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     passed = failed = 0
     with harness.Display(width=1024, height=768) as display:
-        try:
-            smoke(display, exe, prefix)
-            passed += 1
-            print("wine_smoke: start, Space, click, menu, close all: ok")
-        except Exception:  # noqa: BLE001 - reported, and counted as a failure
-            traceback.print_exc()
-            failed += 1
+        prepare_prefix(display, prefix)
+        for name, case in CASES:
+            try:
+                case(display, exe, prefix)
+                passed += 1
+                print("wine_smoke: %s: ok" % name)
+            except Exception:  # noqa: BLE001 - reported, and counted as a failure
+                print("wine_smoke: %s: FAILED" % name)
+                traceback.print_exc()
+                failed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
