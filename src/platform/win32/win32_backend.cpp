@@ -188,11 +188,19 @@ struct BackendState {
 };
 
 namespace {
-BackendState* g_state = nullptr;  // the window procedures' way to the backend
-}
+
+// The backend's state hangs on the application window, which owns every other.
+BackendState* StateOf(HWND app) { return reinterpret_cast<BackendState*>(GetWindowLongPtrW(app, GWLP_USERDATA)); }
+
+}  // namespace
 
 LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  BackendState* s = g_state;
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    return DefWindowProcW(h, msg, wp, lp);
+  }
+  BackendState* s = StateOf(h);
   if (s != nullptr && msg == kWakeMessage) {
     s->wakePending = false;
     if (ui::Application::Exists()) {
@@ -222,8 +230,8 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
     return DefWindowProcW(h, msg, wp, lp);
   }
   Form* f = FormOf(h);
-  BackendState* s = g_state;
-  if (f == nullptr || s == nullptr) return DefWindowProcW(h, msg, wp, lp);
+  BackendState* s = f != nullptr ? StateOf(GetWindow(h, GW_OWNER)) : nullptr;
+  if (s == nullptr) return DefWindowProcW(h, msg, wp, lp);
   auto press = [&](ui::MouseButton b, ui::ShiftState extra) {
     SetCapture(h);
     ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, ScreenPoint(h, lp));
@@ -263,7 +271,6 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
 
 Win32Backend::Win32Backend(ui::System& system, const ui::ProgramIdentity& identity)
     : Backend(system), s_(std::make_unique<BackendState>(identity)) {
-  g_state = s_.get();
   s_->buttonClass = Wide(identity.className);
   s_->appClass = s_->buttonClass + L".Application";
   WNDCLASSEXW wc{};
@@ -280,13 +287,15 @@ Win32Backend::Win32Backend(ui::System& system, const ui::ProgramIdentity& identi
   // The hidden window that owns every other: none of them gets a taskbar button.
   std::wstring title = Wide(identity.className);
   s_->app = CreateWindowExW(0, s_->appClass.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            s_->instance, nullptr);
+                            s_->instance, s_.get());
 }
 
 Win32Backend::~Win32Backend() {
   for (auto& [id, t] : s_->timers) KillTimer(s_->app, id);
-  if (s_->app != nullptr) DestroyWindow(s_->app);
-  g_state = nullptr;
+  if (s_->app != nullptr) {
+    SetWindowLongPtrW(s_->app, GWLP_USERDATA, 0);
+    DestroyWindow(s_->app);
+  }
 }
 
 std::string Win32Backend::CannotRun() const {
@@ -366,9 +375,11 @@ void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
   if (flags & ui::kDirtyGeometry)
     SetWindowPos(h, nullptr, f.Left(), f.Top(), f.Width(), f.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   if (flags & ui::kDirtyLook) {
+    // A new name is a property change the desktop has to read: only when it differs.
     std::wstring caption = Wide(f.Caption());
-    wchar_t now[256];
-    if (GetWindowTextW(h, now, 256) < 0 || caption != now) SetWindowTextW(h, caption.c_str());
+    std::wstring now(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+    now.resize(static_cast<size_t>(GetWindowTextW(h, now.data(), static_cast<int>(now.size()))));
+    if (caption != now) SetWindowTextW(h, caption.c_str());
     InvalidateRect(h, nullptr, FALSE);
   }
   if (flags & ui::kDirtyVisible) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
