@@ -1,6 +1,8 @@
 // Process entry on Windows: the Win32 backend over the Windows services. A GUI
 // program (-mwindows) whose C runtime still starts at main.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,16 @@ int main() {
       std::fprintf(stderr, "zorplin: %s.\n", why.c_str());
       return 2;
     }
-    {
-      ui::Application app(backend, args);
-      rc = zorplin::WinMain(app, *guard);
-    }  // the forms are destroyed here, after the loop, as the shutdown does
+    std::optional<ui::Application> app(std::in_place, backend, args);
+    // At the end of the session the shutdown is finished right there: the
+    // forms are destroyed (the settings written) and the process ends.
+    backend.onSessionEnd = [&] {
+      app.reset();
+      guard->Release();
+      std::exit(0);
+    };
+    rc = zorplin::WinMain(*app, *guard);
+    app.reset();  // the forms are destroyed here, after the loop, as the shutdown does
   }
   return rc;
 }

@@ -2,7 +2,8 @@
 """The Windows build under Wine on a virtual display: start, one parent button inside the work
 area; Space and a click make clones; "すべて閉じる(&C)" from the parent's menu ends the program
 with exit 0 and the settings file written. With a lowered window cap a press ends in the
-standard box and the program goes on; a second start ends at once with 1.
+standard box and the program goes on; a second start ends at once with 1; the end of the
+Windows session (wineboot --end-session) writes the settings file.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX
 
@@ -127,9 +128,25 @@ def cap_box_and_second_start(display, exe, prefix):
     close_all(display, program, main)
 
 
+def end_of_session(display, exe, prefix):
+    # The end of a Windows session ends the program as closing everything does.
+    program, main = start(display, exe, prefix)
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 1)
+    ini = os.path.join(program.folder, "zorplin.ini")
+    assert not os.path.exists(ini), "settings written before the end"
+    subprocess.run(["wine", "wineboot", "--end-session"], env=dict(display.env, **wine_env(prefix)), check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+    with open(ini, "rb") as file:
+        assert b"[Window]\r\n" in file.read()
+
+
 CASES = (
     ("start, Space, click, close all", start_press_close),
     ("window cap box, second start", cap_box_and_second_start),
+    ("end of the session", end_of_session),
 )
 
 

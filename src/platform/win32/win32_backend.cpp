@@ -87,8 +87,9 @@ struct BackendState {
   std::map<std::string, std::wstring, std::less<>> faces;
   std::map<std::string, HFONT, std::less<>> fonts;
   const ui::ProgramIdentity& identity;
+  Win32Backend& backend;
 
-  explicit BackendState(const ui::ProgramIdentity& id) : identity(id) {}
+  BackendState(const ui::ProgramIdentity& id, Win32Backend& b) : identity(id), backend(b) {}
   ~BackendState() {
     for (auto& [key, font] : fonts) DeleteObject(font);
   }
@@ -214,6 +215,20 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return 0;
   }
+  if (msg == WM_QUERYENDSESSION) return TRUE;
+  if (s != nullptr && msg == WM_ENDSESSION) {
+    // The session ends: everything closes as when the main form closes, and
+    // the program ends before the answer, after which the system may end it.
+    if (wp && ui::Application::Exists()) {
+      ui::Application& app = ui::App();
+      if (ui::Form* main = app.MainForm(); main != nullptr && !app.Terminated()) {
+        app.Guard([&] { main->Close(); });
+        app.RunNested([&] { return app.Terminated(); });
+      }
+      if (s->backend.onSessionEnd) s->backend.onSessionEnd();
+    }
+    return 0;
+  }
   if (s != nullptr && msg == WM_TIMER) {
     auto it = s->timers.find(wp);
     // A tick already queued when its timer was stopped finds nothing.
@@ -270,7 +285,7 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
 }
 
 Win32Backend::Win32Backend(ui::System& system, const ui::ProgramIdentity& identity)
-    : Backend(system), s_(std::make_unique<BackendState>(identity)) {
+    : Backend(system), s_(std::make_unique<BackendState>(identity, *this)) {
   s_->buttonClass = Wide(identity.className);
   s_->appClass = s_->buttonClass + L".Application";
   WNDCLASSEXW wc{};

@@ -8,8 +8,10 @@
 // DrawTextW in the system colours; mouse and keys -> ui::input; menus ->
 // TrackPopupMenu; boxes -> MessageBoxW; metrics -> GetSystemMetrics,
 // SystemParametersInfoA(SPI_GETWORKAREA), the screen's LOGPIXELSY; the
-// shell -> ShellExecuteW. Not yet: native dialog controls, the notification
+// shell -> ShellExecuteW; the end of the session -> the main form closed
+// and the program ended before WM_ENDSESSION is answered. Not yet: native dialog controls, the notification
 // area, the common dialogs, help.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,12 @@ class Win32Backend : public ui::Backend {
 
   // Empty when the backend can run, else why not.
   std::string CannotRun() const;
+
+  // Called when the Windows session ends (WM_ENDSESSION), after the main form
+  // has been closed and the loop has run to its end: it must finish the
+  // shutdown (free the application, so the forms are destroyed) and end the
+  // process, since the system may end it as soon as the message is answered.
+  std::function<void()> onSessionEnd;
 
   ui::Size ScreenSize() override;
   ui::Rect WorkArea() override;
