@@ -5,7 +5,10 @@ with exit 0 and the settings file written. With a lowered window cap a press end
 standard box and the program goes on; a second start ends at once with 1; the end of the
 Windows session (wineboot --end-session) writes the settings file.
 
-    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX
+    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE]
+
+With the profile probe (tests/wine/profile_probe.c built for Windows) the settings file the
+program wrote is read back through GetPrivateProfileStringA under code page 932.
 
 Wine's windows are X windows, so the same X tools drive it as the Linux build. Prints one
 closing line, "N passed, N failed".
@@ -82,8 +85,45 @@ def close_all(display, program, main):
     assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
 
 
-def start_press_close(display, exe, prefix):
-    program, main = start(display, exe, prefix)
+def profile_lines(settings):
+    """(section, key, value) of every key line of a settings file, as bytes."""
+    section = None
+    for line in settings.split(b"\r\n"):
+        if line.startswith(b"[") and line.endswith(b"]"):
+            section = line[1:-1]
+        elif b"=" in line:
+            key, _, value = line.partition(b"=")
+            yield section, key, value
+
+
+def read_back(display, probe, prefix, ini, entries):
+    """What GetPrivateProfileStringA gives for each (section, key) of ini, under code page 932."""
+    folder = display.program_folder()
+    windows_path = "Z:" + ini.replace("/", "\\")
+    with open(os.path.join(folder, "commands"), "w", encoding="ascii") as commands:
+        commands.write("A\n")
+        for section, key in entries:
+            commands.write("R\t%s\t%s\t%s\t-\t4096\n" % (windows_path.encode("cp932").hex(), section.hex(), key.hex()))
+    env = dict(display.env, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8", **wine_env(prefix))
+    subprocess.run(["wine", probe, "Z:" + os.path.join(folder, "commands").replace("/", "\\"),
+                    "Z:" + os.path.join(folder, "answers").replace("/", "\\")], env=env, check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    with open(os.path.join(folder, "answers"), encoding="ascii") as answers:
+        lines = answers.read().split("\n")
+    assert lines[0] == "A 932", "the probe runs under code page %r" % lines[0]
+    values = []
+    for line in lines[1:1 + len(entries)]:
+        _, _, data = line.split(" ")
+        values.append(b"" if data == "-" else bytes.fromhex(data))
+    return values
+
+
+def start_press_close(display, exe, prefix, probe):
+    # A face text in Japanese from an existing file, and a key of another program's.
+    seed = b"[Fonts]\r\nText=" + cp932("テスト") + b"\r\n[Other]\r\nKept=\x83\x41 as it was\r\n"
+    folder = display.program_folder(exe, {"zorplin.ini": seed})
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder, wine_env(prefix))
+    [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
     assert display.windows("Zorplin Clone") == [], "a clone before any press"
     geometry = display.geometry(main)
     assert geometry.width > 2 and geometry.height > 2, geometry
@@ -100,13 +140,21 @@ def start_press_close(display, exe, prefix):
     display.wait_for_windows("Zorplin Clone", 3)
 
     close_all(display, program, main)
-    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
-        settings = ini.read()
-    for line in (b"[Fonts]", b"Text=OK", b"Name=" + cp932("ＭＳ Ｐゴシック"), b"[Window]"):
+    ini = os.path.join(program.folder, "zorplin.ini")
+    with open(ini, "rb") as file:
+        settings = file.read()
+    for line in (b"[Fonts]", b"Text=" + cp932("テスト"), b"Name=" + cp932("ＭＳ Ｐゴシック"), b"[Window]",
+                 b"Kept=\x83\x41 as it was"):
         assert line + b"\r\n" in settings, "%r not in the settings file:\n%r" % (line, settings)
+    if probe:
+        entries = list(profile_lines(settings))
+        theirs = read_back(display, probe, prefix, ini, [(s, k) for s, k, _ in entries])
+        for (section, key, value), their in zip(entries, theirs):
+            assert their == value, "[%r] %r: the profile functions read %r, the file holds %r" % (
+                section, key, their, value)
 
 
-def cap_box_and_second_start(display, exe, prefix):
+def cap_box_and_second_start(display, exe, prefix, probe):
     # Two windows at most: the parent and one clone; the next press ends in the box.
     program, main = start(display, exe, prefix, {"ZORPLIN_WINDOW_CAP": "2"})
     display.click(main)
@@ -128,7 +176,7 @@ def cap_box_and_second_start(display, exe, prefix):
     close_all(display, program, main)
 
 
-def end_of_session(display, exe, prefix):
+def end_of_session(display, exe, prefix, probe):
     # The end of a Windows session ends the program as closing everything does.
     program, main = start(display, exe, prefix)
     display.click(main)
@@ -151,16 +199,17 @@ CASES = (
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print(__doc__)
         return 2
     exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    probe = os.path.abspath(argv[3]) if len(argv) == 4 else None
     passed = failed = 0
     with harness.Display(width=1024, height=768) as display:
         prepare_prefix(display, prefix)
         for name, case in CASES:
             try:
-                case(display, exe, prefix)
+                case(display, exe, prefix, probe)
                 passed += 1
                 print("wine_smoke: %s: ok" % name)
             except Exception:  # noqa: BLE001 - reported, and counted as a failure
