@@ -191,10 +191,29 @@ def end_of_session(display, exe, prefix, probe):
         assert b"[Window]\r\n" in file.read()
 
 
+def tray_icon_docked(display, exe, prefix, probe):
+    # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
+    # tray as a window of its own explorer.exe; it goes when the program ends.
+    program, main = start(display, exe, prefix)
+
+    def docked():
+        for panel in display._tray_panels():
+            tree = display.run(["xwininfo", "-tree", "-id", str(panel)]).stdout
+            if '("explorer.exe" "explorer.exe")' in tree:
+                return True
+        return False
+
+    harness.wait_until(docked, 20, what="the icon in the tray")
+    close_all(display, program, main)
+    harness.wait_until(lambda: not docked(), 20, what="the icon gone from the tray")
+
+
+# (name, case, the notification area the display has)
 CASES = (
-    ("start, Space, click, close all", start_press_close),
-    ("window cap box, second start", cap_box_and_second_start),
-    ("end of the session", end_of_session),
+    ("start, Space, click, close all", start_press_close, None),
+    ("window cap box, second start", cap_box_and_second_start, None),
+    ("end of the session", end_of_session, None),
+    ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 
 
@@ -205,17 +224,20 @@ def main(argv):
     exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     probe = os.path.abspath(argv[3]) if len(argv) == 4 else None
     passed = failed = 0
-    with harness.Display(width=1024, height=768) as display:
-        prepare_prefix(display, prefix)
-        for name, case in CASES:
-            try:
-                case(display, exe, prefix, probe)
-                passed += 1
-                print("wine_smoke: %s: ok" % name)
-            except Exception:  # noqa: BLE001 - reported, and counted as a failure
-                print("wine_smoke: %s: FAILED" % name)
-                traceback.print_exc()
-                failed += 1
+    for tray in (None, "xembed"):
+        with harness.Display(width=1024, height=768, tray=tray) as display:
+            prepare_prefix(display, prefix)
+            for name, case, wanted in CASES:
+                if wanted != tray:
+                    continue
+                try:
+                    case(display, exe, prefix, probe)
+                    passed += 1
+                    print("wine_smoke: %s: ok" % name)
+                except Exception:  # noqa: BLE001 - reported, and counted as a failure
+                    print("wine_smoke: %s: FAILED" % name)
+                    traceback.print_exc()
+                    failed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

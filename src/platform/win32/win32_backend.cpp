@@ -1,6 +1,7 @@
 #include "platform/win32/win32_backend.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +11,9 @@
 #include "ui/control.h"
 #include "ui/exception.h"
 #include "ui/form.h"
+#include "ui/icon.h"
 #include "ui/input.h"
+#include "ui/notify_icon.h"
 #include "ui/timer.h"
 
 // After the library's headers: windows.h defines macros named like the
@@ -68,6 +71,41 @@ ui::Point ScreenPoint(HWND h, LPARAM lp) {
   return {p.x, p.y};
 }
 
+// An icon of the program's pixel table: 32-bit colour with its alpha, and the
+// mask from the alpha for the systems that draw with the mask.
+HICON MakeIcon(const ui::IconImage& image) {
+  BITMAPV5HEADER h{};
+  h.bV5Size = sizeof h;
+  h.bV5Width = image.width;
+  h.bV5Height = -image.height;  // top-down, as the table runs
+  h.bV5Planes = 1;
+  h.bV5BitCount = 32;
+  h.bV5Compression = BI_BITFIELDS;
+  h.bV5RedMask = 0x00FF0000;
+  h.bV5GreenMask = 0x0000FF00;
+  h.bV5BlueMask = 0x000000FF;
+  h.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC dc = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, dc);
+  if (colour == nullptr) return nullptr;
+  std::memcpy(bits, image.argb.data(), image.argb.size() * sizeof(uint32_t));
+  // The mask: a set bit is a transparent pixel; rows are padded to 16 bits.
+  size_t stride = static_cast<size_t>((image.width + 15) / 16 * 2);
+  std::vector<uint8_t> mask(stride * static_cast<size_t>(image.height), 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if ((image.argb[static_cast<size_t>(y * image.width + x)] >> 24) == 0)
+        mask[static_cast<size_t>(y) * stride + static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  HBITMAP monochrome = CreateBitmap(image.width, image.height, 1, 1, mask.data());
+  ICONINFO info{TRUE, 0, 0, monochrome, colour};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(colour);
+  DeleteObject(monochrome);
+  return icon;
+}
+
 int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
@@ -89,9 +127,31 @@ struct BackendState {
   const ui::ProgramIdentity& identity;
   Win32Backend& backend;
 
+  // Icons made from the program's pixel tables, by table and size.
+  std::map<std::pair<const ui::Icon*, int>, HICON> icons;
+  // The notification-area icons added, by window and id, to add again when
+  // the shell restarts.
+  std::map<std::pair<HWND, UINT>, NOTIFYICONDATAA> trayIcons;
+  UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+
   BackendState(const ui::ProgramIdentity& id, Win32Backend& b) : identity(id), backend(b) {}
   ~BackendState() {
+    for (auto& [key, record] : trayIcons) Shell_NotifyIconA(NIM_DELETE, &record);
     for (auto& [key, font] : fonts) DeleteObject(font);
+    for (auto& [key, icon] : icons) DestroyIcon(icon);
+  }
+
+  // The image of the icon nearest the size asked for, made once.
+  HICON IconFor(const ui::Icon* icon, int size) {
+    if (icon == nullptr || icon->images.empty()) return nullptr;
+    auto [it, added] = icons.try_emplace({icon, size}, nullptr);
+    if (added) {
+      const ui::IconImage* best = &icon->images.front();
+      for (const ui::IconImage& i : icon->images)
+        if (std::abs(i.width - size) < std::abs(best->width - size)) best = &i;
+      it->second = MakeIcon(*best);
+    }
+    return it->second;
   }
 
   static bool FaceInstalled(const std::wstring& face) {
@@ -213,6 +273,11 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         PostMessageW(s->app, kWakeMessage, 0, 0);
       }
     }
+    return 0;
+  }
+  if (s != nullptr && msg == s->taskbarCreated && msg != 0) {
+    // The shell started again and knows no icon: add them all again.
+    for (auto& [key, record] : s->trayIcons) Shell_NotifyIconA(NIM_ADD, &record);
     return 0;
   }
   if (msg == WM_QUERYENDSESSION) return TRUE;
@@ -376,11 +441,26 @@ ui::NativeHandle Win32Backend::CreateNativeWindow(Form& f) {
   HWND h = CreateWindowExW(0, s_->buttonClass.c_str(), caption.c_str(), style, f.Left(), f.Top(), f.Width(), f.Height(),
                            s_->app, nullptr, s_->instance, &f);
   if (h == nullptr) throw ui::EOutOfResources("ウィンドウを作成できません。");
+  // Every window shows the program's icon.
+  const ui::Icon* icon = ui::App().icon;
+  if (HICON big = s_->IconFor(icon, GetSystemMetrics(SM_CXICON)))
+    SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HICON small = s_->IconFor(icon, GetSystemMetrics(SM_CXSMICON)))
+    SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
   return reinterpret_cast<ui::NativeHandle>(h);
 }
 
 void Win32Backend::DestroyNativeWindow(Form&, ui::NativeHandle h) {
   HWND w = WindowOf(h);
+  // Its notification-area icons go with it, as the shell would drop them.
+  for (auto it = s_->trayIcons.begin(); it != s_->trayIcons.end();) {
+    if (it->first.first != w) {
+      ++it;
+      continue;
+    }
+    Shell_NotifyIconA(NIM_DELETE, &it->second);
+    it = s_->trayIcons.erase(it);
+  }
   SetWindowLongPtrW(w, GWLP_USERDATA, 0);
   DestroyWindow(w);
 }
@@ -474,8 +554,36 @@ void Win32Backend::MessageBox(const std::string& caption, const std::string& tex
   MessageBoxW(s_->app, t.c_str(), c.c_str(), MB_OK | (icon == ui::BoxIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-// Not yet: the notification area, the common dialogs and help answer "no".
-bool Win32Backend::NotifyIcon(uint32_t, const ui::NotifyIconData&) { return false; }
+// The record the program keeps is laid out as its own structure; the shell
+// gets the 88-byte record of the first version, its tip in the system's code
+// page.
+bool Win32Backend::NotifyIcon(uint32_t message, const ui::NotifyIconData& data) {
+  NOTIFYICONDATAA record{};
+  record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  record.hWnd = WindowOf(data.hWnd);
+  record.uID = data.uID;
+  record.uFlags = data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  record.uCallbackMessage = data.uCallbackMessage;
+  record.hIcon = s_->IconFor(data.hIcon, GetSystemMetrics(SM_CXSMICON));
+  std::wstring tip = Wide(std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip)));
+  if (!tip.empty())
+    WideCharToMultiByte(CP_ACP, 0, tip.c_str(), static_cast<int>(tip.size()), record.szTip, sizeof record.szTip - 1,
+                        nullptr, nullptr);
+  auto key = std::make_pair(record.hWnd, record.uID);
+  // The library's message numbers are the shell's (NIM_ADD 0, NIM_DELETE 2).
+  if (message == NIM_ADD) {
+    if (!Shell_NotifyIconA(NIM_ADD, &record)) return false;
+    s_->trayIcons[key] = record;
+    return true;
+  }
+  if (message == NIM_DELETE) {
+    s_->trayIcons.erase(key);
+    return Shell_NotifyIconA(NIM_DELETE, &record) != 0;
+  }
+  return false;
+}
+
+// Not yet: the common dialogs and help answer "no".
 bool Win32Backend::ChooseFont(ui::Font&) { return false; }
 bool Win32Backend::ChooseColor(ui::Color&) { return false; }
 bool Win32Backend::WinHelp(ui::NativeHandle, const std::string&, uint32_t, uint32_t) { return false; }
