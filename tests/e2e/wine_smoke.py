@@ -3,7 +3,8 @@
 area; Space and a click make clones; "すべて閉じる(&C)" from the parent's menu ends the program
 with exit 0 and the settings file written. With a lowered window cap a press ends in the
 standard box and the program goes on; a second start ends at once with 1; the end of the
-Windows session (wineboot --end-session) writes the settings file.
+Windows session (wineboot --end-session) writes the settings file; Shift-drag moves a clone;
+the notification-area icon docks in an XEmbed tray.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE]
 
@@ -191,6 +192,26 @@ def end_of_session(display, exe, prefix, probe):
         assert b"[Window]\r\n" in file.read()
 
 
+def shift_drag(display, exe, prefix, probe):
+    # Shift-drag moves a clone by the pointer's travel and makes no clone.
+    program, main = start(display, exe, prefix)
+    display.click(main)
+    [clone] = display.wait_for_windows("Zorplin Clone", 1)
+    begin = display.geometry(clone)
+    x, y = begin.centre
+    width, height = display.screen_size()
+    dx = 120 if x + 120 < width - 1 else -120
+    dy = 60 if y + 60 < height - 1 else -60
+    display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
+                 "mousemove", str(x + dx // 2), str(y + dy // 2), "mousemove", str(x + dx), str(y + dy),
+                 "mouseup", "1", "keyup", "shift"])
+    harness.wait_until(lambda: abs(display.geometry(clone).x - (begin.x + dx)) <= 2
+                       and abs(display.geometry(clone).y - (begin.y + dy)) <= 2, 10,
+                       what="the clone to follow the drag")
+    assert len(display.windows("Zorplin Clone")) == 1
+    close_all(display, program, main)
+
+
 def tray_icon_docked(display, exe, prefix, probe):
     # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
     # tray as a window of its own explorer.exe; it goes when the program ends.
@@ -213,6 +234,7 @@ CASES = (
     ("start, Space, click, close all", start_press_close, None),
     ("window cap box, second start", cap_box_and_second_start, None),
     ("end of the session", end_of_session, None),
+    ("Shift-drag", shift_drag, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 

@@ -64,11 +64,12 @@ ui::ShiftState KeyShift() {
   return s;
 }
 
-// The point of a mouse message in screen coordinates.
-ui::Point ScreenPoint(HWND h, LPARAM lp) {
-  POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-  ClientToScreen(h, &p);
-  return {p.x, p.y};
+// The pointer where the message was made, in screen coordinates: a window
+// dragged under the pointer has moved since, so its client coordinates would
+// be off by the drag.
+ui::Point MessagePoint() {
+  DWORD p = GetMessagePos();
+  return {static_cast<short>(LOWORD(p)), static_cast<short>(HIWORD(p))};
 }
 
 // An icon of the program's pixel table: 32-bit colour with its alpha, and the
@@ -314,12 +315,12 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
   if (s == nullptr) return DefWindowProcW(h, msg, wp, lp);
   auto press = [&](ui::MouseButton b, ui::ShiftState extra) {
     SetCapture(h);
-    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, ScreenPoint(h, lp));
+    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, MessagePoint());
     return 0;
   };
   auto release = [&](ui::MouseButton b) {
     if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
-    ui::input::MouseUp(*f, b, ShiftFrom(wp), ScreenPoint(h, lp));
+    ui::input::MouseUp(*f, b, ShiftFrom(wp), MessagePoint());
     return 0;
   };
   switch (msg) {
@@ -334,7 +335,7 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
     case WM_LBUTTONUP: return release(ui::MouseButton::Left);
     case WM_RBUTTONUP: return release(ui::MouseButton::Right);
     case WM_MBUTTONUP: return release(ui::MouseButton::Middle);
-    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), ScreenPoint(h, lp)); return 0;
+    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), MessagePoint()); return 0;
     case WM_KEYDOWN: ui::input::KeyDown(*f, static_cast<uint16_t>(wp), KeyShift()); return 0;
     // The library opens the context menu at the right button's release.
     case WM_CONTEXTMENU: return 0;
