@@ -4,7 +4,9 @@ area; Space and a click make clones; "すべて閉じる(&C)" from the parent's 
 with exit 0 and the settings file written. With a lowered window cap a press ends in the
 standard box and the program goes on; a second start ends at once with 1; the end of the
 Windows session (wineboot --end-session) writes the settings file; Shift-drag moves a clone;
-the notification-area icon docks in an XEmbed tray.
+the About and Options dialogs open from the menu, take Esc and Enter as they should, and
+a face text typed into Options and confirmed with OK reaches the settings file; the
+notification-area icon docks in an XEmbed tray.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE]
 
@@ -212,6 +214,48 @@ def shift_drag(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def menu_item(display, main, index):
+    """Chooses the index-th item (from 0, separators not counted before it) of the parent's
+    menu; Wine's menu items are 16 pixels high below an 3-pixel edge."""
+    before = program_windows(display)
+    display.click(main, button=3)
+    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the parent's menu")
+    box = display.geometry(menu)
+    display.run(["xdotool", "mousemove", str(box.x + 30), str(box.y + 11 + 16 * index), "click", "1"])
+
+
+def dialogs(display, exe, prefix, probe):
+    program, main = start(display, exe, prefix)
+    # About: Esc does nothing, Enter is its default OK.
+    menu_item(display, main, 3)
+    [about] = display.wait_for_windows("About Zorplin", 1)
+    display.key("Escape")
+    assert display.windows("About Zorplin") == [about], "Esc closed the About dialog"
+    display.key("Return")
+    display.wait_for_windows("About Zorplin", 0)
+
+    # Options: Esc cancels; a new face text typed into the field and OK changes the buttons,
+    # which the settings file shows at the end.
+    menu_item(display, main, 2)
+    display.wait_for_windows("Option", 1)
+    display.key("Escape")
+    display.wait_for_windows("Option", 0)
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1)
+    if os.environ.get("ZORPLIN_WINE_DIALOG_SCREENSHOT"):
+        display.screenshot(os.environ["ZORPLIN_WINE_DIALOG_SCREENSHOT"])
+    display.run(["xdotool", "type", "--delay", "50", "Hi"])
+    box = display.geometry(options)
+    # The OK button, at its place in the layout at 96 pixels per inch.
+    display.run(["xdotool", "mousemove", str(box.x + 50), str(box.y + 244), "click", "1"])
+    display.wait_for_windows("Option", 0)
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    assert b"Text=Hi\r\n" in settings, settings
+
+
 def tray_icon_docked(display, exe, prefix, probe):
     # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
     # tray as a window of its own explorer.exe; it goes when the program ends.
@@ -235,6 +279,7 @@ CASES = (
     ("window cap box, second start", cap_box_and_second_start, None),
     ("end of the session", end_of_session, None),
     ("Shift-drag", shift_drag, None),
+    ("About and Options", dialogs, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 

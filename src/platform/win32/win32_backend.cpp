@@ -1,14 +1,17 @@
 #include "platform/win32/win32_backend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win32/win32.h"
 #include "ui/application.h"
 #include "ui/control.h"
+#include "ui/controls.h"
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/icon.h"
@@ -114,8 +117,24 @@ int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 
 }  // namespace
 
+// A dialog form's native child controls, in the order of its table.
+struct Dialog {
+  std::vector<std::pair<ui::Control*, HWND>> children;
+  // Set while the backend writes the controls, so their notifications are
+  // not taken for the user's.
+  bool syncing = false;
+  UINT nextId = 100;
+  ui::Control* ControlOf(HWND h) const {
+    for (auto& [c, w] : children)
+      if (w == h) return c;
+    return nullptr;
+  }
+};
+
 struct BackendState {
   HINSTANCE instance = GetModuleHandleW(nullptr);
+  std::unordered_map<Form*, Dialog> dialogs;
+  std::map<COLORREF, HBRUSH> brushes;
   std::wstring buttonClass, appClass;
   HWND app = nullptr;
   bool wakePending = false;
@@ -140,6 +159,149 @@ struct BackendState {
     for (auto& [key, record] : trayIcons) Shell_NotifyIconA(NIM_DELETE, &record);
     for (auto& [key, font] : fonts) DeleteObject(font);
     for (auto& [key, icon] : icons) DestroyIcon(icon);
+    for (auto& [key, brush] : brushes) DeleteObject(brush);
+  }
+
+  HBRUSH Brush(COLORREF c) {
+    auto [it, added] = brushes.try_emplace(c, nullptr);
+    if (added) it->second = CreateSolidBrush(c);
+    return it->second;
+  }
+
+  // The native child for a dialog control. Labels take no pointer input of
+  // their own (a static control is transparent to it), so it reaches the
+  // dialog's window, where the library finds the label under the pointer.
+  HWND MakeControl(HWND dialog, ui::Control& c, UINT id) {
+    const wchar_t* cls = L"STATIC";
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+    DWORD ex = 0;
+    if (dynamic_cast<ui::Button*>(&c) != nullptr) {
+      cls = L"BUTTON";
+      style |= BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP;
+    } else if (auto* m = dynamic_cast<ui::Memo*>(&c)) {
+      cls = L"EDIT";
+      style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP | (m->wantReturns ? ES_WANTRETURN : 0) |
+               (m->alignment == ui::Alignment::Center ? ES_CENTER : 0) | (m->wordWrap ? 0 : ES_AUTOHSCROLL);
+      if (m->border) ex |= WS_EX_CLIENTEDGE;
+    } else if (auto* e = dynamic_cast<ui::Edit*>(&c)) {
+      cls = L"EDIT";
+      style |= ES_AUTOHSCROLL | WS_TABSTOP;
+      if (e->border) ex |= WS_EX_CLIENTEDGE;
+    } else if (dynamic_cast<ui::CheckBox*>(&c) != nullptr) {
+      cls = L"BUTTON";
+      style |= BS_CHECKBOX | BS_NOTIFY | WS_TABSTOP;
+    } else if (dynamic_cast<ui::RadioButton*>(&c) != nullptr) {
+      cls = L"BUTTON";
+      style |= BS_RADIOBUTTON | BS_NOTIFY | WS_TABSTOP;
+    } else if (dynamic_cast<ui::UpDown*>(&c) != nullptr) {
+      cls = L"BUTTON";  // drawn as the two arrows, WM_DRAWITEM
+      style |= BS_OWNERDRAW;
+    } else if (dynamic_cast<ui::GroupBox*>(&c) != nullptr) {
+      cls = L"BUTTON";
+      style |= BS_GROUPBOX;
+    } else if (auto* b = dynamic_cast<ui::BevelFrame*>(&c)) {
+      style |= b->shape == ui::BevelShape::Box ? SS_ETCHEDFRAME : SS_ETCHEDHORZ;
+    } else if (dynamic_cast<ui::Panel*>(&c) != nullptr) {
+      return nullptr;  // drawn by the dialog's own WM_PAINT
+    } else if (auto* l = dynamic_cast<ui::Label*>(&c)) {
+      style |= SS_NOPREFIX | (l->alignment == ui::Alignment::Center  ? SS_CENTER
+                              : l->alignment == ui::Alignment::Right ? SS_RIGHT
+                                                                     : SS_LEFT);
+    }
+    return CreateWindowExW(ex, cls, L"", style, 0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                           instance, nullptr);
+  }
+
+  // The form's controls may come after its window (a form measures text on
+  // its canvas while it is being built): children are made as they appear,
+  // in the table's order, and go with their controls.
+  void EnsureChildren(Form& form, HWND h, Dialog& d) {
+    const std::vector<ui::Control*>& controls = form.Controls();
+    bool same = d.children.size() == controls.size();
+    for (size_t i = 0; same && i < controls.size(); ++i) same = d.children[i].first == controls[i];
+    if (same) return;
+    std::vector<std::pair<ui::Control*, HWND>> next;
+    for (ui::Control* c : controls) {
+      auto it = std::find_if(d.children.begin(), d.children.end(), [c](auto& p) { return p.first == c; });
+      if (it != d.children.end()) {
+        next.push_back(*it);
+        it->second = nullptr;
+      } else {
+        // Later controls lie above earlier ones, as in the table.
+        HWND w = MakeControl(h, *c, d.nextId++);
+        if (w != nullptr) SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        next.emplace_back(c, w);
+      }
+    }
+    for (auto& [c, w] : d.children)
+      if (w != nullptr) DestroyWindow(w);
+    d.children = std::move(next);
+  }
+
+  void SyncDialog(Form& form, HWND h, Dialog& d) {
+    d.syncing = true;
+    EnsureChildren(form, h, d);
+    int ppi = Ppi();
+    for (auto& [c, w] : d.children) {
+      if (w == nullptr) continue;
+      ui::Rect r = c->ClientBounds();
+      int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
+      if (auto* b = dynamic_cast<ui::BevelFrame*>(c); b != nullptr && b->shape != ui::BevelShape::Box) {
+        y = b->shape == ui::BevelShape::BottomLine ? r.bottom - 2 : r.top;
+        cy = 2;
+      }
+      SetWindowPos(w, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+      SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(c->GetFont(), ppi)), FALSE);
+      EnableWindow(w, c->OwnEnabled() && c->Enabled());
+      std::wstring text = Wide(c->Caption());
+      if (dynamic_cast<ui::UpDown*>(c) != nullptr) text.clear();
+      std::wstring now(static_cast<size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+      now.resize(static_cast<size_t>(GetWindowTextW(w, now.data(), static_cast<int>(now.size()))));
+      if (dynamic_cast<ui::Memo*>(c) != nullptr) {
+        // The library's line breaks are "\n"; the edit control's are CR LF.
+        std::wstring crlf;
+        for (wchar_t ch : text) {
+          if (ch == L'\n') crlf += L'\r';
+          crlf += ch;
+        }
+        text = crlf;
+      }
+      if (text != now) SetWindowTextW(w, text.c_str());
+      // A memo whose whole text the program selected shows it selected, so
+      // typing replaces it.
+      if (auto* m = dynamic_cast<ui::Memo*>(c); m != nullptr && m->selLength != 0 && m->selLength == m->Text().size())
+        SendMessageW(w, EM_SETSEL, 0, -1);
+      if (auto* k = dynamic_cast<ui::CheckBox*>(c)) SendMessageW(w, BM_SETCHECK, k->Checked() ? BST_CHECKED : 0, 0);
+      if (auto* o = dynamic_cast<ui::RadioButton*>(c)) SendMessageW(w, BM_SETCHECK, o->Checked() ? BST_CHECKED : 0, 0);
+      ShowWindow(w, c->Showing() ? SW_SHOWNA : SW_HIDE);
+      InvalidateRect(w, nullptr, TRUE);
+    }
+    InvalidateRect(h, nullptr, FALSE);
+    if (ui::Control* active = form.ActiveControl()) {
+      for (auto& [c, w] : d.children)
+        if (c == active && w != nullptr && GetFocus() != w && IsWindowVisible(h)) SetFocus(w);
+    }
+    d.syncing = false;
+  }
+
+  // Keys a dialog leaves to the library: Tab, Enter, Esc, F1, and the arrows
+  // in a radio group. True when the key was taken.
+  bool DialogKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    HWND parent = GetParent(msg.hwnd);
+    if (parent == nullptr) return false;
+    Form* f = FormOf(parent);
+    if (f == nullptr) return false;
+    auto it = dialogs.find(f);
+    if (it == dialogs.end()) return false;
+    ui::Control* c = it->second.ControlOf(msg.hwnd);
+    UINT vk = static_cast<UINT>(msg.wParam);
+    bool arrows = vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT;
+    if (!(vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_F1 ||
+          (arrows && dynamic_cast<ui::RadioButton*>(c) != nullptr)))
+      return false;
+    ui::input::KeyDown(*f, static_cast<uint16_t>(vk), KeyShift());
+    return true;
   }
 
   // The image of the icon nearest the size asked for, made once.
@@ -340,6 +502,56 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
     // The library opens the context menu at the right button's release.
     case WM_CONTEXTMENU: return 0;
     case WM_CLOSE: ui::input::CloseRequest(*f); return 0;
+    case WM_COMMAND: {
+      auto it = s->dialogs.find(f);
+      if (it == s->dialogs.end() || it->second.syncing) return 0;
+      HWND child = reinterpret_cast<HWND>(lp);
+      ui::Control* c = it->second.ControlOf(child);
+      if (c == nullptr) return 0;
+      UINT code = HIWORD(wp);
+      if (code == BN_CLICKED && dynamic_cast<ui::UpDown*>(c) != nullptr) {
+        // The upper half is the up arrow.
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(child, &p);
+        RECT r;
+        GetClientRect(child, &r);
+        ui::input::ControlStep(*c, p.y < r.bottom / 2 ? +1 : -1);
+      } else if (code == BN_CLICKED) {
+        ui::input::ControlClick(*c);
+      } else if (code == EN_CHANGE) {
+        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+        std::wstring lf;
+        for (wchar_t ch : text)
+          if (ch != L'\r') lf += ch;
+        ui::input::ControlText(*c, Utf8(lf));
+      } else if ((code == EN_SETFOCUS || code == BN_SETFOCUS) && c != f->ActiveControl()) {
+        ui::input::ControlFocus(*c);
+      }
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN: {
+      auto it = s->dialogs.find(f);
+      ui::Control* c = it != s->dialogs.end() ? it->second.ControlOf(reinterpret_cast<HWND>(lp)) : nullptr;
+      if (c == nullptr) break;
+      HDC dc = reinterpret_cast<HDC>(wp);
+      SetTextColor(dc, Resolve(c->GetFont().color));
+      COLORREF back = Resolve(c->GetColor());
+      SetBkColor(dc, back);
+      return reinterpret_cast<LRESULT>(s->Brush(back));
+    }
+    case WM_DRAWITEM: {
+      auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      RECT up = di->rcItem, down = di->rcItem;
+      up.bottom = down.top = (di->rcItem.top + di->rcItem.bottom) / 2;
+      UINT pushed = (di->itemState & ODS_SELECTED) ? DFCS_PUSHED : 0;
+      DrawFrameControl(di->hDC, &up, DFC_SCROLL, DFCS_SCROLLUP | pushed);
+      DrawFrameControl(di->hDC, &down, DFC_SCROLL, DFCS_SCROLLDOWN | pushed);
+      return TRUE;
+    }
     default: break;
   }
   // The program's own messages (the notification icon's callback).
@@ -431,17 +643,37 @@ ui::TextExtent Win32Backend::MeasureText(const ui::Font& font, const std::string
   return {size.cx, size.cy};
 }
 
+namespace {
+
+// A dialog's bounds are its client area, as its layout gives it; the frame
+// and the title bar lie around it. A button window's are the whole window.
+RECT WindowRectOf(const Form& f, DWORD style) {
+  RECT r{f.Left(), f.Top(), f.Left() + f.Width(), f.Top() + f.Height()};
+  if (f.borderStyle != ui::BorderStyle::None) {
+    r = {0, 0, f.ClientWidth(), f.ClientHeight()};
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    OffsetRect(&r, f.Left() - r.left, f.Top() - r.top);
+  }
+  return r;
+}
+
+}  // namespace
+
 ui::NativeHandle Win32Backend::CreateNativeWindow(Form& f) {
   // A form with a border is a dialog; every other one a button window.
-  DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+  // A dialog paints its whole client area under the controls: group boxes and
+  // bevels are drawn over it, not in place of it.
+  DWORD style = WS_POPUP;
   if (f.borderStyle != ui::BorderStyle::None)
     style |= WS_CAPTION | WS_SYSMENU;
   else if (f.frameLine)
     style |= WS_BORDER;
   std::wstring caption = Wide(f.Caption());
-  HWND h = CreateWindowExW(0, s_->buttonClass.c_str(), caption.c_str(), style, f.Left(), f.Top(), f.Width(), f.Height(),
-                           s_->app, nullptr, s_->instance, &f);
+  RECT outer = WindowRectOf(f, style);
+  HWND h = CreateWindowExW(0, s_->buttonClass.c_str(), caption.c_str(), style, outer.left, outer.top,
+                           outer.right - outer.left, outer.bottom - outer.top, s_->app, nullptr, s_->instance, &f);
   if (h == nullptr) throw ui::EOutOfResources("ウィンドウを作成できません。");
+  if (f.borderStyle != ui::BorderStyle::None) s_->SyncDialog(f, h, s_->dialogs[&f]);
   // Every window shows the program's icon.
   const ui::Icon* icon = ui::App().icon;
   if (HICON big = s_->IconFor(icon, GetSystemMetrics(SM_CXICON)))
@@ -451,8 +683,9 @@ ui::NativeHandle Win32Backend::CreateNativeWindow(Form& f) {
   return reinterpret_cast<ui::NativeHandle>(h);
 }
 
-void Win32Backend::DestroyNativeWindow(Form&, ui::NativeHandle h) {
+void Win32Backend::DestroyNativeWindow(Form& f, ui::NativeHandle h) {
   HWND w = WindowOf(h);
+  s_->dialogs.erase(&f);
   // Its notification-area icons go with it, as the shell would drop them.
   for (auto it = s_->trayIcons.begin(); it != s_->trayIcons.end();) {
     if (it->first.first != w) {
@@ -468,8 +701,10 @@ void Win32Backend::DestroyNativeWindow(Form&, ui::NativeHandle h) {
 
 void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
   HWND h = WindowOf(f.Handle());
-  if (flags & ui::kDirtyGeometry)
-    SetWindowPos(h, nullptr, f.Left(), f.Top(), f.Width(), f.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (flags & ui::kDirtyGeometry) {
+    RECT r = WindowRectOf(f, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)));
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (flags & ui::kDirtyLook) {
     // A new name is a property change the desktop has to read: only when it differs.
     std::wstring caption = Wide(f.Caption());
@@ -479,6 +714,8 @@ void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
     InvalidateRect(h, nullptr, FALSE);
   }
   if (flags & ui::kDirtyVisible) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
+  if (auto it = s_->dialogs.find(&f); it != s_->dialogs.end() && (flags & (ui::kDirtyLook | ui::kDirtyVisible)))
+    s_->SyncDialog(f, h, it->second);
 }
 
 void Win32Backend::Raise(Form& f) {
@@ -491,6 +728,7 @@ void Win32Backend::SetModal(Form*) {}
 bool Win32Backend::WaitAndDispatch() {
   MSG msg;
   if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+  if (s_->DialogKey(msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
   return true;
@@ -503,6 +741,7 @@ void Win32Backend::DispatchPending() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
+    if (s_->DialogKey(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -8,9 +8,10 @@
 // DrawTextW in the system colours; mouse and keys -> ui::input; menus ->
 // TrackPopupMenu; boxes -> MessageBoxW; metrics -> GetSystemMetrics,
 // SystemParametersInfoA(SPI_GETWORKAREA), the screen's LOGPIXELSY; the
-// shell -> ShellExecuteW; the end of the session -> the main form closed
-// and the program ended before WM_ENDSESSION is answered. Not yet: native dialog controls, the notification
-// area, the common dialogs, help.
+// shell -> ShellExecuteW; dialogs -> a native child control per control;
+// the notification area -> Shell_NotifyIconA; the end of the session -> the
+// main form closed and the program ended before WM_ENDSESSION is answered.
+// Not yet: the common dialogs, help, cursors.
 #include <functional>
 #include <memory>
 #include <string>
