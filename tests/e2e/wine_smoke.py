@@ -238,7 +238,15 @@ def dialogs(display, exe, prefix, probe):
     # Options: Esc cancels; a new face text typed into the field and OK changes the buttons,
     # which the settings file shows at the end.
     menu_item(display, main, 2)
-    display.wait_for_windows("Option", 1)
+    [options] = display.wait_for_windows("Option", 1)
+    # Its colour and font buttons open the system's dialogs, which Esc cancels.
+    box = display.geometry(options)
+    for (x, y), title in (((187, 23), "Color"), ((187, 46), "Font")):
+        display.run(["xdotool", "mousemove", str(box.x + x), str(box.y + y), "click", "1"])
+        display.wait_for_windows(title, 1)
+        display.key("Escape")
+        display.wait_for_windows(title, 0)
+    display.run(["xdotool", "mousemove", str(box.x + 100), str(box.y + 5), "click", "1"])
     display.key("Escape")
     display.wait_for_windows("Option", 0)
     menu_item(display, main, 2)

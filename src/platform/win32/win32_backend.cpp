@@ -25,6 +25,7 @@
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
+#include <commdlg.h>
 // clang-format on
 #undef MessageBox
 #undef ShellExecute
@@ -135,6 +136,7 @@ struct BackendState {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   std::unordered_map<Form*, Dialog> dialogs;
   std::map<COLORREF, HBRUSH> brushes;
+  COLORREF customColors[16] = {};
   std::wstring buttonClass, appClass;
   HWND app = nullptr;
   bool wakePending = false;
@@ -823,9 +825,43 @@ bool Win32Backend::NotifyIcon(uint32_t message, const ui::NotifyIconData& data) 
   return false;
 }
 
-// Not yet: the common dialogs and help answer "no".
-bool Win32Backend::ChooseFont(ui::Font&) { return false; }
-bool Win32Backend::ChooseColor(ui::Color&) { return false; }
+// The system's font dialog, opened on the current font with its colour among
+// the effects; its choice comes back whole.
+bool Win32Backend::ChooseFont(ui::Font& font) {
+  LOGFONTW lf{};
+  GetObjectW(s_->FontFor(font, s_->Ppi()), sizeof lf, &lf);
+  CHOOSEFONTW cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = GetActiveWindow();
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS | CF_EFFECTS;
+  cf.rgbColors = Resolve(font.color);
+  if (!ChooseFontW(&cf)) return false;
+  font.SetName(Utf8(lf.lfFaceName));
+  font.size = std::max(1, cf.iPointSize / 10);
+  font.charset = lf.lfCharSet;
+  font.style =
+      static_cast<ui::FontStyles>((lf.lfWeight >= FW_BOLD ? ui::fsBold : 0) | (lf.lfItalic ? ui::fsItalic : 0) |
+                                  (lf.lfUnderline ? ui::fsUnderline : 0) | (lf.lfStrikeOut ? ui::fsStrikeOut : 0));
+  font.color = static_cast<ui::Color>(cf.rgbColors);
+  return true;
+}
+
+// The system's colour dialog, opened on the current colour; the custom
+// colours the user made stay for the next opening.
+bool Win32Backend::ChooseColor(ui::Color& color) {
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = GetActiveWindow();
+  cc.rgbResult = Resolve(color);
+  cc.lpCustColors = s_->customColors;
+  cc.Flags = CC_RGBINIT | CC_ANYCOLOR;
+  if (!ChooseColorW(&cc)) return false;
+  color = static_cast<ui::Color>(cc.rgbResult);
+  return true;
+}
+
+// Not yet: help answers "no".
 bool Win32Backend::WinHelp(ui::NativeHandle, const std::string&, uint32_t, uint32_t) { return false; }
 
 void Win32Backend::ShellExecute(const std::string& verb, const std::string& file, const std::string& params,

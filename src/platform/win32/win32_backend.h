@@ -11,7 +11,7 @@
 // shell -> ShellExecuteW; dialogs -> a native child control per control;
 // the notification area -> Shell_NotifyIconA; the end of the session -> the
 // main form closed and the program ended before WM_ENDSESSION is answered.
-// Not yet: the common dialogs, help, cursors.
+// the common dialogs -> ChooseFontW, ChooseColorW. Not yet: help, cursors.
 #include <functional>
 #include <memory>
 #include <string>
