@@ -14,7 +14,9 @@ import sys
 PROGRAM = ("app", "family", "settings", "info", "resources")
 # What each platform folder may include besides the library and itself.
 PLATFORMS = {
-    "posix": (),
+    "cp932": (),
+    "posix": ("cp932",),
+    "win32": ("cp932",),
     "headless": (),
     "qt_look": (),
     "xcb": ("qt_look",),

@@ -18,6 +18,9 @@ PACKAGES=(
     # The settings file against the Win32 profile functions: Wine (64-bit only) and the
     # cross-compiler for its small Windows helper
     wine wine64 gcc-mingw-w64-x86-64
+    # The 32-bit Windows build: the i686 cross-compiler (its posix threads variant, for
+    # std::thread and std::mutex), and 32-bit Wine to run it and its tests
+    g++-mingw-w64-i686-posix wine32:i386
     # The fuzz target over the settings file (libFuzzer)
     clang-14 libclang-rt-14-dev
     # The install's checks: the menu entry, the AppStream file, the Debian package, and the
@@ -38,20 +41,27 @@ PACKAGES=(
     fonts-comic-neue
 )
 
+# The 32-bit Wine comes from Debian's i386 packages.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    need_i386=1
+else
+    need_i386=0
+fi
+
 # One query for the whole list. A package dpkg has never heard of gets no line (only an
 # error, dropped here, and a non-zero exit), so it counts as missing, as does one that is
 # known but not fully installed.
 declare -A installed=()
-while read -r name status; do
-    if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
-done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+while read -r name arch status; do
+    if [ "$status" = "install ok installed" ]; then installed[$name]=1; installed[$name:$arch]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Architecture} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 
 missing=()
 for package in "${PACKAGES[@]}"; do
     [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$need_i386" -eq 0 ]; then
     exit 0
 fi
 
@@ -64,6 +74,10 @@ else
     exit 1
 fi
 
+if [ "$need_i386" -eq 1 ]; then
+    echo "setup.sh: adding the i386 architecture for 32-bit Wine"
+    "${as_root[@]}" dpkg --add-architecture i386
+fi
 echo "setup.sh: installing ${missing[*]}"
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y "${missing[@]}"

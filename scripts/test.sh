@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UBSan and runs every test, the end-to-end
-# tests on a virtual display included. This is what CI runs.
+# tests on a virtual display included, and the unit tests built for 32-bit Windows under
+# Wine. This is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +36,12 @@ fi
 # installed into an empty dpkg root and removed again.
 bash scripts/package.sh
 bash tests/check_deb.sh build/package/zorplin_*.deb
+
+# The unit tests as a 32-bit Windows program (mingw-w64, static) on the Windows System,
+# run under Wine in a prefix of the build folder's own.
+cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/win32
+(cd build/win32 && ctest --output-on-failure)
 
 cd build/test
 ctest --output-on-failure -j "$(nproc)"

@@ -8,4 +8,8 @@ ui::System& HostSystem() {
   return system;
 }
 
+std::unique_ptr<ui::InstanceGuard> NewHostGuard(const std::string& folder) {
+  return platform::posix::System(folder).NewInstanceGuard();
+}
+
 }  // namespace zorplin::testing

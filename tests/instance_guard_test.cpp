@@ -1,4 +1,15 @@
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/memory_files.h"
+#include "tests/temp_folder.h"
+
+#ifndef _WIN32
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,7 +22,7 @@
 #include <vector>
 
 #include "platform/posix/posix.h"
-#include "tests/temp_folder.h"
+#endif
 
 namespace zorplin::testing {
 namespace {
@@ -20,7 +31,7 @@ constexpr const char* kName = "Zorplin3.11";
 
 class InstanceGuardTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ui::InstanceGuard> Guard() { return platform::posix::System(folder).NewInstanceGuard(); }
+  std::unique_ptr<ui::InstanceGuard> Guard() { return NewHostGuard(folder); }
 
   TempFolder temp{"zorplin-guard-"};
   const std::string folder = temp.path().string();
@@ -32,7 +43,9 @@ TEST_F(InstanceGuardTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
     SCOPED_TRACE(how == LetGo::Release ? "released" : "closed");
     auto first = Guard();
     ASSERT_TRUE(first->Acquire(kName));
+#ifndef _WIN32
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + kName + ".lock"));
+#endif
     auto second = Guard();
     EXPECT_FALSE(second->Acquire(kName));
     EXPECT_FALSE(Guard()->Acquire(kName));
@@ -49,6 +62,25 @@ TEST_F(InstanceGuardTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   }
 }
 
+TEST_F(InstanceGuardTest, StartsAtTheSameInstantLeaveExactlyOneHolder) {
+  for (int round = 0; round < 20; ++round) {
+    constexpr int kStarts = 8;
+    std::vector<std::unique_ptr<ui::InstanceGuard>> guards;
+    for (int i = 0; i < kStarts; ++i) guards.push_back(Guard());
+    std::atomic<int> waiting{kStarts}, holders{0};
+    std::vector<std::thread> starts;
+    for (auto& g : guards)
+      starts.emplace_back([&, guard = g.get()] {
+        --waiting;
+        while (waiting.load() > 0) std::this_thread::yield();
+        if (guard->Acquire(kName)) ++holders;
+      });
+    for (auto& t : starts) t.join();
+    ASSERT_EQ(holders.load(), 1) << "round " << round;
+  }
+}
+
+#ifndef _WIN32
 TEST_F(InstanceGuardTest, NameCannotLeaveTheFolder) {
   auto g = Guard();
   ASSERT_TRUE(g->Acquire("../Zorplin/3.11"));
@@ -81,6 +113,7 @@ TEST_F(InstanceGuardTest, GuardOfAKilledProcessCanBeTakenAgain) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(Guard()->Acquire(kName));
 }
+#endif
 
 // The folders the guard may use, from the environment, each case on a fresh
 // set of folders: what another user can create or write is never used, and

@@ -38,8 +38,11 @@ class MemoryFiles : public ui::FileStore {
 };
 
 // The system the tests run on: its code page, guard and process, here the
-// POSIX one (tests/host_system.cpp).
+// POSIX one (tests/host_system.cpp) or the Windows one (tests/win32/).
 ui::System& HostSystem();
+// A single-instance guard of the host's kind; where the host keeps guards in
+// files, they are kept in folder.
+std::unique_ptr<ui::InstanceGuard> NewHostGuard(const std::string& folder);
 inline const ui::CodePage& Ansi() { return HostSystem().Ansi(); }
 
 // The host's services with the settings files in memory, unless a test puts

@@ -146,6 +146,22 @@ TEST(CodePage, ConvertsAtTheFileBoundary) {
                             "b\x83"),
             "a\xEF\xBF\xBD"
             "b\xEF\xBF\xBD");
+  // Characters with two codes (the NEC and IBM rows) read the same from
+  // either and are written in one; the user-defined area round-trips.
+  struct Pair {
+    const char* utf8;
+    const char* written;
+    const char* alsoReads;
+  };
+  for (const Pair& p : {Pair{"≒", "\x81\xE0", "\x87\x90"}, Pair{"ⅰ", "\xFA\x40", "\xEE\xEF"},
+                        Pair{"\xEE\x80\x80", "\xF0\x40", "\xF0\x40"}, Pair{"～", "\x81\x60", "\x81\x60"}}) {
+    EXPECT_EQ(Ansi().ToAnsi(p.utf8), p.written) << p.utf8;
+    EXPECT_EQ(Ansi().FromAnsi(p.written), p.utf8);
+    EXPECT_EQ(Ansi().FromAnsi(p.alsoReads), p.utf8);
+  }
+  // A character that converts to nothing at all still takes its "?" (a tag
+  // character, U+E0001).
+  EXPECT_EQ(Ansi().ToAnsi("a\xF3\xA0\x80\x81z"), "a?z");
 }
 
 TEST(CodePage, FaceNamesHoldAtMost31BytesOfTheCodePage) {
@@ -178,15 +194,19 @@ TEST(IniFileOnDisk, EachWriteReplacesTheFileAndKeepsItsPermissions) {
   TempFolder dir;
   fs::path path = dir / "zorplin.ini";
   Spit(path, "; mine\n[Fonts]\nText=old\n");
+#ifndef _WIN32
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   auto perms = [&] { return fs::status(path).permissions(); };
+#endif
 
   ui::IniFile ini(path.string(), HostSystem());
   EXPECT_EQ(ini.ReadString("Fonts", "Text", "OK"), "old");
   ini.WriteString("Fonts", "Text", "テスト");
   ini.WriteInteger("Window", "Width", -7);
   EXPECT_EQ(Slurp(path), "; mine\n[Fonts]\nText=\x83\x65\x83\x58\x83\x67\n[Window]\nWidth=-7\n");
+#ifndef _WIN32
   EXPECT_EQ(perms(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   // Each read goes to the file: a change made behind the object's back shows.
   Spit(path, "[Fonts]\r\nText=new\r\n");
   EXPECT_EQ(ini.ReadString("Fonts", "Text", "OK"), "new");
@@ -194,6 +214,7 @@ TEST(IniFileOnDisk, EachWriteReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+#ifndef _WIN32
 TEST(IniFileOnDisk, ALinkedFileIsReplacedAndTheLinkStays) {
   TempFolder dir;
   Spit(dir / "real.ini", "[S]\r\nA=1\r\n");
@@ -203,6 +224,7 @@ TEST(IniFileOnDisk, ALinkedFileIsReplacedAndTheLinkStays) {
   EXPECT_TRUE(fs::is_symlink(dir / "zorplin.ini"));
   EXPECT_EQ(Slurp(dir / "real.ini"), "[S]\r\nA=1\r\nB=1\r\n");
 }
+#endif
 
 TEST(IniFileOnDisk, WhatCannotBeWrittenRaisesWithThePath) {
   TempFolder dir;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/posix/posix.h"
 #include "tests/fixture.h"
+#include "tests/memory_files.h"
 #include "tests/temp_folder.h"
 #include "ui/input.h"
 
@@ -18,9 +18,7 @@ class WinMainTest : public Family {
     app->title.clear();
     app->helpFile.clear();
   }
-  std::unique_ptr<ui::InstanceGuard> Guard() {
-    return platform::posix::System(temp.path().string()).NewInstanceGuard();
-  }
+  std::unique_ptr<ui::InstanceGuard> Guard() { return NewHostGuard(temp.path().string()); }
 
   TempFolder temp{"zorplin-winmain-"};
 };

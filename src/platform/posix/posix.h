@@ -3,8 +3,8 @@
 // and the headless one.
 //
 // Maps: files -> whole-file reads and replaces through a temporary file,
-// fsync and rename (file_store.cpp); code page 932 -> glibc's iconv "CP932"
-// (codepage.cpp); the single-instance guard -> flock on a file in the user's
+// fsync and rename (file_store.cpp); code page 932 -> the shared table of
+// platform/cp932; the single-instance guard -> flock on a file in the user's
 // runtime folder, else in the home (instance_guard.cpp); the executable's path ->
 // /proc/self/exe; the environment -> getenv; an installed copy ->
 // PREFIX/bin/NAME with the marker file PREFIX/share/NAME/installed; the
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp932/cp932.h"
 #include "ui/system.h"
 
 namespace platform::posix {
@@ -26,20 +27,6 @@ class FileStore : public ui::FileStore {
 
  private:
   unsigned tempCounter_ = 0;
-};
-
-class Cp932 : public ui::CodePage {
- public:
-  Cp932();
-  ~Cp932() override;
-  Cp932(const Cp932&) = delete;
-  Cp932& operator=(const Cp932&) = delete;
-  std::string ToAnsi(std::string_view utf8) const override;
-  std::string FromAnsi(std::string_view ansi) const override;
-
- private:
-  struct Converters;
-  std::unique_ptr<Converters> c_;
 };
 
 class System : public ui::System {
@@ -66,7 +53,7 @@ class System : public ui::System {
  private:
   std::string lockFolder_;
   FileStore files_;
-  Cp932 cp_;
+  cp932::Cp932 cp_;
 };
 
 }  // namespace platform::posix

@@ -1,0 +1,63 @@
+// The process: the executable's path from GetModuleFileNameW, the environment
+// from GetEnvironmentVariableW; UTF-8 both.
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+
+#include "platform/win32/win32.h"
+
+namespace platform::win32 {
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::vector<std::string> CommandLineArguments() {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::vector<std::string> args;
+  for (int i = 1; argv != nullptr && i < n; ++i) args.push_back(Utf8(argv[i]));
+  if (argv != nullptr) LocalFree(argv);
+  return args;
+}
+
+std::string System::ExecutablePath(const char* argv0) {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return argv0 != nullptr ? argv0 : "";
+    // A path that filled the buffer may have been cut.
+    if (n < buf.size()) return Utf8(std::wstring_view(buf.data(), n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::optional<std::string> System::Environment(const std::string& name) {
+  std::wstring wname = Wide(name);
+  std::wstring buf(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+    // Zero is an empty value as well as a missing one; the error tells them apart.
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < buf.size()) return Utf8(std::wstring_view(buf.data(), n));
+    buf.resize(n);  // n counts the terminating NUL here
+  }
+}
+
+}  // namespace platform::win32

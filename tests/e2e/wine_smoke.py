@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""The Windows build under Wine on a virtual display: start, one parent button inside the work
+area; Space and a click make clones; "すべて閉じる(&C)" from the parent's menu ends the program
+with exit 0 and the settings file written. With a lowered window cap a press ends in the
+standard box and the program goes on; a second start ends at once with 1; the end of the
+Windows session (wineboot --end-session) writes the settings file; Shift-drag moves a clone;
+the About and Options dialogs open from the menu, take Esc and Enter as they should, and
+a face text typed into Options and confirmed with OK reaches the settings file; the
+notification-area icon docks in an XEmbed tray.
+
+    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE]
+
+With the profile probe (tests/wine/profile_probe.c built for Windows) the settings file the
+program wrote is read back through GetPrivateProfileStringA under code page 932.
+
+Wine's windows are X windows, so the same X tools drive it as the Linux build. Prints one
+closing line, "N passed, N failed".
+"""
+
+import os
+import subprocess
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
+# Wine's own interface face has no Japanese: menus and boxes draw with the gothic face that
+# the setup installs, as a Japanese Windows would with its own.
+FONT_SUBSTITUTES = """REGEDIT4
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
+"Tahoma"="IPAPGothic"
+"MS Shell Dlg"="IPAPGothic"
+"MS UI Gothic"="IPAPGothic"
+"""
+
+
+def cp932(text):
+    return text.encode("cp932")
+
+
+def program_windows(display):
+    """The mapped X windows of Wine programs named zorplin.exe (menus included)."""
+    result = display.run(["xdotool", "search", "--onlyvisible", "--class", "^zorplin\\.exe$"], check=False)
+    return set(int(line) for line in result.stdout.split())
+
+
+def wine_env(prefix):
+    return {"WINEPREFIX": prefix, "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def prepare_prefix(display, prefix):
+    """Makes the prefix (if new) and gives it the font substitutions, once."""
+    done = os.path.join(prefix, "zorplin-fonts.reg")
+    if os.path.exists(done):
+        return
+    os.makedirs(prefix, exist_ok=True)
+    with open(done + ".new", "w", encoding="ascii") as reg:
+        reg.write(FONT_SUBSTITUTES)
+    env = dict(display.env, **wine_env(prefix))
+    subprocess.run(["wine", "regedit", "/S", done + ".new"], env=env, check=True, timeout=120,
+                   stdin=subprocess.DEVNULL, capture_output=True)
+    os.replace(done + ".new", done)
+
+
+def start(display, exe, prefix, env=None):
+    """A fresh copy of exe started under Wine, and its parent window."""
+    folder = display.program_folder(exe)
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder,
+                             dict(wine_env(prefix), **(env or {})))
+    [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
+    return program, main
+
+
+def close_all(display, program, main):
+    """"すべて閉じる(&C)", the last item of the parent's menu, which opens at the pointer."""
+    before = program_windows(display)
+    display.click(main, button=3)
+    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the parent's menu")
+    box = display.geometry(menu)
+    if os.environ.get("ZORPLIN_WINE_SCREENSHOT"):
+        display.screenshot(os.environ["ZORPLIN_WINE_SCREENSHOT"])
+    display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height - 9), "click", "1"])
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+
+
+def profile_lines(settings):
+    """(section, key, value) of every key line of a settings file, as bytes."""
+    section = None
+    for line in settings.split(b"\r\n"):
+        if line.startswith(b"[") and line.endswith(b"]"):
+            section = line[1:-1]
+        elif b"=" in line:
+            key, _, value = line.partition(b"=")
+            yield section, key, value
+
+
+def read_back(display, probe, prefix, ini, entries):
+    """What GetPrivateProfileStringA gives for each (section, key) of ini, under code page 932."""
+    folder = display.program_folder()
+    windows_path = "Z:" + ini.replace("/", "\\")
+    with open(os.path.join(folder, "commands"), "w", encoding="ascii") as commands:
+        commands.write("A\n")
+        for section, key in entries:
+            commands.write("R\t%s\t%s\t%s\t-\t4096\n" % (windows_path.encode("cp932").hex(), section.hex(), key.hex()))
+    env = dict(display.env, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8", **wine_env(prefix))
+    subprocess.run(["wine", probe, "Z:" + os.path.join(folder, "commands").replace("/", "\\"),
+                    "Z:" + os.path.join(folder, "answers").replace("/", "\\")], env=env, check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    with open(os.path.join(folder, "answers"), encoding="ascii") as answers:
+        lines = answers.read().split("\n")
+    assert lines[0] == "A 932", "the probe runs under code page %r" % lines[0]
+    values = []
+    for line in lines[1:1 + len(entries)]:
+        _, _, data = line.split(" ")
+        values.append(b"" if data == "-" else bytes.fromhex(data))
+    return values
+
+
+def start_press_close(display, exe, prefix, probe):
+    # A face text in Japanese from an existing file, and a key of another program's.
+    seed = b"[Fonts]\r\nText=" + cp932("テスト") + b"\r\n[Other]\r\nKept=\x83\x41 as it was\r\n"
+    folder = display.program_folder(exe, {"zorplin.ini": seed})
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder, wine_env(prefix))
+    [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
+    assert display.windows("Zorplin Clone") == [], "a clone before any press"
+    geometry = display.geometry(main)
+    assert geometry.width > 2 and geometry.height > 2, geometry
+    area = display.work_area()
+    assert geometry.inside(area), (geometry, area)
+
+    # Space on the window that has the keyboard (the parent at start, then the newest
+    # clone) makes a clone either way; so does a click on the parent.
+    display.key("space")
+    display.wait_for_windows("Zorplin Clone", 1)
+    display.key("space")
+    display.wait_for_windows("Zorplin Clone", 2)
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 3)
+
+    close_all(display, program, main)
+    ini = os.path.join(program.folder, "zorplin.ini")
+    with open(ini, "rb") as file:
+        settings = file.read()
+    for line in (b"[Fonts]", b"Text=" + cp932("テスト"), b"Name=" + cp932("ＭＳ Ｐゴシック"), b"[Window]",
+                 b"Kept=\x83\x41 as it was"):
+        assert line + b"\r\n" in settings, "%r not in the settings file:\n%r" % (line, settings)
+    if probe:
+        entries = list(profile_lines(settings))
+        theirs = read_back(display, probe, prefix, ini, [(s, k) for s, k, _ in entries])
+        for (section, key, value), their in zip(entries, theirs):
+            assert their == value, "[%r] %r: the profile functions read %r, the file holds %r" % (
+                section, key, their, value)
+
+
+def cap_box_and_second_start(display, exe, prefix, probe):
+    # Two windows at most: the parent and one clone; the next press ends in the box.
+    program, main = start(display, exe, prefix, {"ZORPLIN_WINDOW_CAP": "2"})
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 1)
+    display.click(main)
+    [box] = display.wait_for_windows("Zorplin", 1)
+    assert program.running(), "the program ended at the cap"
+    display.key("Return")
+    display.wait_for_windows("Zorplin", 0)
+    assert len(display.windows("Zorplin Clone")) == 1
+
+    # The guard is the prefix's named mutex: a second start ends at once with 1.
+    second_folder = display.program_folder(exe)
+    second = display.launch(["wine", os.path.join(second_folder, os.path.basename(exe))], second_folder,
+                            wine_env(prefix))
+    code = second.wait_exit(WINDOW_TIMEOUT)
+    assert code == 1, "second start: exit code %r" % code
+    assert display.windows("Zorplin Main") == [main]
+    close_all(display, program, main)
+
+
+def end_of_session(display, exe, prefix, probe):
+    # The end of a Windows session ends the program as closing everything does.
+    program, main = start(display, exe, prefix)
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 1)
+    ini = os.path.join(program.folder, "zorplin.ini")
+    assert not os.path.exists(ini), "settings written before the end"
+    subprocess.run(["wine", "wineboot", "--end-session"], env=dict(display.env, **wine_env(prefix)), check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+    with open(ini, "rb") as file:
+        assert b"[Window]\r\n" in file.read()
+
+
+def shift_drag(display, exe, prefix, probe):
+    # Shift-drag moves a clone by the pointer's travel and makes no clone.
+    program, main = start(display, exe, prefix)
+    display.click(main)
+    [clone] = display.wait_for_windows("Zorplin Clone", 1)
+    begin = display.geometry(clone)
+    x, y = begin.centre
+    width, height = display.screen_size()
+    dx = 120 if x + 120 < width - 1 else -120
+    dy = 60 if y + 60 < height - 1 else -60
+    display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
+                 "mousemove", str(x + dx // 2), str(y + dy // 2), "mousemove", str(x + dx), str(y + dy),
+                 "mouseup", "1", "keyup", "shift"])
+    harness.wait_until(lambda: abs(display.geometry(clone).x - (begin.x + dx)) <= 2
+                       and abs(display.geometry(clone).y - (begin.y + dy)) <= 2, 10,
+                       what="the clone to follow the drag")
+    assert len(display.windows("Zorplin Clone")) == 1
+    close_all(display, program, main)
+
+
+def menu_item(display, main, index):
+    """Chooses the index-th item (from 0, separators not counted before it) of the parent's
+    menu; Wine's menu items are 16 pixels high below an 3-pixel edge."""
+    before = program_windows(display)
+    display.click(main, button=3)
+    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the parent's menu")
+    box = display.geometry(menu)
+    display.run(["xdotool", "mousemove", str(box.x + 30), str(box.y + 11 + 16 * index), "click", "1"])
+
+
+def dialogs(display, exe, prefix, probe):
+    program, main = start(display, exe, prefix)
+    # About: Esc does nothing, Enter is its default OK.
+    menu_item(display, main, 3)
+    [about] = display.wait_for_windows("About Zorplin", 1)
+    display.key("Escape")
+    assert display.windows("About Zorplin") == [about], "Esc closed the About dialog"
+    display.key("Return")
+    display.wait_for_windows("About Zorplin", 0)
+
+    # Options: Esc cancels; a new face text typed into the field and OK changes the buttons,
+    # which the settings file shows at the end.
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1)
+    # Its colour and font buttons open the system's dialogs, which Esc cancels.
+    box = display.geometry(options)
+    for (x, y), title in (((187, 23), "Color"), ((187, 46), "Font")):
+        display.run(["xdotool", "mousemove", str(box.x + x), str(box.y + y), "click", "1"])
+        display.wait_for_windows(title, 1)
+        display.key("Escape")
+        display.wait_for_windows(title, 0)
+    display.run(["xdotool", "mousemove", str(box.x + 100), str(box.y + 5), "click", "1"])
+    display.key("Escape")
+    display.wait_for_windows("Option", 0)
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1)
+    if os.environ.get("ZORPLIN_WINE_DIALOG_SCREENSHOT"):
+        display.screenshot(os.environ["ZORPLIN_WINE_DIALOG_SCREENSHOT"])
+    display.run(["xdotool", "type", "--delay", "50", "Hi"])
+    box = display.geometry(options)
+    # The OK button, at its place in the layout at 96 pixels per inch.
+    display.run(["xdotool", "mousemove", str(box.x + 50), str(box.y + 244), "click", "1"])
+    display.wait_for_windows("Option", 0)
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    assert b"Text=Hi\r\n" in settings, settings
+
+
+def tray_icon_docked(display, exe, prefix, probe):
+    # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
+    # tray as a window of its own explorer.exe; it goes when the program ends.
+    program, main = start(display, exe, prefix)
+
+    def docked():
+        for panel in display._tray_panels():
+            tree = display.run(["xwininfo", "-tree", "-id", str(panel)]).stdout
+            if '("explorer.exe" "explorer.exe")' in tree:
+                return True
+        return False
+
+    harness.wait_until(docked, 20, what="the icon in the tray")
+    close_all(display, program, main)
+    harness.wait_until(lambda: not docked(), 20, what="the icon gone from the tray")
+
+
+# (name, case, the notification area the display has)
+CASES = (
+    ("start, Space, click, close all", start_press_close, None),
+    ("window cap box, second start", cap_box_and_second_start, None),
+    ("end of the session", end_of_session, None),
+    ("Shift-drag", shift_drag, None),
+    ("About and Options", dialogs, None),
+    ("tray icon docked and removed", tray_icon_docked, "xembed"),
+)
+
+
+def main(argv):
+    if len(argv) not in (3, 4):
+        print(__doc__)
+        return 2
+    exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    probe = os.path.abspath(argv[3]) if len(argv) == 4 else None
+    passed = failed = 0
+    for tray in (None, "xembed"):
+        with harness.Display(width=1024, height=768, tray=tray) as display:
+            prepare_prefix(display, prefix)
+            for name, case, wanted in CASES:
+                if wanted != tray:
+                    continue
+                try:
+                    case(display, exe, prefix, probe)
+                    passed += 1
+                    print("wine_smoke: %s: ok" % name)
+                except Exception:  # noqa: BLE001 - reported, and counted as a failure
+                    print("wine_smoke: %s: FAILED" % name)
+                    traceback.print_exc()
+                    failed += 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Checks that Windows executables are PE32 for Intel 80386 and import only system DLLs, so
+nothing has to lie beside them (no libstdc++, libgcc or winpthread DLL); with --program, that
+the first one carries the program's resources: the icon, the manifest and the version 3.11.
+
+    python3 tests/win32/check_imports.py OBJDUMP [--program] EXE...   exit 1, a line per fault
+"""
+import re
+import subprocess
+import sys
+
+SYSTEM = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "comdlg32.dll",
+          "advapi32.dll", "ole32.dll", "msvcrt.dll"}
+
+
+def program_resources(exe):
+    with open(exe, "rb") as f:
+        data = f.read()
+    wanted = {
+        "the version": "FileVersion\0".encode("utf-16-le") + b"\0\0" + "3.11\0".encode("utf-16-le"),
+        "the manifest's system-DPI awareness": b"<dpiAware",
+        "the manifest's common controls 6": b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
+        "the 32 x 32 icon's header": bytes.fromhex("28000000" "20000000" "40000000" "0100" "2000"),
+    }
+    faults = 0
+    for what, needle in wanted.items():
+        if needle not in data:
+            print("%s: its resources lack %s" % (exe, what))
+            faults += 1
+    return faults
+
+
+def main(argv):
+    objdump, exes = argv[1], argv[2:]
+    faults = 0
+    if exes and exes[0] == "--program":
+        exes = exes[1:]
+        faults += program_resources(exes[0])
+    for exe in exes:
+        out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+        if "file format pei-i386" not in out:
+            print("%s: not a PE32 for Intel 80386" % exe)
+            faults += 1
+        dlls = sorted(set(name.lower() for name in re.findall(r"DLL Name: (\S+)", out)))
+        others = [d for d in dlls if d not in SYSTEM]
+        if others:
+            print("%s: imports %s, which Windows does not have" % (exe, ", ".join(others)))
+            faults += 1
+        print("%s: imports %s" % (exe, ", ".join(dlls)))
+    print("check_imports: %d executables, %d faults" % (len(exes), faults))
+    return 1 if faults or not exes else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
