@@ -113,7 +113,6 @@ TEST_F(InstanceGuardTest, GuardOfAKilledProcessCanBeTakenAgain) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(Guard()->Acquire(kName));
 }
-#endif
 
 // The folders the guard may use, from the environment, each case on a fresh
 // set of folders: what another user can create or write is never used, and
@@ -198,6 +197,8 @@ TEST(InstanceGuardPlace, OnlyFoldersNoOtherUserCanWrite) {
       unsetenv(kVariables[i]);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace zorplin::testing

@@ -577,6 +577,8 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
   SetUp();
 }
 
+#ifndef _WIN32
+// FIFOs and the owner-write bit are the POSIX file system's.
 TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
   struct Case {
     const char* what;
@@ -620,6 +622,7 @@ TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
   system.files = &files;
   SetUp();
 }
+#endif
 
 }  // namespace
 }  // namespace zorplin::testing

@@ -60,4 +60,34 @@ std::optional<std::string> System::Environment(const std::string& name) {
   }
 }
 
+namespace {
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+// An installer leaves the file "installed" beside the executable; its data
+// (the help document) lies there too. A copy unpacked from the zip has none.
+std::optional<std::string> System::InstalledDataFolder(const std::string& executable, const std::string&) {
+  std::string folder = Folder(executable);
+  if (folder.empty()) return std::nullopt;
+  DWORD attributes = GetFileAttributesW(Wide(folder + "installed").c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  return folder;
+}
+
+// %APPDATA%\Program, made if missing.
+std::string System::UserSettingsFolder(const std::string& program) {
+  std::optional<std::string> base = Environment("APPDATA");
+  if (!base || base->empty()) return {};
+  while (!base->empty() && (base->back() == '\\' || base->back() == '/')) base->pop_back();
+  std::string folder = *base + "\\" + program;
+  // A folder that cannot be made shows up when the file in it is written.
+  CreateDirectoryW(Wide(folder).c_str(), nullptr);
+  return folder + "\\";
+}
+
 }  // namespace platform::win32

@@ -43,6 +43,8 @@ class System : public ui::System {
   std::unique_ptr<ui::InstanceGuard> NewInstanceGuard() override;
   std::string ExecutablePath(const char* argv0) override;
   std::optional<std::string> Environment(const std::string& name) override;
+  std::optional<std::string> InstalledDataFolder(const std::string& executable, const std::string& program) override;
+  std::string UserSettingsFolder(const std::string& program) override;
 
  private:
   FileStore files_;
