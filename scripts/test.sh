@@ -9,9 +9,8 @@ bash scripts/setup.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_SANITIZE=ON
 cmake --build build/test
 
-# Formatting of uncommitted changes is reported here but fails only scripts/lint.sh itself,
-# so that a test run is never lost to whitespace.
-bash scripts/lint.sh || echo "test.sh: formatting findings above do not fail the tests"
+# Every C++ file of the tree is formatted as .clang-format says (bash scripts/lint.sh --fix).
+bash scripts/lint.sh --all
 
 # A short fuzzing run over the settings file (ZORPLIN_FUZZ_SECONDS, 0 to leave it out), in a
 # clang build of its own; a crash fails the run and leaves its input in build/fuzz.

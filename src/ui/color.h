@@ -9,9 +9,7 @@ using Color = uint32_t;
 
 constexpr bool IsSystemColor(Color c) { return (c & 0x80000000u) != 0; }
 constexpr uint32_t SystemColorIndex(Color c) { return c & 0xFFu; }
-constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) {
-  return Color(r) | (Color(g) << 8) | (Color(b) << 16);
-}
+constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) { return Color(r) | (Color(g) << 8) | (Color(b) << 16); }
 
 constexpr Color clScrollBar = 0x80000000;
 constexpr Color clBackground = 0x80000001;
