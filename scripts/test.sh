@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_SANITIZE=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_SANITIZE=ON -DZORPLIN_WERROR=ON
 cmake --build build/test
 
 # Every C++ file of the tree is formatted as .clang-format says (bash scripts/lint.sh --fix).
