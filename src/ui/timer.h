@@ -22,7 +22,6 @@ class Timer : public Component {
 
   // Called by the backend at each tick.
   void Tick();
-  bool Armed() const { return armed_; }
 
  private:
   void Update();
