@@ -1,0 +1,144 @@
+// The class library's own rules on the headless desktop, with forms of the
+// tests' own and no program code: creation order, the window made on first
+// need, batched updates, posted work and deferred release, modal input.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "tests/memory_files.h"
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/input.h"
+#include "ui/timer.h"
+
+namespace zorplin::testing {
+namespace {
+
+// Records what happens to it, in order, in a log the test owns.
+class LoggingForm : public ui::Form {
+ public:
+  LoggingForm(ui::Component* owner, std::vector<std::string>& log) : ui::Form(owner), log_(log) {
+    borderStyle = ui::BorderStyle::None;
+    SetBounds(300, 200, 60, 30);
+    OnCreate = [this](auto*) { log_.push_back("create " + std::to_string(constructed_)); };
+    OnShow = [this](auto*) { log_.push_back(std::string("show ") + (HandleAllocated() ? "window" : "none")); };
+    OnMouseDown = [this](auto*, auto, auto, auto, auto) { log_.push_back("press " + Name()); };
+    OnDestroy = [this](auto*) { log_.push_back("destroy " + Name()); };
+    constructed_ = true;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  bool constructed_ = false;
+};
+
+class Library : public ::testing::Test {
+ protected:
+  void SetUp() override { app = std::make_unique<ui::Application>(desk, std::vector<std::string>{"/x/prog"}); }
+  void TearDown() override {
+    app.reset();
+    EXPECT_EQ(desk.NativeWindowCount(), 0u);
+    EXPECT_EQ(desk.ArmedTimerCount(), 0u);
+  }
+  LoggingForm* Make(const std::string& name) {
+    auto* f = ui::NewForm<LoggingForm>(app.get(), log);
+    f->SetName(name);
+    return f;
+  }
+
+  MemoryFiles files;
+  TestSystem system{files};
+  platform::headless::Desktop desk{system};
+  std::unique_ptr<ui::Application> app;
+  std::vector<std::string> log;
+};
+
+TEST_F(Library, CreationSeesTheWholeConstructorAndTheWindowComesAtTheTopLeftOnFirstNeed) {
+  LoggingForm* f = Make("A");
+  EXPECT_EQ(log, (std::vector<std::string>{"create 1"}));
+  // No window yet: the designed place stands.
+  EXPECT_FALSE(f->HandleAllocated());
+  EXPECT_EQ(f->Left(), 300);
+  f->Show();
+  // The show handler ran with the window made, before it reached the screen.
+  EXPECT_EQ(log.back(), "show window");
+  EXPECT_EQ(f->Left(), 0);
+  EXPECT_EQ(f->Top(), 0);
+  desk.Pump();
+  const auto* r = desk.Window(*f);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->shown);
+  EXPECT_EQ(r->left, 0);
+}
+
+TEST_F(Library, ChangesMadeInOneEventReachTheWindowOnceWithTheirFinalState) {
+  LoggingForm* f = Make("A");
+  f->Show();
+  desk.Pump();
+  uint32_t before = desk.Window(*f)->updates;
+  f->OnMouseDown = [f](auto*, auto, auto, auto, auto) {
+    for (int i = 1; i <= 4; ++i) f->SetBounds(10 * i, 20 * i, 50, 25);
+  };
+  desk.Click(*f);
+  EXPECT_EQ(desk.Window(*f)->updates, before + 1);
+  EXPECT_EQ(desk.Window(*f)->left, 40);
+  EXPECT_EQ(desk.Window(*f)->top, 80);
+}
+
+TEST_F(Library, ReleaseWaitsForTheWorkQueuedBeforeItAndDropsLaterInput) {
+  LoggingForm* a = Make("A");
+  LoggingForm* b = Make("B");
+  a->Show();
+  b->Show();
+  desk.Pump();
+  app->Post(nullptr, [&] { log.push_back("queued first"); });
+  b->Release();
+  app->Post(nullptr, [&] { log.push_back("queued after"); });
+  // Released, not yet freed: its input is dropped.
+  desk.Click(*b);
+  app->Post(b, [&] { log.push_back("for B"); });  // cancelled when B goes first
+  log.clear();
+  desk.Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"queued first", "destroy B", "queued after"}));
+  EXPECT_NE(desk.Window(*a), nullptr);
+  EXPECT_EQ(desk.NativeWindowCount(), 1u);
+}
+
+TEST_F(Library, AModalFormShutsOutTheOthersWhileTimersAndPostedWorkGoOn) {
+  LoggingForm* main = Make("Main");
+  main->Show();
+  desk.Pump();
+  auto* dialog = ui::NewForm<ui::Form>(app.get());
+  dialog->SetName("Dialog");
+  ui::Timer timer(app.get());
+  int ticks = 0;
+  // A timer is armed once it has a handler, as the platform's is.
+  timer.OnTimer = [&](auto*) { ++ticks; };
+  timer.SetInterval(100);
+  bool posted = false;
+  desk.Then([&] {
+    desk.Click(*main);  // dropped
+    app->Post(nullptr, [&] { posted = true; });
+    desk.Advance(250);
+  });
+  desk.Then([&] {
+    EXPECT_EQ(app->ModalForm(), dialog);
+    dialog->modalResult = ui::mrOk;
+  });
+  log.clear();
+  EXPECT_EQ(dialog->ShowModal(), ui::mrOk);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_TRUE(posted);
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_EQ(app->ModalForm(), nullptr);
+  // Input reaches the main form again.
+  desk.Click(*main);
+  EXPECT_EQ(log, (std::vector<std::string>{"press Main"}));
+  timer.SetEnabled(false);
+}
+
+}  // namespace
+}  // namespace zorplin::testing
