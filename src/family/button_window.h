@@ -1,7 +1,6 @@
 #pragma once
 // What the parent and the clone windows share: their form description and
 // the steps of dragging and fleeing.
-#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -36,25 +35,28 @@ void MakeFaceAndMenu(F& form) {
   form.popupMenu = form.PopupMenu;
 }
 
-// One menu item of a form description and the form's field and handler for it.
+// One item of a form's menu: its component name, caption and visibility, the
+// form's field for it and the handler of its click (none for a separator).
 template <class F>
-struct MenuBinding {
+struct MenuItemDesc {
+  std::string_view name;
+  std::string_view caption;
+  bool visible;
   ui::MenuItem* F::*item;
   void (F::*click)(ui::Component*);
 };
 
 template <class F, size_t N>
-void BuildMenu(F& form, ui::PopupMenu& menu, const res::MenuItemDesc (&desc)[N],
-               const std::array<MenuBinding<F>, N>& bindings) {
-  for (size_t i = 0; i < N; ++i) {
-    ui::MenuItem* item = menu.Add(&form, std::string(desc[i].caption));
-    item->SetName(std::string(desc[i].name));
-    item->visible = desc[i].visible;
-    form.*(bindings[i].item) = item;
-    if (bindings[i].click != nullptr) {
+void BuildMenu(F& form, ui::PopupMenu& menu, const MenuItemDesc<F> (&items)[N]) {
+  for (const MenuItemDesc<F>& d : items) {
+    ui::MenuItem* item = menu.Add(&form, std::string(d.caption));
+    item->SetName(std::string(d.name));
+    item->visible = d.visible;
+    form.*(d.item) = item;
+    if (d.click != nullptr) {
       // Two words of capture stay inside the function object: no allocation.
-      const auto* b = &bindings[i];
-      item->OnClick = [&form, b](ui::Component* s) { (form.*(b->click))(s); };
+      const auto* desc = &d;
+      item->OnClick = [&form, desc](ui::Component* s) { (form.*(desc->click))(s); };
     }
   }
 }

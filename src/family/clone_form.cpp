@@ -1,7 +1,5 @@
 #include "family/clone_form.h"
 
-#include <array>
-
 #include "family/button_window.h"
 #include "family/main_form.h"
 
@@ -9,19 +7,20 @@ namespace zorplin {
 
 namespace {
 
-using B = MenuBinding<TCloneForm>;
+using M = MenuItemDesc<TCloneForm>;
+using T = TCloneForm;
 
-constexpr std::array<B, 9> kPopupBindings{{
-    {&TCloneForm::DetectMenu, &TCloneForm::DetectMenuClick},
-    {&TCloneForm::ShuffleMenu, &TCloneForm::ShuffleMenuClick},
-    {&TCloneForm::AutoShuffleMenu, &TCloneForm::AutoShuffleMenuClick},
-    {&TCloneForm::OptionMenu, &TCloneForm::OptionMenuClick},
-    {&TCloneForm::AboutMenu, &TCloneForm::AboutMenuClick},
-    {&TCloneForm::HelpMenu, &TCloneForm::HelpMenuClick},
-    {&TCloneForm::Sep1, nullptr},
-    {&TCloneForm::HideMenu, &TCloneForm::HideMenuClick},
-    {&TCloneForm::CloseMenu, &TCloneForm::CloseMenuClick},
-}};
+constexpr M kPopupMenu[] = {
+    {"DetectMenu", res::kDetectItem, true, &T::DetectMenu, &T::DetectMenuClick},
+    {"ShuffleMenu", res::kShuffleItem, true, &T::ShuffleMenu, &T::ShuffleMenuClick},
+    {"AutoShuffleMenu", res::kAutoShuffleItem, true, &T::AutoShuffleMenu, &T::AutoShuffleMenuClick},
+    {"OptionMenu", res::kOptionItem, true, &T::OptionMenu, &T::OptionMenuClick},
+    {"AboutMenu", res::kAboutItem, true, &T::AboutMenu, &T::AboutMenuClick},
+    {"HelpMenu", res::kHelpItem, true, &T::HelpMenu, &T::HelpMenuClick},
+    {"Sep1", res::kSeparatorItem, true, &T::Sep1, nullptr},
+    {"HideMenu", res::kHideAllItem, true, &T::HideMenu, &T::HideMenuClick},
+    {"CloseMenu", res::kCloseThisItem, true, &T::CloseMenu, &T::CloseMenuClick},
+};
 
 }  // namespace
 
@@ -33,7 +32,7 @@ TCloneForm::TCloneForm(ui::Component* owner) : ui::Form(owner) {
             res::kCloneDesignClientHeight + 2 * FrameWidth());
 
   MakeFaceAndMenu(*this);
-  BuildMenu(*this, *PopupMenu, res::kClonePopupMenu, kPopupBindings);
+  BuildMenu(*this, *PopupMenu, kPopupMenu);
 
   OnShow = [this](auto* s) { FormShow(s); };
   OnCloseQuery = [this](auto* s, bool& c) { FormCloseQuery(s, c); };

@@ -1,7 +1,5 @@
 #include "family/main_form.h"
 
-#include <array>
-
 #include "family/button_window.h"
 #include "family/clone_form.h"
 #include "settings/location.h"
@@ -11,30 +9,33 @@ namespace zorplin {
 
 namespace {
 
-using B = MenuBinding<TMainForm>;
+using M = MenuItemDesc<TMainForm>;
+using T = TMainForm;
 
-constexpr std::array<B, 8> kPopupBindings{{
-    {&TMainForm::ShuffleMenu, &TMainForm::ShuffleMenuClick},
-    {&TMainForm::AutoShuffleMenu, &TMainForm::AutoShuffleMenuClick},
-    {&TMainForm::OptionMenu, &TMainForm::OptionMenuClick},
-    {&TMainForm::AboutMenu, &TMainForm::AboutMenuClick},
-    {&TMainForm::HelpMenu, &TMainForm::HelpMenuClick},
-    {&TMainForm::Sep0, nullptr},
-    {&TMainForm::MinimizeMenu, &TMainForm::HideMenuClick},
-    {&TMainForm::CloseMenu, &TMainForm::CloseMenuClick},
-}};
+constexpr M kPopupMenu[] = {
+    {"ShuffleMenu", res::kShuffleItem, true, &T::ShuffleMenu, &T::ShuffleMenuClick},
+    {"AutoShuffleMenu", res::kAutoShuffleItem, true, &T::AutoShuffleMenu, &T::AutoShuffleMenuClick},
+    {"OptionMenu", res::kOptionItem, true, &T::OptionMenu, &T::OptionMenuClick},
+    {"AboutMenu", res::kAboutItem, true, &T::AboutMenu, &T::AboutMenuClick},
+    {"HelpMenu", res::kHelpItem, true, &T::HelpMenu, &T::HelpMenuClick},
+    {"Sep0", res::kSeparatorItem, true, &T::Sep0, nullptr},
+    {"MinimizeMenu", res::kHideAllItem, true, &T::MinimizeMenu, &T::HideMenuClick},
+    {"CloseMenu", res::kCloseAllItem, true, &T::CloseMenu, &T::CloseMenuClick},
+};
 
-constexpr std::array<B, 9> kTaskBindings{{
-    {&TMainForm::DetectMenu, &TMainForm::DetectMenuClick},
-    {&TMainForm::ShuffleTaskMenu, &TMainForm::ShuffleMenuClick},
-    {&TMainForm::AutoShuffleTaskMenu, &TMainForm::AutoShuffleTaskMenuClick},
-    {&TMainForm::OptionTaskMenu, &TMainForm::OptionMenuClick},
-    {&TMainForm::AboutTaskMenu, &TMainForm::AboutMenuClick},
-    {&TMainForm::HelpTaskMenu, &TMainForm::HelpMenuClick},
-    {&TMainForm::Sep1, nullptr},
-    {&TMainForm::HideTaskMenu, &TMainForm::HideMenuClick},
-    {&TMainForm::CloseTaskMenu, &TMainForm::CloseMenuClick},
-}};
+// The tray icon's menu; the find-the-parent and close-all items show only with
+// Shift (tray.cpp).
+constexpr M kTaskMenu[] = {
+    {"DetectMenu", res::kDetectItem, false, &T::DetectMenu, &T::DetectMenuClick},
+    {"ShuffleTaskMenu", res::kShuffleItem, true, &T::ShuffleTaskMenu, &T::ShuffleMenuClick},
+    {"AutoShuffleTaskMenu", res::kAutoShuffleItem, true, &T::AutoShuffleTaskMenu, &T::AutoShuffleTaskMenuClick},
+    {"OptionTaskMenu", res::kOptionItem, true, &T::OptionTaskMenu, &T::OptionMenuClick},
+    {"AboutTaskMenu", res::kAboutItem, true, &T::AboutTaskMenu, &T::AboutMenuClick},
+    {"HelpTaskMenu", res::kHelpItem, true, &T::HelpTaskMenu, &T::HelpMenuClick},
+    {"Sep1", res::kSeparatorItem, true, &T::Sep1, nullptr},
+    {"HideTaskMenu", res::kHideAllItem, true, &T::HideTaskMenu, &T::HideMenuClick},
+    {"CloseTaskMenu", res::kCloseAllItem, false, &T::CloseTaskMenu, &T::CloseMenuClick},
+};
 
 }  // namespace
 
@@ -49,7 +50,7 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
 
   MakeFaceAndMenu(*this);
   PopupMenu->OnPopup = [this](auto* s) { PopupMenuPopup(s); };
-  BuildMenu(*this, *PopupMenu, res::kMainPopupMenu, kPopupBindings);
+  BuildMenu(*this, *PopupMenu, kPopupMenu);
 
   BlinkTimer = new ui::Timer(this);
   BlinkTimer->SetName("BlinkTimer");
@@ -60,7 +61,7 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
   TaskMenu = new ui::PopupMenu(this);
   TaskMenu->SetName("TaskMenu");
   TaskMenu->OnPopup = [this](auto* s) { PopupMenuPopup(s); };
-  BuildMenu(*this, *TaskMenu, res::kMainTaskMenu, kTaskBindings);
+  BuildMenu(*this, *TaskMenu, kTaskMenu);
 
   ShuffleTimer = new ui::Timer(this);
   ShuffleTimer->SetName("ShuffleTimer");
