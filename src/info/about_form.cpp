@@ -20,27 +20,36 @@ void CentreFixed(ui::Label& l) {
   l.transparent = true;
 }
 
+using K = ui::ControlKind;
+using T = TAboutForm;
+
+// One row per control (name, kind, container, place at 120 pixels per inch,
+// tab order, text; the field that keeps it), in the order the controls are
+// made, which is also their stacking.
+constexpr ui::ControlRow<T> kLayout[] = {
+    {{"Bevel1", K::Bevel, "", 8, 4, 306, 149, -1, ""}, ui::Into<&T::Bevel1>},
+    {{"CountLabel", K::Label, "", 12, 121, 297, 24, -1, ""}, ui::Into<&T::CountLabel>},
+    {{"InfoLabel", K::Label, "", 12, 12, 298, 37, -1, ""}, ui::Into<&T::InfoLabel>},
+    {{"Bevel2", K::Bevel, "", 16, 48, 289, 7, -1, ""}, ui::Into<&T::Bevel2>},
+    {{"Bevel3", K::Bevel, "", 16, 107, 289, 7, -1, ""}, ui::Into<&T::Bevel3>},
+    {{"CopyURLLabel", K::Custom, "", 16, 58, 289, 49, -1, ""}, ui::Into<&T::CopyURLLabel>},
+    {{"Help3Button", K::Button, "", 215, 163, 75, 25, 4, "Help"}, ui::Into<&T::Help3Button>},
+    {{"OK2Button", K::Button, "", 179, 178, 75, 25, 3, "OK"}, ui::Into<&T::OK2Button>},
+    {{"OK4Button", K::Button, "", 97, 172, 75, 25, 5, "OK"}, ui::Into<&T::OK4Button>},
+    {{"OK3Button", K::Button, "", 29, 188, 75, 25, 6, "OK"}, ui::Into<&T::OK3Button>},
+    {{"Help2Button", K::Button, "", 161, 192, 75, 25, 2, "Help"}, ui::Into<&T::Help2Button>},
+    {{"OK1Button", K::Button, "", 205, 200, 75, 25, 0, "OK"}, ui::Into<&T::OK1Button>},
+    {{"Help4Button", K::Button, "", 77, 200, 75, 25, 1, "Help"}, ui::Into<&T::Help4Button>},
+    {{"Help1Button", K::Button, "", 17, 168, 75, 25, 7, "Help"}, ui::Into<&T::Help1Button>},
+};
+
 }  // namespace
 
 TAboutForm::TAboutForm(ui::Component* owner) : ui::Form(owner) {
   // The form description.
   SetName("AboutForm");
   ui::DescribeDialog(*this, res::kAboutCaption, res::kAboutClientWidth, res::kAboutClientHeight);
-  ui::BuildControls(*this, res::kAboutLayout, MakeCustom);
-  ui::Bind(*this, InfoLabel, "InfoLabel");
-  ui::Bind(*this, Bevel1, "Bevel1");
-  ui::Bind(*this, OK3Button, "OK3Button");
-  ui::Bind(*this, OK4Button, "OK4Button");
-  ui::Bind(*this, Help3Button, "Help3Button");
-  ui::Bind(*this, OK2Button, "OK2Button");
-  ui::Bind(*this, Help2Button, "Help2Button");
-  ui::Bind(*this, Bevel2, "Bevel2");
-  ui::Bind(*this, CountLabel, "CountLabel");
-  ui::Bind(*this, OK1Button, "OK1Button");
-  ui::Bind(*this, Help4Button, "Help4Button");
-  ui::Bind(*this, Help1Button, "Help1Button");
-  ui::Bind(*this, Bevel3, "Bevel3");
-  ui::Bind(*this, CopyURLLabel, "CopyURLLabel");
+  ui::BuildControls(*this, kLayout, MakeCustom);
 
   Bevel2->shape = ui::BevelShape::BottomLine;
   Bevel3->shape = ui::BevelShape::BottomLine;

@@ -26,6 +26,50 @@ void Range(ui::UpDown& u, ui::Edit& e, int32_t min, int32_t max, int32_t positio
   u.Associate(&e);
 }
 
+using K = ui::ControlKind;
+using T = TOptionForm;
+
+// One row per control (name, kind, container, place at 120 pixels per inch,
+// tab order, text; the field that keeps it), in the order the controls are
+// made, which is also their stacking.
+constexpr ui::ControlRow<T> kLayout[] = {
+    {{"ButtonGroupBox", K::GroupBox, "", 4, 4, 277, 73, 0, "ボタンの文字と色"}, ui::Into<&T::ButtonGroupBox>},
+    {{"EditPanel", K::Panel, "ButtonGroupBox", 6, 23, 181, 38, 0, ""}, ui::Into<&T::EditPanel>},
+    {{"TextMemo", K::Memo, "EditPanel", 4, 4, 169, 26, 0, ""}, ui::Into<&T::TextMemo>},
+    {{"ColorButton", K::Button, "ButtonGroupBox", 191, 13, 79, 25, 1, "ボタンの色"}, ui::Into<&T::ColorButton>},
+    {{"FontButton", K::Button, "ButtonGroupBox", 191, 41, 79, 25, 2, "フォント"}, ui::Into<&T::FontButton>},
+    {{"SizeGroupBox", K::GroupBox, "", 4, 80, 277, 89, 1, "ボタンのサイズ"}, ui::Into<&T::SizeGroupBox>},
+    {{"TextSizeRadioButton", K::RadioButton, "SizeGroupBox", 16, 19, 165, 17, 0, "文字サイズに合わせる"},
+     ui::Into<&T::TextSizeRadioButton>},
+    {{"SizeXYRadioButton", K::RadioButton, "SizeGroupBox", 16, 41, 113, 17, 1, "サイズ指定"},
+     ui::Into<&T::SizeXYRadioButton>},
+    {{"RandomRadioButton", K::RadioButton, "SizeGroupBox", 16, 63, 113, 17, 2, "ランダム"},
+     ui::Into<&T::RandomRadioButton>},
+    {{"YLabel", K::Label, "SizeGroupBox", 180, 28, 29, 29, -1, "縦"}, ui::Into<&T::YLabel>},
+    {{"YEdit", K::Edit, "SizeGroupBox", 207, 24, 41, 23, 3, "25"}, ui::Into<&T::YEdit>},
+    {{"YUpDown", K::UpDown, "SizeGroupBox", 248, 24, 14, 23, 4, ""}, ui::Into<&T::YUpDown>},
+    {{"XLabel", K::Label, "SizeGroupBox", 180, 56, 29, 29, -1, "横"}, ui::Into<&T::XLabel>},
+    {{"XEdit", K::Edit, "SizeGroupBox", 207, 52, 41, 23, 5, "25"}, ui::Into<&T::XEdit>},
+    {{"XUpDown", K::UpDown, "SizeGroupBox", 248, 52, 14, 23, 6, ""}, ui::Into<&T::XUpDown>},
+    {{"OtherGroupBox", K::GroupBox, "", 4, 172, 277, 113, 2, "その他"}, ui::Into<&T::OtherGroupBox>},
+    {{"IncLabel", K::Label, "OtherGroupBox", 20, 20, 239, 15, -1,
+      "1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える"},
+     ui::Into<&T::IncLabel>},
+    {{"IncEdit", K::Edit, "OtherGroupBox", 131, 17, 41, 23, 0, "1"}, ui::Into<&T::IncEdit>},
+    {{"IncUpDown", K::UpDown, "OtherGroupBox", 172, 17, 14, 23, 1, ""}, ui::Into<&T::IncUpDown>},
+    {{"LeaveCheckBox", K::CheckBox, "OtherGroupBox", 20, 46, 235, 17, 2, "マウスカーソルから逃げる"},
+     ui::Into<&T::LeaveCheckBox>},
+    {{"Bevel1", K::Bevel, "OtherGroupBox", 8, 69, 261, 2, -1, ""}, ui::Into<&T::Bevel1>},
+    {{"ShuffleCheckBox", K::CheckBox, "OtherGroupBox", 20, 82, 145, 17, 3, "自動シャッフル"},
+     ui::Into<&T::ShuffleCheckBox>},
+    {{"ShuffleEdit", K::Edit, "OtherGroupBox", 165, 78, 41, 23, 4, "30"}, ui::Into<&T::ShuffleEdit>},
+    {{"ShuffleUpDown", K::UpDown, "OtherGroupBox", 206, 78, 14, 23, 5, ""}, ui::Into<&T::ShuffleUpDown>},
+    {{"Label1", K::Label, "OtherGroupBox", 227, 82, 48, 26, -1, "秒毎"}, ui::Into<&T::Label1>},
+    {{"OkButton", K::Button, "", 26, 292, 75, 25, 3, "OK"}, ui::Into<&T::OkButton>},
+    {{"CancelButton", K::Button, "", 106, 292, 75, 25, 4, "Cancel"}, ui::Into<&T::CancelButton>},
+    {{"HelpButton", K::Button, "", 186, 292, 75, 25, 5, "Help"}, ui::Into<&T::HelpButton>},
+};
+
 }  // namespace
 
 TOptionForm::TOptionForm(ui::Component* owner) : ui::Form(owner) {
@@ -33,44 +77,12 @@ TOptionForm::TOptionForm(ui::Component* owner) : ui::Form(owner) {
   SetInitialValues();
 }
 
-void TOptionForm::BindControls() {
-  ui::Bind(*this, ButtonGroupBox, "ButtonGroupBox");
-  ui::Bind(*this, EditPanel, "EditPanel");
-  ui::Bind(*this, TextMemo, "TextMemo");
-  ui::Bind(*this, ColorButton, "ColorButton");
-  ui::Bind(*this, FontButton, "FontButton");
-  ui::Bind(*this, SizeGroupBox, "SizeGroupBox");
-  ui::Bind(*this, TextSizeRadioButton, "TextSizeRadioButton");
-  ui::Bind(*this, SizeXYRadioButton, "SizeXYRadioButton");
-  ui::Bind(*this, RandomRadioButton, "RandomRadioButton");
-  ui::Bind(*this, YLabel, "YLabel");
-  ui::Bind(*this, YEdit, "YEdit");
-  ui::Bind(*this, YUpDown, "YUpDown");
-  ui::Bind(*this, XLabel, "XLabel");
-  ui::Bind(*this, XEdit, "XEdit");
-  ui::Bind(*this, XUpDown, "XUpDown");
-  ui::Bind(*this, OtherGroupBox, "OtherGroupBox");
-  ui::Bind(*this, IncLabel, "IncLabel");
-  ui::Bind(*this, IncEdit, "IncEdit");
-  ui::Bind(*this, IncUpDown, "IncUpDown");
-  ui::Bind(*this, LeaveCheckBox, "LeaveCheckBox");
-  ui::Bind(*this, Bevel1, "Bevel1");
-  ui::Bind(*this, ShuffleCheckBox, "ShuffleCheckBox");
-  ui::Bind(*this, ShuffleEdit, "ShuffleEdit");
-  ui::Bind(*this, ShuffleUpDown, "ShuffleUpDown");
-  ui::Bind(*this, Label1, "Label1");
-  ui::Bind(*this, OkButton, "OkButton");
-  ui::Bind(*this, CancelButton, "CancelButton");
-  ui::Bind(*this, HelpButton, "HelpButton");
-}
-
 void TOptionForm::Describe() {
   SetName("OptionForm");
   ui::DescribeDialog(*this, res::kOptionCaption, res::kOptionClientWidth, res::kOptionClientHeight);
   borderStyle = ui::BorderStyle::Single;
   helpContext = res::kOptionHelpContext;
-  ui::BuildControls(*this, res::kOptionLayout);
-  BindControls();
+  ui::BuildControls(*this, kLayout);
 
   ButtonGroupBox->SetColor(ui::clBtnFace);
   EditPanel->singleBorder = true;

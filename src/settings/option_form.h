@@ -50,7 +50,6 @@ class TOptionForm : public ui::Form {
   void HelpButtonClick(ui::Component* sender);
 
  private:
-  void BindControls();
   void Describe();
   void SetInitialValues();
 };
