@@ -19,6 +19,7 @@
 #include <QTime>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -93,6 +94,31 @@ void WatchSessionSignals(QObject* parent) {
   sa.sa_flags = SA_RESETHAND | SA_RESTART;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+}
+
+// Qt's xcb plugin ends the process with exit(1) when the X connection breaks,
+// from wherever the loop happens to be. This exit hook, finding the connection
+// broken, ends the session without the display (the forms are destroyed, so
+// the settings are written from the program's state) and then ends the
+// process at once: what exit would do next is the toolkit's teardown, which
+// has nothing left to talk to. The second global of the Qt platform: an exit
+// hook takes no argument.
+State* g_exitState = nullptr;
+
+void SaveWhenDisplayGone() {
+  State* s = g_exitState;
+  if (s == nullptr || s->xcb == nullptr || xcb_connection_has_error(s->xcb) == 0 || !Application::Exists()) return;
+  g_exitState = nullptr;
+  s->gone = true;
+  std::fputs("zorplin: the X connection broke; the settings are written before the program ends.\n", stderr);
+  input::NativeSideGone();
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void HookExit(State& s) {
+  static const bool hooked = std::atexit(SaveWhenDisplayGone) == 0;
+  if (hooked) g_exitState = &s;
 }
 
 }  // namespace
@@ -177,6 +203,7 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   QApplication::setQuitOnLastWindowClosed(false);
   xcb_connection_t* xcb = nullptr;
   if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) xcb = x11->connection();
+  s_->xcb = xcb;
   s_->buttons = xcb::ButtonWindows::Open(xcb, s_->look, identity);
   if (xcb != nullptr) s_->workArea = std::make_unique<WorkAreaWatch>(xcb);
   // The program names faces the desktop may not have; draw them with what it has.
@@ -188,9 +215,11 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
     QCoreApplication::installTranslator(translator);
   s_->waker = new Waker(*s_);
   WatchSessionSignals(&s_->app);
+  HookExit(*s_);
 }
 
 QtBackend::~QtBackend() {
+  g_exitState = nullptr;
   s_->timers.clear();
   delete s_->waker;
   s_->buttons.reset();
@@ -234,7 +263,10 @@ Point QtBackend::CursorPos() {
   return {p.x(), p.y()};
 }
 
-void QtBackend::SetCursorPos(Point p) { QCursor::setPos(ClampCoord(p.x), ClampCoord(p.y)); }
+void QtBackend::SetCursorPos(Point p) {
+  if (s_->gone) return;
+  QCursor::setPos(ClampCoord(p.x), ClampCoord(p.y));
+}
 
 bool QtBackend::AsyncKeyDown(uint16_t vk) {
   if (vk != VK_SHIFT) return false;
@@ -246,7 +278,7 @@ bool QtBackend::AsyncKeyDown(uint16_t vk) {
 }
 
 void QtBackend::SetForeground(Form* f) {
-  if (f == nullptr || !f->HandleAllocated()) return;
+  if (f == nullptr || !f->HandleAllocated() || s_->gone) return;
   NativeWindow::Of(f->Handle()).Raise(true);
 }
 
@@ -262,14 +294,21 @@ NativeHandle QtBackend::CreateNativeWindow(Form& f) {
   return w->Handle();
 }
 
+// With the X connection gone the native objects stay as they are: the
+// process ends right after the forms.
 void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) {
+  if (s_->gone) return;
   DropTrayIcons(*s_, h);
   NativeWindow::Of(h).Destroy();
 }
 
-void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) { NativeWindow::Of(f.Handle()).Update(flags); }
+void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) {
+  if (!s_->gone) NativeWindow::Of(f.Handle()).Update(flags);
+}
 
-void QtBackend::Raise(Form& f) { NativeWindow::Of(f.Handle()).Raise(false); }
+void QtBackend::Raise(Form& f) {
+  if (!s_->gone) NativeWindow::Of(f.Handle()).Raise(false);
+}
 
 // Nothing to mirror: the button windows' event filter asks App().ModalForm()
 // when input arrives, and ui::input drops what a modal form shuts out.
@@ -308,6 +347,7 @@ void QtBackend::StopTimer(Timer& t) {
 }
 
 int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
+  if (s_->gone) return -1;
   QMenu menu;
   std::vector<std::pair<QAction*, int>> actions;
   for (const MenuEntry& e : entries) {
@@ -332,6 +372,10 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
 }
 
 void QtBackend::MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) {
+  if (s_->gone) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return;
+  }
   QMessageBox box(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, Q(caption), Q(text),
                   QMessageBox::Ok);
   box.exec();

@@ -116,6 +116,7 @@ bool QtBackend::ChooseColor(Color& color) {
 }
 
 bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command, uint32_t data) {
+  if (s_->gone) return false;
   if (command != desktop::HELP_CONTEXT) return true;
   const QString doc = HelpDocument(file);
   // A viewer that cannot open the file says so, naming it. The opener runs
