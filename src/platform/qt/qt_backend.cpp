@@ -234,38 +234,53 @@ std::string QtBackend::CannotRun() const {
   return {};
 }
 
+// The primary monitor in device pixels, its top-left corner the origin.
 Size QtBackend::ScreenSize() {
-  QScreen* sc = QGuiApplication::primaryScreen();
-  if (sc == nullptr) return {640, 480};
-  QRect g = sc->geometry();
+  QRect g = DeviceSpace::Primary();
   return {g.width(), g.height()};
 }
 
+// The primary monitor less what panels reserve (_NET_WORKAREA is in root
+// coordinates and device pixels).
 Rect QtBackend::WorkArea() {
   QScreen* sc = QGuiApplication::primaryScreen();
   if (sc == nullptr) return {0, 0, 640, 480};
-  QRect g = s_->workArea ? s_->workArea->Within(sc->geometry()) : sc->availableGeometry();
+  const QRect screen = DeviceSpace::RootGeometry(sc);
+  QRect g = s_->workArea ? s_->workArea->Within(screen) : screen;
+  g.translate(-screen.topLeft());
   return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-int QtBackend::PixelsPerInch() {
-  QScreen* sc = QGuiApplication::primaryScreen();
-  return sc == nullptr ? 96 : std::max(1, qRound(sc->logicalDotsPerInch()));
-}
+int QtBackend::PixelsPerInch() { return DeviceSpace::PixelsPerInch(); }
 
 TimeOfDay QtBackend::LocalTime() {
   QTime t = QTime::currentTime();
   return {t.hour(), t.minute(), t.second(), t.msec()};
 }
 
+// The X server's pointer, exact in device pixels (Qt's logical position
+// loses the odd pixel at a ratio of 2).
 Point QtBackend::CursorPos() {
-  QPoint p = QCursor::pos();
+  if (s_->xcb != nullptr && !s_->gone) {
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s_->xcb)).data->root;
+    if (auto* r = xcb_query_pointer_reply(s_->xcb, xcb_query_pointer(s_->xcb, root), nullptr)) {
+      const QPoint o = DeviceSpace::Origin();
+      Point p{r->root_x - o.x(), r->root_y - o.y()};
+      std::free(r);
+      return p;
+    }
+  }
+  QPoint p = DeviceSpace::FromLogical(QCursor::pos());
   return {p.x(), p.y()};
 }
 
 void QtBackend::SetCursorPos(Point p) {
-  if (s_->gone) return;
-  QCursor::setPos(ClampCoord(p.x), ClampCoord(p.y));
+  if (s_->gone || s_->xcb == nullptr) return;
+  const QPoint o = DeviceSpace::Origin();
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s_->xcb)).data->root;
+  xcb_warp_pointer(s_->xcb, XCB_NONE, root, 0, 0, 0, 0, static_cast<int16_t>(ClampCoord(p.x + o.x())),
+                   static_cast<int16_t>(ClampCoord(p.y + o.y())));
+  xcb_flush(s_->xcb);
 }
 
 bool QtBackend::AsyncKeyDown(uint16_t vk) {
@@ -364,7 +379,7 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
     actions.emplace_back(a, e.itemIndex);
   }
   menu.installEventFilter(new MenuHelpFilter(&menu));
-  QAction* chosen = menu.exec(QPoint(ClampCoord(at.x), ClampCoord(at.y)));
+  QAction* chosen = menu.exec(DeviceSpace::ToLogical(QPoint(ClampCoord(at.x), ClampCoord(at.y))));
   for (auto& [a, index] : actions) {
     if (a == chosen) return index;
   }
