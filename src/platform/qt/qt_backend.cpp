@@ -2,6 +2,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -121,6 +122,23 @@ void HookExit(State& s) {
   if (hooked) g_exitState = &s;
 }
 
+// Whether fontconfig knows a font that covers the language's orthography.
+bool FontCoversLanguage(std::string_view language) {
+  const std::string tag(language);
+  FcPattern* pattern = FcPatternCreate();
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(tag.c_str()));
+  FcPatternAddLangSet(pattern, FC_LANG, langs);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool any = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcLangSetDestroy(langs);
+  FcPatternDestroy(pattern);
+  return any;
+}
+
 }  // namespace
 
 // The root window's _NET_WORKAREA, read when first needed after the property
@@ -208,6 +226,11 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   if (xcb != nullptr) s_->workArea = std::make_unique<WorkAreaWatch>(xcb);
   // The program names faces the desktop may not have; draw them with what it has.
   s_->look.UseSubstitutions(identity);
+  // With no font for its writing system every text would be empty boxes.
+  if (!identity.textLanguage.empty() && !FontCoversLanguage(identity.textLanguage))
+    std::fprintf(stderr, "%.*s: no installed font covers %.*s text; the buttons and dialogs show boxes in its place.\n",
+                 static_cast<int>(identity.instanceName.size()), identity.instanceName.data(),
+                 static_cast<int>(identity.textLanguageName.size()), identity.textLanguageName.data());
   // Every text of the program is Japanese, whatever the user's locale: so are
   // the toolkit's own (the common dialogs' titles, labels and buttons).
   auto* translator = new QTranslator(&s_->app);
