@@ -8,7 +8,7 @@ PACKAGES=(
     # Build
     build-essential cmake ninja-build pkg-config git
     # Qt 6 and X11 (the xcb platform plugin comes with libqt6gui6)
-    qt6-base-dev qt6-qpa-plugins libxcb1-dev
+    qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
     # Tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
     # bench/run: the plot of RESULTS.md

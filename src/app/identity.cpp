@@ -33,7 +33,8 @@ constexpr ui::FontSubstitution kFonts[] = {
     {"Comic Sans MS"sv, kComic},
 };
 
-constexpr ui::ProgramIdentity kIdentity{"zorplin"sv, "Zorplin"sv, kFonts};
+// Every text of the program is Japanese.
+constexpr ui::ProgramIdentity kIdentity{"zorplin"sv, "Zorplin"sv, kFonts, "ja"sv, "Japanese"sv};
 
 }  // namespace
 

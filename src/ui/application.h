@@ -55,6 +55,9 @@ class Application : public Component {
   void ProcessMessages();
   // Ends Run once the work posted before this call has been handled.
   void Terminate();
+  // Destroys every form now, as the application's end does; only for an end
+  // without the loop (input::NativeSideGone).
+  void DestroyForms() { DestroyOwned(); }
   bool Terminated() const { return terminated_; }
 
   // Runs a nested loop until done() holds (modal dialogs, menus of backends

@@ -42,6 +42,11 @@ struct ProgramIdentity {
   std::string_view instanceName;  // lower case, as window classes and file names use it
   std::string_view className;     // the program's name as desktops show it
   std::span<const FontSubstitution> fonts;
+  // The writing system of the program's texts: its language tag ("ja") and
+  // its name in a message ("Japanese"), so a platform can tell the user when
+  // no installed font draws them.
+  std::string_view textLanguage = {};
+  std::string_view textLanguageName = {};
 };
 
 class Backend {

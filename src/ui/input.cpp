@@ -316,6 +316,13 @@ void EndSession() {
   app.FlushDirty();
 }
 
+void NativeSideGone() {
+  EndSession();
+  Application& app = App();
+  app.RunPosted();
+  app.DestroyForms();
+}
+
 void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (f.Released() || f.Destroying()) return;
   Dispatching dispatching(f);

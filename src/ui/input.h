@@ -43,6 +43,11 @@ void TimerTick(Timer& t);
 // program ends as closing its main form does, whatever dialog is open, and
 // the loop returns.
 void EndSession();
+// The window system is gone for good (the display's connection broke) and the
+// process is about to end: the session ends as EndSession ends it, then every
+// form is destroyed at once, so what their destruction saves is written. The
+// loop never runs again; the backend touches no native object from here on.
+void NativeSideGone();
 
 }  // namespace input
 }  // namespace ui

@@ -144,6 +144,27 @@ class OtherPlatformTest(ZorplinTest):
         self.assertEqual(self.app.log().count("QT_QPA_PLATFORM=wayland;offscreen is not used"), 1, self.app.log())
 
 
+class JapaneseFontTest(ZorplinTest):
+    # A fontconfig that knows only DejaVu: nothing covers the program's Japanese texts.
+    MAIN_AT_START = False
+    WARNING = "no installed font covers Japanese text"
+
+    def test_a_missing_japanese_font_is_reported_once_at_start(self):
+        config = os.path.join(self.app.folder, "..", "fonts.conf")
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+        self.assertNotIn(self.WARNING, self.app.log())
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, self.app.log())
+        with open(config, "w") as file:
+            file.write("<?xml version=\"1.0\"?><fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                       "<cachedir>%s</cachedir></fontconfig>" % os.path.join(self.app.folder, "..", "fc-cache"))
+        program = self.display.start_program(BINARY, env={"FONTCONFIG_FILE": os.path.abspath(config)})
+        self.app = program
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+        self.make_clones(1)
+        self.assertEqual(program.log().count(self.WARNING), 1, program.log())
+
+
 class CloneTest(ZorplinTest):
     def test_each_press_makes_one_clone_of_the_parents_size(self):
         clones = self.make_clones(3)

@@ -93,6 +93,31 @@ class SessionEndTest(ZorplinTest):
                 self.assertEqual(self.display.windows(CLONE), [])
 
 
+class DisplayGoneTest(ZorplinTest):
+    # The X server ends under the running program (a crash, a killed session): the
+    # settings are written from the program's state before it exits.
+    FILES = {"zorplin.ini": cp932("[Options]\nSizeOption=1\n")}
+
+    def test_the_settings_are_written_when_the_x_connection_breaks(self):
+        import signal
+
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        self.make_clones(2)
+        # A dialog's own loop is running when the connection goes.
+        self.choose(self.open_menu(self.main), "A")  # "ﾊﾞｰｼﾞｮﾝ情報(&A)..."
+        self.wait_windows("About Zorplin", 1)
+        server, _ = self.display.server_pids()
+        os.kill(server, signal.SIGKILL)
+        rc = self.app.wait_exit(STEP_TIMEOUT)
+        log = self.app.log()
+        self.assertEqual(rc, 1, "program output:\n" + log)
+        with open(ini, "rb") as file:
+            saved = file.read()
+        self.assertTrue(saved.startswith(b"[Options]\r\nSizeOption=1\r\nIncrement=1\r\n"), saved)
+        self.assertIn(b"[Zorplin]\r\nVersion=3.11\r\n", saved)
+        self.assertIn("the X connection broke", log)
+
+
 def peak_mib(pid):
     """The most memory the process has held at once (VmHWM), in MiB."""
     with open("/proc/%d/status" % pid) as status:

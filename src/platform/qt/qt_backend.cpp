@@ -2,6 +2,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -19,6 +20,7 @@
 #include <QTime>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -93,6 +95,48 @@ void WatchSessionSignals(QObject* parent) {
   sa.sa_flags = SA_RESETHAND | SA_RESTART;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+}
+
+// Qt's xcb plugin ends the process with exit(1) when the X connection breaks,
+// from wherever the loop happens to be. This exit hook, finding the connection
+// broken, ends the session without the display (the forms are destroyed, so
+// the settings are written from the program's state) and then ends the
+// process at once: what exit would do next is the toolkit's teardown, which
+// has nothing left to talk to. The second global of the Qt platform: an exit
+// hook takes no argument.
+State* g_exitState = nullptr;
+
+void SaveWhenDisplayGone() {
+  State* s = g_exitState;
+  if (s == nullptr || s->xcb == nullptr || xcb_connection_has_error(s->xcb) == 0 || !Application::Exists()) return;
+  g_exitState = nullptr;
+  s->gone = true;
+  std::fputs("zorplin: the X connection broke; the settings are written before the program ends.\n", stderr);
+  input::NativeSideGone();
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void HookExit(State& s) {
+  static const bool hooked = std::atexit(SaveWhenDisplayGone) == 0;
+  if (hooked) g_exitState = &s;
+}
+
+// Whether fontconfig knows a font that covers the language's orthography.
+bool FontCoversLanguage(std::string_view language) {
+  const std::string tag(language);
+  FcPattern* pattern = FcPatternCreate();
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(tag.c_str()));
+  FcPatternAddLangSet(pattern, FC_LANG, langs);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool any = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcLangSetDestroy(langs);
+  FcPatternDestroy(pattern);
+  return any;
 }
 
 }  // namespace
@@ -177,10 +221,16 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   QApplication::setQuitOnLastWindowClosed(false);
   xcb_connection_t* xcb = nullptr;
   if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) xcb = x11->connection();
+  s_->xcb = xcb;
   s_->buttons = xcb::ButtonWindows::Open(xcb, s_->look, identity);
   if (xcb != nullptr) s_->workArea = std::make_unique<WorkAreaWatch>(xcb);
   // The program names faces the desktop may not have; draw them with what it has.
   s_->look.UseSubstitutions(identity);
+  // With no font for its writing system every text would be empty boxes.
+  if (!identity.textLanguage.empty() && !FontCoversLanguage(identity.textLanguage))
+    std::fprintf(stderr, "%.*s: no installed font covers %.*s text; the buttons and dialogs show boxes in its place.\n",
+                 static_cast<int>(identity.instanceName.size()), identity.instanceName.data(),
+                 static_cast<int>(identity.textLanguageName.size()), identity.textLanguageName.data());
   // Every text of the program is Japanese, whatever the user's locale: so are
   // the toolkit's own (the common dialogs' titles, labels and buttons).
   auto* translator = new QTranslator(&s_->app);
@@ -188,9 +238,11 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
     QCoreApplication::installTranslator(translator);
   s_->waker = new Waker(*s_);
   WatchSessionSignals(&s_->app);
+  HookExit(*s_);
 }
 
 QtBackend::~QtBackend() {
+  g_exitState = nullptr;
   s_->timers.clear();
   delete s_->waker;
   s_->buttons.reset();
@@ -205,36 +257,54 @@ std::string QtBackend::CannotRun() const {
   return {};
 }
 
+// The primary monitor in device pixels, its top-left corner the origin.
 Size QtBackend::ScreenSize() {
-  QScreen* sc = QGuiApplication::primaryScreen();
-  if (sc == nullptr) return {640, 480};
-  QRect g = sc->geometry();
+  QRect g = DeviceSpace::Primary();
   return {g.width(), g.height()};
 }
 
+// The primary monitor less what panels reserve (_NET_WORKAREA is in root
+// coordinates and device pixels).
 Rect QtBackend::WorkArea() {
   QScreen* sc = QGuiApplication::primaryScreen();
   if (sc == nullptr) return {0, 0, 640, 480};
-  QRect g = s_->workArea ? s_->workArea->Within(sc->geometry()) : sc->availableGeometry();
+  const QRect screen = DeviceSpace::RootGeometry(sc);
+  QRect g = s_->workArea ? s_->workArea->Within(screen) : screen;
+  g.translate(-screen.topLeft());
   return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-int QtBackend::PixelsPerInch() {
-  QScreen* sc = QGuiApplication::primaryScreen();
-  return sc == nullptr ? 96 : std::max(1, qRound(sc->logicalDotsPerInch()));
-}
+int QtBackend::PixelsPerInch() { return DeviceSpace::PixelsPerInch(); }
 
 TimeOfDay QtBackend::LocalTime() {
   QTime t = QTime::currentTime();
   return {t.hour(), t.minute(), t.second(), t.msec()};
 }
 
+// The X server's pointer, exact in device pixels (Qt's logical position
+// loses the odd pixel at a ratio of 2).
 Point QtBackend::CursorPos() {
-  QPoint p = QCursor::pos();
+  if (s_->xcb != nullptr && !s_->gone) {
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s_->xcb)).data->root;
+    if (auto* r = xcb_query_pointer_reply(s_->xcb, xcb_query_pointer(s_->xcb, root), nullptr)) {
+      const QPoint o = DeviceSpace::Origin();
+      Point p{r->root_x - o.x(), r->root_y - o.y()};
+      std::free(r);
+      return p;
+    }
+  }
+  QPoint p = DeviceSpace::FromLogical(QCursor::pos());
   return {p.x(), p.y()};
 }
 
-void QtBackend::SetCursorPos(Point p) { QCursor::setPos(ClampCoord(p.x), ClampCoord(p.y)); }
+void QtBackend::SetCursorPos(Point p) {
+  if (s_->gone || s_->xcb == nullptr) return;
+  const QPoint o = DeviceSpace::Origin();
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s_->xcb)).data->root;
+  xcb_warp_pointer(s_->xcb, XCB_NONE, root, 0, 0, 0, 0, static_cast<int16_t>(ClampCoord(p.x + o.x())),
+                   static_cast<int16_t>(ClampCoord(p.y + o.y())));
+  xcb_flush(s_->xcb);
+}
 
 bool QtBackend::AsyncKeyDown(uint16_t vk) {
   if (vk != VK_SHIFT) return false;
@@ -246,7 +316,7 @@ bool QtBackend::AsyncKeyDown(uint16_t vk) {
 }
 
 void QtBackend::SetForeground(Form* f) {
-  if (f == nullptr || !f->HandleAllocated()) return;
+  if (f == nullptr || !f->HandleAllocated() || s_->gone) return;
   NativeWindow::Of(f->Handle()).Raise(true);
 }
 
@@ -262,14 +332,21 @@ NativeHandle QtBackend::CreateNativeWindow(Form& f) {
   return w->Handle();
 }
 
+// With the X connection gone the native objects stay as they are: the
+// process ends right after the forms.
 void QtBackend::DestroyNativeWindow(Form&, NativeHandle h) {
+  if (s_->gone) return;
   DropTrayIcons(*s_, h);
   NativeWindow::Of(h).Destroy();
 }
 
-void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) { NativeWindow::Of(f.Handle()).Update(flags); }
+void QtBackend::UpdateNativeWindow(Form& f, uint8_t flags) {
+  if (!s_->gone) NativeWindow::Of(f.Handle()).Update(flags);
+}
 
-void QtBackend::Raise(Form& f) { NativeWindow::Of(f.Handle()).Raise(false); }
+void QtBackend::Raise(Form& f) {
+  if (!s_->gone) NativeWindow::Of(f.Handle()).Raise(false);
+}
 
 // Nothing to mirror: the button windows' event filter asks App().ModalForm()
 // when input arrives, and ui::input drops what a modal form shuts out.
@@ -308,6 +385,7 @@ void QtBackend::StopTimer(Timer& t) {
 }
 
 int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
+  if (s_->gone) return -1;
   QMenu menu;
   std::vector<std::pair<QAction*, int>> actions;
   for (const MenuEntry& e : entries) {
@@ -324,7 +402,7 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
     actions.emplace_back(a, e.itemIndex);
   }
   menu.installEventFilter(new MenuHelpFilter(&menu));
-  QAction* chosen = menu.exec(QPoint(ClampCoord(at.x), ClampCoord(at.y)));
+  QAction* chosen = menu.exec(DeviceSpace::ToLogical(QPoint(ClampCoord(at.x), ClampCoord(at.y))));
   for (auto& [a, index] : actions) {
     if (a == chosen) return index;
   }
@@ -332,6 +410,10 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
 }
 
 void QtBackend::MessageBox(const std::string& caption, const std::string& text, BoxIcon icon) {
+  if (s_->gone) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return;
+  }
   QMessageBox box(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, Q(caption), Q(text),
                   QMessageBox::Ok);
   box.exec();

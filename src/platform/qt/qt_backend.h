@@ -9,7 +9,9 @@
 //   Qt event that runs Application::RunPosted;
 // - popup menus -> a QMenu built when it opens and gone when it closes;
 // - the exception box -> QMessageBox; screen, work area, pointer, Shift
-//   state, time of day -> QScreen, QCursor, X11 keyboard state, QTime;
+//   state, time of day -> QScreen and _NET_WORKAREA in device pixels from
+//   the primary monitor's corner (qt::DeviceSpace), the X pointer, X11
+//   keyboard state, QTime;
 // - system colours -> the desktop's QPalette; face names -> installed faces
 //   through Qt's font substitutions;
 // - notification-area icons -> QSystemTrayIcon (StatusNotifierItem or the

@@ -116,6 +116,7 @@ bool QtBackend::ChooseColor(Color& color) {
 }
 
 bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command, uint32_t data) {
+  if (s_->gone) return false;
   if (command != desktop::HELP_CONTEXT) return true;
   const QString doc = HelpDocument(file);
   // A viewer that cannot open the file says so, naming it. The opener runs
@@ -229,6 +230,20 @@ class DialogWindow : public QWidget, public NativeWindow {
     setObjectName(Q(f.Name()));
     Build();
   }
+  // Qt's logical pixels for a rectangle of the program's, whose size is in
+  // device pixels.
+  static QRect Logical(QRect device) {
+    const qreal r = DeviceSpace::Ratio();
+    return {qRound(device.x() / r), qRound(device.y() / r), std::max(1, qRound(device.width() / r)),
+            std::max(1, qRound(device.height() / r))};
+  }
+  // The form's bounds as the window's logical geometry.
+  QRect LogicalBounds() const {
+    QRect b = ClampedBounds(form_);
+    b.translate(-DeviceSpace::Origin());
+    return QRect(DeviceSpace::ToLogical(b.topLeft()), Logical(b).size());
+  }
+
   ~DialogWindow() override {
     // The controls' widgets go with this one; no signal may reach the form.
     for (auto& [c, w] : widgets_) w->disconnect();
@@ -401,11 +416,11 @@ void DialogWindow::SetCursor(QWidget* w, const CursorImage* image) {
 void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   Rect r = c.ClientBounds();
   Point base = c.container != nullptr ? c.container->ClientOrigin() : Point{};
-  QRect place(r.left - base.x, r.top - base.y, r.right - r.left, r.bottom - r.top);
+  QRect place = Logical(QRect(r.left - base.x, r.top - base.y, r.right - r.left, r.bottom - r.top));
   if (auto* bevel = dynamic_cast<BevelFrame*>(&c); bevel != nullptr && bevel->shape != BevelShape::Box) {
     // A separator: a two-pixel line along the bottom (or top) of the place.
     int y = bevel->shape == BevelShape::BottomLine ? place.bottom() - 1 : place.top();
-    place = QRect(place.left(), y, place.width(), 2);
+    place = QRect(place.left(), y, place.width(), std::max(1, qRound(2 / DeviceSpace::Ratio())));
   }
   if (w->geometry() != place) w->setGeometry(place);
   w->setVisible(c.Showing());
@@ -463,20 +478,21 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
 
 void DialogWindow::Update(uint8_t flags) {
   syncing_ = true;
-  if (flags & kDirtyGeometry) setGeometry(ClampedBounds(form_));
+  if (flags & kDirtyGeometry) setGeometry(LogicalBounds());
   if (flags & (kDirtyLook | kDirtyVisible)) {
     if (windowTitle() != Q(form_.Caption())) setWindowTitle(Q(form_.Caption()));
-    setFixedSize(ClampExtent(form_.ClientWidth()), ClampExtent(form_.ClientHeight()));
+    setFixedSize(Logical(QRect(0, 0, ClampExtent(form_.ClientWidth()), ClampExtent(form_.ClientHeight()))).size());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, look_.Resolve(form_.GetColor()));
     setPalette(pal);
-    const int ppi = App().Platform().PixelsPerInch();
+    // Widgets draw fonts in logical pixels.
+    const int ppi = std::max(1, qRound(App().Platform().PixelsPerInch() / DeviceSpace::Ratio()));
     setFont(look_.FontFor(form_.GetFont(), ppi));
     for (Control* c : form_.Controls()) SyncControl(*c, widgets_[c], ppi);
   }
   if (flags & kDirtyVisible) {
     if (form_.Visible() && !isVisible()) {
-      setGeometry(ClampedBounds(form_));
+      setGeometry(LogicalBounds());
       AskForFixedFrame();
       show();
       raise();
@@ -534,7 +550,7 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
   if (dynamic_cast<QLabel*>(o) == nullptr) return false;
   // Labels: what the pointer does goes to the library in screen coordinates.
   auto global = [] {
-    QPoint p = QCursor::pos();
+    QPoint p = DeviceSpace::FromLogical(QCursor::pos());
     return Point{p.x(), p.y()};
   };
   switch (e->type()) {
@@ -543,7 +559,7 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
       auto* m = static_cast<QMouseEvent*>(e);
       MouseButton b;
       if (!ButtonFrom(m->button(), b)) return false;
-      QPoint p = m->globalPosition().toPoint();
+      QPoint p = DeviceSpace::FromLogical(m->globalPosition().toPoint());
       ShiftState shift = ShiftFrom(m->modifiers(), m->buttons());
       Run([&] {
         if (e->type() == QEvent::MouseButtonPress)
@@ -555,7 +571,7 @@ bool DialogWindow::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::MouseMove: {
       auto* m = static_cast<QMouseEvent*>(e);
-      QPoint p = m->globalPosition().toPoint();
+      QPoint p = DeviceSpace::FromLogical(m->globalPosition().toPoint());
       Run([&] { input::MouseMove(form_, ShiftFrom(m->modifiers(), m->buttons()), {p.x(), p.y()}); });
       return false;
     }

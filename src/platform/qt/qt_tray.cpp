@@ -183,6 +183,7 @@ TrayRelay& RelayOf(State& s) {
 
 bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   State& s = *s_;
+  if (s.gone) return false;
   const IconKey key{data.hWnd, data.uID};
   auto it = s.trayIcons.find(key);
   if (message == NIM_DELETE) {

@@ -41,6 +41,11 @@ struct State {
   ~State();
 
   QApplication app;
+  // Qt's X connection; null on another platform.
+  xcb_connection_t* xcb = nullptr;
+  // The X connection broke and the process is ending: nothing native is
+  // touched any more (qt_backend.cpp's exit hook).
+  bool gone = false;
   Look look;
   // Null without an X connection whose screen suits them; gone before the
   // application.

@@ -3,11 +3,62 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 #include "ui/application.h"
 
 namespace platform::qt {
+
+QPoint DeviceSpace::Origin() {
+  const QScreen* sc = QGuiApplication::primaryScreen();
+  return sc == nullptr ? QPoint() : sc->geometry().topLeft();
+}
+
+qreal DeviceSpace::Ratio() {
+  const QScreen* sc = QGuiApplication::primaryScreen();
+  return sc == nullptr ? 1.0 : sc->devicePixelRatio();
+}
+
+QRect DeviceSpace::RootGeometry(const QScreen* sc) {
+  const QRect g = sc->geometry();
+  const qreal r = sc->devicePixelRatio();
+  return {g.topLeft(), QSize(qRound(g.width() * r), qRound(g.height() * r))};
+}
+
+QRect DeviceSpace::Primary() {
+  const QScreen* sc = QGuiApplication::primaryScreen();
+  if (sc == nullptr) return {0, 0, 640, 480};
+  QRect g = RootGeometry(sc);
+  return g.translated(-g.topLeft());
+}
+
+int DeviceSpace::PixelsPerInch() {
+  const QScreen* sc = QGuiApplication::primaryScreen();
+  return sc == nullptr ? 96 : std::max(1, qRound(sc->logicalDotsPerInch() * sc->devicePixelRatio()));
+}
+
+QPoint DeviceSpace::ToLogical(QPoint program) {
+  const QPoint root = program + Origin();
+  const QScreen* on = QGuiApplication::primaryScreen();
+  for (const QScreen* sc : QGuiApplication::screens())
+    if (RootGeometry(sc).contains(root)) on = sc;
+  if (on == nullptr) return root;
+  const QPoint tl = on->geometry().topLeft();
+  const qreal r = on->devicePixelRatio();
+  return tl + QPoint(qFloor((root.x() - tl.x()) / r), qFloor((root.y() - tl.y()) / r));
+}
+
+QPoint DeviceSpace::FromLogical(QPoint logical) {
+  const QScreen* on = QGuiApplication::screenAt(logical);
+  if (on == nullptr) on = QGuiApplication::primaryScreen();
+  if (on == nullptr) return logical;
+  const QPoint tl = on->geometry().topLeft();
+  const qreal r = on->devicePixelRatio();
+  const QPoint root = tl + QPoint(qRound((logical.x() - tl.x()) * r), qRound((logical.y() - tl.y()) * r));
+  return root - Origin();
+}
 
 using namespace ui;
 

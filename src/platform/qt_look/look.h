@@ -20,6 +20,7 @@
 #include "ui/form.h"
 
 class QPainter;
+class QScreen;
 
 namespace platform::qt {
 
@@ -33,8 +34,33 @@ inline QColor RgbColor(uint32_t rgb) {
 // X11 holds window sizes and positions in 16 bits.
 inline int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
 inline int ClampExtent(int32_t v) { return std::clamp<int32_t>(v, 1, 32767); }
+
+// One coordinate model: the program's are the X server's device pixels, with
+// the primary monitor's top-left corner as the origin, as on the platform the
+// program was made for. Root coordinates are the server's own. Qt's widgets
+// and cursor speak logical pixels: each screen keeps its top-left corner in
+// root pixels and divides the rest by its device pixel ratio.
+class DeviceSpace {
+ public:
+  // The primary monitor's top-left corner in root coordinates.
+  static QPoint Origin();
+  // The primary monitor in the program's coordinates.
+  static QRect Primary();
+  // A screen's rectangle in root coordinates.
+  static QRect RootGeometry(const QScreen* sc);
+  // The resolution text is measured and drawn at: the logical one times the
+  // device pixel ratio.
+  static int PixelsPerInch();
+  static qreal Ratio();
+  // Between the program's coordinates and Qt's logical ones.
+  static QPoint ToLogical(QPoint program);
+  static QPoint FromLogical(QPoint logical);
+};
+
+// A form's bounds as the X server takes them: root coordinates, 16 bits.
 inline QRect ClampedBounds(const ui::Form& f) {
-  return {ClampCoord(f.Left()), ClampCoord(f.Top()), ClampExtent(f.Width()), ClampExtent(f.Height())};
+  const QPoint o = DeviceSpace::Origin();
+  return {ClampCoord(f.Left() + o.x()), ClampCoord(f.Top() + o.y()), ClampExtent(f.Width()), ClampExtent(f.Height())};
 }
 
 class Look {

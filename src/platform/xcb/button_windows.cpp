@@ -374,12 +374,14 @@ class Layer : public QAbstractNativeEventFilter {
     for (const QPoint& p : b.recent)
       if (p == at) return;
     b.sent.moveTopLeft(at);
-    input::WindowMoved(b.form(), {at.x(), at.y()});
+    const QPoint o = qt::DeviceSpace::Origin();
+    input::WindowMoved(b.form(), {at.x() - o.x(), at.y() - o.y()});
   }
 
   // A press, release, motion or key press on a button window.
   void Input(XButton& b, uint8_t kind, const xcb_button_press_event_t& ev) {
-    const Point at{ev.root_x, ev.root_y};
+    const QPoint o = qt::DeviceSpace::Origin();
+    const Point at{ev.root_x - o.x(), ev.root_y - o.y()};
     if (kind == XCB_KEY_PRESS) {
       uint16_t vk = VirtualKeyFromSym(KeySym(ev.detail));
       // Shift counts as held since the last query even while input is shut out.
