@@ -8,10 +8,14 @@ the About and Options dialogs open from the menu, take Esc and Enter as they sho
 a face text typed into Options and confirmed with OK reaches the settings file; the
 notification-area icon docks in an XEmbed tray.
 
-    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE]
+    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE [LIST_WINDOWS.EXE]]
 
 With the profile probe (tests/wine/profile_probe.c built for Windows) the settings file the
-program wrote is read back through GetPrivateProfileStringA under code page 932.
+program wrote is read back through GetPrivateProfileStringA under code page 932. With the
+window lister (tests/wine/list_windows.c) the texts of the program's windows are read from
+Wine's own window list; the cases that need it fail without it.
+
+ZORPLIN_WINE_ONLY=TEXT runs only the cases whose names hold TEXT.
 
 Wine's windows are X windows, so the same X tools drive it as the Linux build. Prints one
 closing line, "N passed, N failed".
@@ -35,6 +39,49 @@ FONT_SUBSTITUTES = """REGEDIT4
 "MS Shell Dlg"="IPAPGothic"
 "MS UI Gothic"="IPAPGothic"
 """
+
+
+# Windows programs of the tests' own, from the command line.
+TOOLS = {}
+
+
+class WineWindow:
+    def __init__(self, depth, handle, pid, visible, klass, text):
+        self.depth, self.handle, self.pid, self.visible = depth, handle, pid, visible
+        self.klass, self.text = klass, text
+        self.children = []
+
+    def __repr__(self):
+        return "%s(%r, %r)" % (self.klass, self.text, self.children)
+
+
+def wine_windows(display, prefix):
+    """The top-level windows of the prefix's Windows session, each with its children, as the
+    window lister reads them (class names and texts as Windows has them)."""
+    lister = TOOLS.get("list_windows")
+    assert lister, "no window lister given"
+    folder = display.program_folder()
+    out = os.path.join(folder, "windows")
+    subprocess.run(["wine", lister, "Z:" + out.replace("/", "\\")], env=dict(display.env, **wine_env(prefix)),
+                   check=True, timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    tops, stack = [], []
+    with open(out, encoding="ascii") as lines:
+        for line in lines:
+            depth = len(line) - len(line.lstrip("\t"))
+            handle, pid, visible, klass, text = line.split()
+            window = WineWindow(depth, int(handle, 16), int(pid), visible == "1",
+                                *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)))
+            del stack[depth:]
+            (stack[-1].children if stack else tops).append(window)
+            stack.append(window)
+    return tops
+
+
+def message_boxes(display, prefix, caption):
+    """The texts of the visible message boxes (dialog class "#32770") with this caption."""
+    return [[c.text for c in box.children if c.klass.lower() == "static" and c.text]
+            for box in wine_windows(display, prefix)
+            if box.visible and box.klass == "#32770" and box.text == caption]
 
 
 def cp932(text):
@@ -264,6 +311,22 @@ def dialogs(display, exe, prefix, probe):
     assert b"Text=Hi\r\n" in settings, settings
 
 
+def help_missing(display, exe, prefix, probe):
+    # No help file and no help document beside the program: the box names the document, with
+    # the program's title and the error icon; Enter closes it and the program goes on.
+    program, main = start(display, exe, prefix)
+    document = "Z:" + program.folder.replace("/", "\\") + "\\zorplin.html"
+    menu_item(display, main, 4)
+    display.wait_for_windows("Zorplin", 1)
+    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, 10,
+                               what="the box's text")
+    assert boxes == [["ヘルプ ファイル %s を開けません。" % document]], boxes
+    display.key("Return")
+    display.wait_for_windows("Zorplin", 0)
+    assert program.running(), "the program ended after the box"
+    close_all(display, program, main)
+
+
 def tray_icon_docked(display, exe, prefix, probe):
     # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
     # tray as a window of its own explorer.exe; it goes when the program ends.
@@ -288,22 +351,25 @@ CASES = (
     ("end of the session", end_of_session, None),
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
+    ("help missing: the box", help_missing, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 
 
 def main(argv):
-    if len(argv) not in (3, 4):
+    if len(argv) not in (3, 4, 5):
         print(__doc__)
         return 2
     exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    probe = os.path.abspath(argv[3]) if len(argv) == 4 else None
+    probe = os.path.abspath(argv[3]) if len(argv) >= 4 else None
+    if len(argv) == 5:
+        TOOLS["list_windows"] = os.path.abspath(argv[4])
     passed = failed = 0
     for tray in (None, "xembed"):
         with harness.Display(width=1024, height=768, tray=tray) as display:
             prepare_prefix(display, prefix)
             for name, case, wanted in CASES:
-                if wanted != tray:
+                if wanted != tray or os.environ.get("ZORPLIN_WINE_ONLY", "") not in name:
                     continue
                 try:
                     case(display, exe, prefix, probe)

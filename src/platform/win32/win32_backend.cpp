@@ -1,6 +1,7 @@
 #include "platform/win32/win32_backend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -861,8 +862,74 @@ bool Win32Backend::ChooseColor(ui::Color& color) {
   return true;
 }
 
-// Not yet: help answers "no".
-bool Win32Backend::WinHelp(ui::NativeHandle, const std::string&, uint32_t, uint32_t) { return false; }
+namespace {
+
+// A bare file name lies beside the executable, where the help viewer would
+// look for it too.
+std::wstring BesideExecutable(const std::string& file) {
+  std::wstring name = Wide(file);
+  const bool bare = name.find_first_of(L"\\/:") == std::wstring::npos;
+  if (!bare) return name;
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) return name;
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  return exe.substr(0, exe.find_last_of(L"\\/") + 1) + name;
+}
+
+bool IsFile(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// file:///C:/folder/name.html with each byte outside the plain set escaped.
+std::wstring FileUrl(const std::wstring& path, uint32_t topic) {
+  std::string url = "file:///";
+  for (unsigned char c : Utf8(path)) {
+    if (c == '\\') {
+      url += '/';
+    } else if (std::isalnum(c) || std::strchr("-._~/:", c)) {
+      url += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  return Wide(url + "#context-" + std::to_string(topic));
+}
+
+}  // namespace
+
+// The help file itself when it is there; else the help document shipped in
+// its place, at the same topic, in whatever the shell opens HTML with; else
+// the box a help viewer shows for a file it cannot open.
+bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uint32_t command, uint32_t data) {
+  const std::wstring help = BesideExecutable(file);
+  if (IsFile(help)) {
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, help.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, help.c_str(), -1, ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
+    HWND owner = window ? WindowOf(window) : s_->app;
+    return WinHelpA(owner, ansi.c_str(), command, data) != 0;
+  }
+  if (command != HELP_CONTEXT) return true;  // the same numbers as the library's
+  const std::wstring doc = BesideExecutable(ui::ChangeFileExt(file, ".html"));
+  if (IsFile(doc)) {
+    const std::wstring url = FileUrl(doc, data);
+    auto done =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(s_->app, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (done > 32) return true;
+  }
+  MessageBox(ui::Application::Exists() ? ui::App().title : std::string(),
+             "ヘルプ ファイル " + Utf8(doc) + " を開けません。", ui::BoxIcon::Error);
+  return false;
+}
 
 void Win32Backend::ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
                                 const std::string& dir, int show) {
