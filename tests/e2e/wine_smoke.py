@@ -21,7 +21,10 @@ Wine's windows are X windows, so the same X tools drive it as the Linux build. P
 closing line, "N passed, N failed".
 """
 
+import ctypes
+import ctypes.util
 import os
+import re
 import subprocess
 import sys
 import traceback
@@ -82,6 +85,56 @@ def message_boxes(display, prefix, caption):
     return [[c.text for c in box.children if c.klass.lower() == "static" and c.text]
             for box in wine_windows(display, prefix)
             if box.visible and box.klass == "#32770" and box.text == caption]
+
+
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def shown_cursor(display):
+    """The X server's cursor now: (width, height, hot x, hot y, rows), each row a string of
+    'X' (opaque black), 'o' (opaque white), '.' (transparent) or '?' (anything else)."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    connection = xlib.XOpenDisplay(display.env["DISPLAY"].encode())
+    assert connection, "cannot open the display"
+    try:
+        image = xfixes.XFixesGetCursorImage(connection)
+        assert image, "no cursor image"
+        c = image.contents
+        rows = []
+        for y in range(c.height):
+            row = ""
+            for x in range(c.width):
+                argb = c.pixels[y * c.width + x] & 0xFFFFFFFF
+                row += {0xFF000000: "X", 0xFFFFFFFF: "o"}.get(argb, "." if argb >> 24 == 0 else "?")
+            rows.append(row)
+        shown = (c.width, c.height, c.xhot, c.yhot, rows)
+        xlib.XFree(image)
+        return shown
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+def hand_cursor():
+    """The program's hand cursor as its table draws it, read from its source."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "resources",
+                          "hand_cursor.cpp")
+    with open(source, encoding="utf-8") as file:
+        text = file.read()
+    table = text[text.index("kRows[32] = {"):]
+    rows = re.findall(r'"([.Xo]{32})"', table[:table.index("};")])
+    width, height, hot_x, hot_y = map(int, re.search(r"kHandPoint\{(\d+), (\d+), (\d+), (\d+)", text).groups())
+    return width, height, hot_x, hot_y, rows
 
 
 def cp932(text):
@@ -327,6 +380,38 @@ def help_missing(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def about_link_cursor(display, exe, prefix, probe):
+    # The mail link in About shows the program's hand, the rest of the dialog the arrow.
+    program, main = start(display, exe, prefix)
+    menu_item(display, main, 3)
+    [about] = display.wait_for_windows("About Zorplin", 1)
+    box = display.geometry(about)
+    hand = hand_cursor()
+    # The link's middle, and a blank place beside the buttons (client coordinates at 96 DPI).
+    display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
+    harness.wait_until(lambda: shown_cursor(display) == hand, 10, what="the hand over the link")
+    display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120)])
+    harness.wait_until(lambda: shown_cursor(display) != hand, 10, what="the arrow beside the link")
+    display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
+    harness.wait_until(lambda: shown_cursor(display) == hand, 10, what="the hand over the link again")
+
+    # The pointer over the link's lower part, where a mapping of the pointer that forgot
+    # the caption would find the next control: the link takes the hover colour.
+    def link_colours():
+        out = display.run(["import", "-window", str(about), "-crop", "231x40+13+46", "-depth", "8",
+                           "txt:-"]).stdout
+        return set(re.findall(r"#[0-9A-Fa-f]{6}", out))
+
+    display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120)])
+    harness.wait_until(lambda: shown_cursor(display) != hand, 10, what="the arrow beside the link")
+    plain = link_colours()
+    display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
+    harness.wait_until(lambda: link_colours() - plain, 10, what="the link's hover colour")
+    display.key("Return")
+    display.wait_for_windows("About Zorplin", 0)
+    close_all(display, program, main)
+
+
 def tray_icon_docked(display, exe, prefix, probe):
     # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
     # tray as a window of its own explorer.exe; it goes when the program ends.
@@ -352,6 +437,7 @@ CASES = (
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
     ("help missing: the box", help_missing, None),
+    ("the hand over About's mail link", about_link_cursor, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 

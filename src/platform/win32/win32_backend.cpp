@@ -18,6 +18,7 @@
 #include "ui/icon.h"
 #include "ui/input.h"
 #include "ui/notify_icon.h"
+#include "ui/screen.h"
 #include "ui/timer.h"
 
 // After the library's headers: windows.h defines macros named like the
@@ -75,6 +76,16 @@ ui::ShiftState KeyShift() {
 ui::Point MessagePoint() {
   DWORD p = GetMessagePos();
   return {static_cast<short>(LOWORD(p)), static_cast<short>(HIWORD(p))};
+}
+
+// A screen point as the library maps it to the form's client area: the
+// library puts the client area at the window's corner (inside the frame
+// line), a captioned window has it below the caption and inside the frame.
+ui::Point LibraryPoint(HWND h, const Form& f, ui::Point screen) {
+  RECT outer;
+  POINT client{0, 0};
+  if (!GetWindowRect(h, &outer) || !ClientToScreen(h, &client)) return screen;
+  return {screen.x - (client.x - outer.left - f.FrameWidth()), screen.y - (client.y - outer.top - f.FrameWidth())};
 }
 
 // An icon of the program's pixel table: 32-bit colour with its alpha, and the
@@ -156,12 +167,15 @@ struct BackendState {
   // the shell restarts.
   std::map<std::pair<HWND, UINT>, NOTIFYICONDATAA> trayIcons;
   UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  // Cursors made from the screen's table, by image.
+  std::unordered_map<const ui::CursorImage*, HCURSOR> cursors;
 
   BackendState(const ui::ProgramIdentity& id, Win32Backend& b) : identity(id), backend(b) {}
   ~BackendState() {
     for (auto& [key, record] : trayIcons) Shell_NotifyIconA(NIM_DELETE, &record);
     for (auto& [key, font] : fonts) DeleteObject(font);
     for (auto& [key, icon] : icons) DestroyIcon(icon);
+    for (auto& [key, cursor] : cursors) DestroyCursor(cursor);
     for (auto& [key, brush] : brushes) DeleteObject(brush);
   }
 
@@ -410,6 +424,52 @@ struct BackendState {
     EndPaint(h, &ps);
   }
 
+  // A monochrome cursor of the system's cursor size from a two-colour image
+  // (the image at the top left, the rest transparent): AND 1 XOR 0 leaves the
+  // screen, AND 0 paints XOR's colour.
+  HCURSOR CursorFor(const ui::CursorImage& image) {
+    auto [it, added] = cursors.try_emplace(&image, nullptr);
+    if (!added) return it->second;
+    const int w = std::max(GetSystemMetrics(SM_CXCURSOR), image.width);
+    const int h = std::max(GetSystemMetrics(SM_CYCURSOR), image.height);
+    const int stride = (w + 15) / 16 * 2;
+    std::vector<BYTE> andPlane(static_cast<size_t>(stride * h), 0xFF), xorPlane(static_cast<size_t>(stride * h), 0);
+    for (int y = 0; y < image.height; ++y) {
+      const char* row = image.rows[y];
+      for (int x = 0; x < image.width && row[x] != '\0'; ++x) {
+        if (row[x] != 'X' && row[x] != 'o') continue;
+        const size_t at = static_cast<size_t>(y * stride + x / 8);
+        const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+        andPlane[at] &= static_cast<BYTE>(~bit);
+        if (row[x] == 'o') xorPlane[at] |= bit;
+      }
+    }
+    it->second = CreateCursor(instance, image.hotX, image.hotY, w, h, andPlane.data(), xorPlane.data());
+    return it->second;
+  }
+
+  // WM_SETCURSOR of a dialog: the cursor of the control under the pointer,
+  // from the screen's table. A button reports its own window; a label is
+  // transparent to the pointer, so the dialog reports itself and the label is
+  // found as the library finds it for the pointer's input. False leaves the
+  // arrow to the system.
+  bool ControlCursor(HWND dialog, Form& f, HWND over) {
+    auto it = dialogs.find(&f);
+    if (it == dialogs.end()) return false;
+    ui::Control* c = over != dialog ? it->second.ControlOf(over) : nullptr;
+    if (over == dialog) {
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(dialog, &p);
+      c = f.ControlAt({p.x, p.y});
+    }
+    if (c == nullptr || c->cursor == 0) return false;
+    const ui::CursorImage* image = ui::App().screen.Cursor(c->cursor);
+    if (image == nullptr) return false;
+    SetCursor(CursorFor(*image));
+    return true;
+  }
+
   static LRESULT CALLBACK AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 };
@@ -480,12 +540,12 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
   if (s == nullptr) return DefWindowProcW(h, msg, wp, lp);
   auto press = [&](ui::MouseButton b, ui::ShiftState extra) {
     SetCapture(h);
-    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, MessagePoint());
+    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, LibraryPoint(h, *f, MessagePoint()));
     return 0;
   };
   auto release = [&](ui::MouseButton b) {
     if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
-    ui::input::MouseUp(*f, b, ShiftFrom(wp), MessagePoint());
+    ui::input::MouseUp(*f, b, ShiftFrom(wp), LibraryPoint(h, *f, MessagePoint()));
     return 0;
   };
   switch (msg) {
@@ -500,11 +560,14 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
     case WM_LBUTTONUP: return release(ui::MouseButton::Left);
     case WM_RBUTTONUP: return release(ui::MouseButton::Right);
     case WM_MBUTTONUP: return release(ui::MouseButton::Middle);
-    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), MessagePoint()); return 0;
+    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), LibraryPoint(h, *f, MessagePoint())); return 0;
     case WM_KEYDOWN: ui::input::KeyDown(*f, static_cast<uint16_t>(wp), KeyShift()); return 0;
     // The library opens the context menu at the right button's release.
     case WM_CONTEXTMENU: return 0;
     case WM_CLOSE: ui::input::CloseRequest(*f); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && s->ControlCursor(h, *f, reinterpret_cast<HWND>(wp))) return TRUE;
+      break;
     case WM_COMMAND: {
       auto it = s->dialogs.find(f);
       if (it == s->dialogs.end() || it->second.syncing) return 0;
