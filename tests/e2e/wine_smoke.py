@@ -377,6 +377,21 @@ def help_missing(display, exe, prefix, probe):
     display.key("Return")
     display.wait_for_windows("Zorplin", 0)
     assert program.running(), "the program ended after the box"
+
+    # F1 in the open menu closes it and asks for the same help, through the window that had
+    # the keyboard.
+    before = program_windows(display)
+    display.click(main, button=3)
+    harness.wait_until(lambda: program_windows(display) - before, 10, what="the parent's menu")
+    display.key("F1")
+    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, 10,
+                               what="the box after F1 in the menu")
+    assert boxes == [["ヘルプ ファイル %s を開けません。" % document]], boxes
+    assert program_windows(display) - before == {box for box in display.windows("Zorplin")}, \
+        "the menu stayed open under the box"
+    display.key("Return")
+    display.wait_for_windows("Zorplin", 0)
+    assert program.running(), "the program ended after the box"
     close_all(display, program, main)
 
 
@@ -436,7 +451,7 @@ CASES = (
     ("end of the session", end_of_session, None),
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
-    ("help missing: the box", help_missing, None),
+    ("help missing: the box, from the menu and F1 in it", help_missing, None),
     ("the hand over About's mail link", about_link_cursor, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )

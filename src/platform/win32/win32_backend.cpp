@@ -43,6 +43,8 @@ namespace {
 
 // Posted to the application window: run the library's posted work.
 constexpr UINT kWakeMessage = WM_APP + 1;
+// Posted to the application window: F1 was pressed in the open menu.
+constexpr UINT kMenuHelpMessage = WM_APP + 2;
 
 Form* FormOf(HWND h) { return reinterpret_cast<Form*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 HWND WindowOf(ui::NativeHandle h) { return reinterpret_cast<HWND>(h); }
@@ -152,6 +154,7 @@ struct BackendState {
   std::wstring buttonClass, appClass;
   HWND app = nullptr;
   bool wakePending = false;
+  bool menuHelpPending = false;
   UINT_PTR nextTimerId = 1;
   std::unordered_map<ui::Timer*, UINT_PTR> timerIds;
   std::unordered_map<UINT_PTR, ui::Timer*> timers;
@@ -504,6 +507,22 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (s != nullptr && msg == s->taskbarCreated && msg != 0) {
     // The shell started again and knows no icon: add them all again.
     for (auto& [key, record] : s->trayIcons) Shell_NotifyIconA(NIM_ADD, &record);
+    return 0;
+  }
+  // F1 while a menu is open: the menu's loop sends it to the menu's owner.
+  // The menu closes and the request runs after its loop: a box shown inside
+  // it left Wine's menu half closed. Wine sends it twice for one press.
+  if (s != nullptr && msg == WM_HELP) {
+    if (reinterpret_cast<const HELPINFO*>(lp)->iContextType == HELPINFO_MENUITEM && !s->menuHelpPending) {
+      s->menuHelpPending = true;
+      EndMenu();
+      PostMessageW(h, kMenuHelpMessage, 0, 0);
+    }
+    return TRUE;
+  }
+  if (s != nullptr && msg == kMenuHelpMessage) {
+    s->menuHelpPending = false;
+    ui::input::MenuHelp();
     return 0;
   }
   if (msg == WM_QUERYENDSESSION) return TRUE;
