@@ -165,9 +165,10 @@ def prepare_prefix(display, prefix):
     os.replace(done + ".new", done)
 
 
-def start(display, exe, prefix, env=None):
-    """A fresh copy of exe started under Wine, and its parent window."""
-    folder = display.program_folder(exe)
+def start(display, exe, prefix, env=None, files=None):
+    """A fresh copy of exe started under Wine (files beside it: {name: bytes}), and its parent
+    window."""
+    folder = display.program_folder(exe, files)
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder,
                              dict(wine_env(prefix), **(env or {})))
     [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
@@ -427,6 +428,105 @@ def about_link_cursor(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def choose(display, window, key, open_with=None):
+    """Opens the window's menu (a right click at its centre, or the keys open_with on it) and
+    takes the item whose accelerator is key."""
+    before = program_windows(display)
+    if open_with:
+        display.run(["xdotool", "windowfocus", "--sync", str(window)])
+        display.key(open_with)
+    else:
+        x, y = display.geometry(window).centre
+        display.run(["xdotool", "mousemove", str(x), str(y), "click", "3"])
+    harness.wait_until(lambda: program_windows(display) - before, 10, what="the menu")
+    display.key(key)
+    harness.wait_until(lambda: not program_windows(display) - before - set(display.windows("Zorplin Clone")),
+                       10, what="the menu to close")
+
+
+def family(display):
+    return display.windows("Zorplin Main") + display.windows("Zorplin Clone")
+
+
+def make_clones(display, main, count):
+    display.click(main)
+    for n in range(2, count + 1):
+        display.wait_for_windows("Zorplin Clone", n - 1)
+        display.key("space")
+    return display.wait_for_windows("Zorplin Clone", count)
+
+
+def end_session(display, program, prefix):
+    """Ends the Windows session, which ends the program with 0."""
+    subprocess.run(["wine", "wineboot", "--end-session"], env=dict(display.env, **wine_env(prefix)), check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+
+
+def fleeing(display, exe, prefix, probe):
+    # Fleeing switched on in the settings file: each motion of the pointer onto the parent's
+    # face makes it jump, keeping its size.
+    program, main = start(display, exe, prefix, files={"zorplin.ini": b"[Options]\r\nLeave=1\r\n"})
+    places = [display.geometry(main)]
+    for step in range(3):
+        x, y = places[-1].centre
+        display.run(["xdotool", "mousemove", str(x - 3), str(y - 2), "mousemove", str(x), str(y)])
+        harness.wait_until(lambda: display.geometry(main) != places[-1], 10,
+                           what="the parent to jump away (move %d)" % (step + 1))
+        places.append(display.geometry(main))
+    assert {(p.width, p.height) for p in places} == {(places[0].width, places[0].height)}, places
+    assert display.windows("Zorplin Clone") == []
+    # A click on the fleeing parent would find it gone: the end of the session ends it.
+    end_session(display, program, prefix)
+
+
+def shuffle_and_auto_shuffle(display, exe, prefix, probe):
+    # "ｼｬｯﾌﾙ(&S)" from a clone's menu moves the family; "自動ｼｬｯﾌﾙ(&T)" moves it on its timer.
+    program, main = start(display, exe, prefix)
+    clones = make_clones(display, main, 2)
+    before = {w: display.geometry(w) for w in family(display)}
+    choose(display, clones[0], "s")
+    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), 10,
+                       what="the family to move after the shuffle")
+    choose(display, main, "t")
+    before = {w: display.geometry(w) for w in family(display)}
+    # The timer ticks every 10 s.
+    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), 25,
+                       what="the family to move on the auto-shuffle timer")
+    close_all(display, program, main)
+
+
+def find_parent_and_close_clone(display, exe, prefix, probe):
+    # Shift+Esc on a clone opens its menu with "親ﾎﾞﾀﾝを探す(&D)", which puts the pointer on the
+    # parent's centre; "このﾎﾞﾀﾝを閉じる(&C)" closes that clone only, and the parent takes the keys.
+    program, main = start(display, exe, prefix)
+    [clone] = make_clones(display, main, 1)
+    choose(display, clone, "d", open_with="shift+Escape")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+                       what="the pointer on the parent's centre")
+    choose(display, clone, "c")
+    display.wait_for_windows("Zorplin Clone", 0)
+    assert display.windows("Zorplin Main") == [main]
+    display.key("space")
+    display.wait_for_windows("Zorplin Clone", 1)
+    close_all(display, program, main)
+
+
+def hide_all(display, exe, prefix, probe):
+    # "全てのﾎﾞﾀﾝを隠す(&M)" hides every button; the program keeps running.
+    program, main = start(display, exe, prefix)
+    make_clones(display, main, 2)
+    choose(display, main, "m")
+    display.wait_for_windows("Zorplin Clone", 0)
+    display.wait_for_windows("Zorplin Main", 0)
+    assert program.running(), "the program ended"
+    hidden = [w for w in wine_windows(display, prefix) if w.klass == "Zorplin"]
+    assert len(hidden) == 3 and not any(w.visible for w in hidden), hidden
+    # Nothing to click is left: the end of the session ends it.
+    end_session(display, program, prefix)
+
+
 def tray_icon_docked(display, exe, prefix, probe):
     # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
     # tray as a window of its own explorer.exe; it goes when the program ends.
@@ -453,6 +553,10 @@ CASES = (
     ("About and Options", dialogs, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
     ("the hand over About's mail link", about_link_cursor, None),
+    ("fleeing", fleeing, None),
+    ("shuffle, auto-shuffle", shuffle_and_auto_shuffle, None),
+    ("find the parent, close one clone", find_parent_and_close_clone, None),
+    ("hide all", hide_all, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 
