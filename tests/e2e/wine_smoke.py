@@ -8,16 +8,23 @@ the About and Options dialogs open from the menu, take Esc and Enter as they sho
 a face text typed into Options and confirmed with OK reaches the settings file; the
 notification-area icon docks in an XEmbed tray.
 
-    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE]
+    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE [LIST_WINDOWS.EXE]]
 
 With the profile probe (tests/wine/profile_probe.c built for Windows) the settings file the
-program wrote is read back through GetPrivateProfileStringA under code page 932.
+program wrote is read back through GetPrivateProfileStringA under code page 932. With the
+window lister (tests/wine/list_windows.c) the texts of the program's windows are read from
+Wine's own window list; the cases that need it fail without it.
+
+ZORPLIN_WINE_ONLY=TEXT runs only the cases whose names hold TEXT.
 
 Wine's windows are X windows, so the same X tools drive it as the Linux build. Prints one
 closing line, "N passed, N failed".
 """
 
+import ctypes
+import ctypes.util
 import os
+import re
 import subprocess
 import sys
 import traceback
@@ -35,6 +42,99 @@ FONT_SUBSTITUTES = """REGEDIT4
 "MS Shell Dlg"="IPAPGothic"
 "MS UI Gothic"="IPAPGothic"
 """
+
+
+# Windows programs of the tests' own, from the command line.
+TOOLS = {}
+
+
+class WineWindow:
+    def __init__(self, depth, handle, pid, visible, klass, text):
+        self.depth, self.handle, self.pid, self.visible = depth, handle, pid, visible
+        self.klass, self.text = klass, text
+        self.children = []
+
+    def __repr__(self):
+        return "%s(%r, %r)" % (self.klass, self.text, self.children)
+
+
+def wine_windows(display, prefix):
+    """The top-level windows of the prefix's Windows session, each with its children, as the
+    window lister reads them (class names and texts as Windows has them)."""
+    lister = TOOLS.get("list_windows")
+    assert lister, "no window lister given"
+    folder = display.program_folder()
+    out = os.path.join(folder, "windows")
+    subprocess.run(["wine", lister, "Z:" + out.replace("/", "\\")], env=dict(display.env, **wine_env(prefix)),
+                   check=True, timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    tops, stack = [], []
+    with open(out, encoding="ascii") as lines:
+        for line in lines:
+            depth = len(line) - len(line.lstrip("\t"))
+            handle, pid, visible, klass, text = line.split()
+            window = WineWindow(depth, int(handle, 16), int(pid), visible == "1",
+                                *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)))
+            del stack[depth:]
+            (stack[-1].children if stack else tops).append(window)
+            stack.append(window)
+    return tops
+
+
+def message_boxes(display, prefix, caption):
+    """The texts of the visible message boxes (dialog class "#32770") with this caption."""
+    return [[c.text for c in box.children if c.klass.lower() == "static" and c.text]
+            for box in wine_windows(display, prefix)
+            if box.visible and box.klass == "#32770" and box.text == caption]
+
+
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def shown_cursor(display):
+    """The X server's cursor now: (width, height, hot x, hot y, rows), each row a string of
+    'X' (opaque black), 'o' (opaque white), '.' (transparent) or '?' (anything else)."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    connection = xlib.XOpenDisplay(display.env["DISPLAY"].encode())
+    assert connection, "cannot open the display"
+    try:
+        image = xfixes.XFixesGetCursorImage(connection)
+        assert image, "no cursor image"
+        c = image.contents
+        rows = []
+        for y in range(c.height):
+            row = ""
+            for x in range(c.width):
+                argb = c.pixels[y * c.width + x] & 0xFFFFFFFF
+                row += {0xFF000000: "X", 0xFFFFFFFF: "o"}.get(argb, "." if argb >> 24 == 0 else "?")
+            rows.append(row)
+        shown = (c.width, c.height, c.xhot, c.yhot, rows)
+        xlib.XFree(image)
+        return shown
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+def hand_cursor():
+    """The program's hand cursor as its table draws it, read from its source."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "resources",
+                          "hand_cursor.cpp")
+    with open(source, encoding="utf-8") as file:
+        text = file.read()
+    table = text[text.index("kRows[32] = {"):]
+    rows = re.findall(r'"([.Xo]{32})"', table[:table.index("};")])
+    width, height, hot_x, hot_y = map(int, re.search(r"kHandPoint\{(\d+), (\d+), (\d+), (\d+)", text).groups())
+    return width, height, hot_x, hot_y, rows
 
 
 def cp932(text):
@@ -65,9 +165,10 @@ def prepare_prefix(display, prefix):
     os.replace(done + ".new", done)
 
 
-def start(display, exe, prefix, env=None):
-    """A fresh copy of exe started under Wine, and its parent window."""
-    folder = display.program_folder(exe)
+def start(display, exe, prefix, env=None, files=None):
+    """A fresh copy of exe started under Wine (files beside it: {name: bytes}), and its parent
+    window."""
+    folder = display.program_folder(exe, files)
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder,
                              dict(wine_env(prefix), **(env or {})))
     [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
@@ -264,6 +365,168 @@ def dialogs(display, exe, prefix, probe):
     assert b"Text=Hi\r\n" in settings, settings
 
 
+def help_missing(display, exe, prefix, probe):
+    # No help file and no help document beside the program: the box names the document, with
+    # the program's title and the error icon; Enter closes it and the program goes on.
+    program, main = start(display, exe, prefix)
+    document = "Z:" + program.folder.replace("/", "\\") + "\\zorplin.html"
+    menu_item(display, main, 4)
+    display.wait_for_windows("Zorplin", 1)
+    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, 10,
+                               what="the box's text")
+    assert boxes == [["ヘルプ ファイル %s を開けません。" % document]], boxes
+    display.key("Return")
+    display.wait_for_windows("Zorplin", 0)
+    assert program.running(), "the program ended after the box"
+
+    # F1 in the open menu closes it and asks for the same help, through the window that had
+    # the keyboard.
+    before = program_windows(display)
+    display.click(main, button=3)
+    harness.wait_until(lambda: program_windows(display) - before, 10, what="the parent's menu")
+    display.key("F1")
+    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, 10,
+                               what="the box after F1 in the menu")
+    assert boxes == [["ヘルプ ファイル %s を開けません。" % document]], boxes
+    assert program_windows(display) - before == {box for box in display.windows("Zorplin")}, \
+        "the menu stayed open under the box"
+    display.key("Return")
+    display.wait_for_windows("Zorplin", 0)
+    assert program.running(), "the program ended after the box"
+    close_all(display, program, main)
+
+
+def about_link_cursor(display, exe, prefix, probe):
+    # The mail link in About shows the program's hand, the rest of the dialog the arrow.
+    program, main = start(display, exe, prefix)
+    menu_item(display, main, 3)
+    [about] = display.wait_for_windows("About Zorplin", 1)
+    box = display.geometry(about)
+    hand = hand_cursor()
+    # The link's middle, and a blank place beside the buttons (client coordinates at 96 DPI).
+    display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
+    harness.wait_until(lambda: shown_cursor(display) == hand, 10, what="the hand over the link")
+    display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120)])
+    harness.wait_until(lambda: shown_cursor(display) != hand, 10, what="the arrow beside the link")
+    display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
+    harness.wait_until(lambda: shown_cursor(display) == hand, 10, what="the hand over the link again")
+
+    # The pointer over the link's lower part, where a mapping of the pointer that forgot
+    # the caption would find the next control: the link takes the hover colour.
+    def link_colours():
+        out = display.run(["import", "-window", str(about), "-crop", "231x40+13+46", "-depth", "8",
+                           "txt:-"]).stdout
+        return set(re.findall(r"#[0-9A-Fa-f]{6}", out))
+
+    display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120)])
+    harness.wait_until(lambda: shown_cursor(display) != hand, 10, what="the arrow beside the link")
+    plain = link_colours()
+    display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
+    harness.wait_until(lambda: link_colours() - plain, 10, what="the link's hover colour")
+    display.key("Return")
+    display.wait_for_windows("About Zorplin", 0)
+    close_all(display, program, main)
+
+
+def choose(display, window, key, open_with=None):
+    """Opens the window's menu (a right click at its centre, or the keys open_with on it) and
+    takes the item whose accelerator is key."""
+    before = program_windows(display)
+    if open_with:
+        display.run(["xdotool", "windowfocus", "--sync", str(window)])
+        display.key(open_with)
+    else:
+        x, y = display.geometry(window).centre
+        display.run(["xdotool", "mousemove", str(x), str(y), "click", "3"])
+    harness.wait_until(lambda: program_windows(display) - before, 10, what="the menu")
+    display.key(key)
+    harness.wait_until(lambda: not program_windows(display) - before - set(display.windows("Zorplin Clone")),
+                       10, what="the menu to close")
+
+
+def family(display):
+    return display.windows("Zorplin Main") + display.windows("Zorplin Clone")
+
+
+def make_clones(display, main, count):
+    display.click(main)
+    for n in range(2, count + 1):
+        display.wait_for_windows("Zorplin Clone", n - 1)
+        display.key("space")
+    return display.wait_for_windows("Zorplin Clone", count)
+
+
+def end_session(display, program, prefix):
+    """Ends the Windows session, which ends the program with 0."""
+    subprocess.run(["wine", "wineboot", "--end-session"], env=dict(display.env, **wine_env(prefix)), check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+
+
+def fleeing(display, exe, prefix, probe):
+    # Fleeing switched on in the settings file: each motion of the pointer onto the parent's
+    # face makes it jump, keeping its size.
+    program, main = start(display, exe, prefix, files={"zorplin.ini": b"[Options]\r\nLeave=1\r\n"})
+    places = [display.geometry(main)]
+    for step in range(3):
+        x, y = places[-1].centre
+        display.run(["xdotool", "mousemove", str(x - 3), str(y - 2), "mousemove", str(x), str(y)])
+        harness.wait_until(lambda: display.geometry(main) != places[-1], 10,
+                           what="the parent to jump away (move %d)" % (step + 1))
+        places.append(display.geometry(main))
+    assert {(p.width, p.height) for p in places} == {(places[0].width, places[0].height)}, places
+    assert display.windows("Zorplin Clone") == []
+    # A click on the fleeing parent would find it gone: the end of the session ends it.
+    end_session(display, program, prefix)
+
+
+def shuffle_and_auto_shuffle(display, exe, prefix, probe):
+    # "ｼｬｯﾌﾙ(&S)" from a clone's menu moves the family; "自動ｼｬｯﾌﾙ(&T)" moves it on its timer.
+    program, main = start(display, exe, prefix)
+    clones = make_clones(display, main, 2)
+    before = {w: display.geometry(w) for w in family(display)}
+    choose(display, clones[0], "s")
+    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), 10,
+                       what="the family to move after the shuffle")
+    choose(display, main, "t")
+    before = {w: display.geometry(w) for w in family(display)}
+    # The timer ticks every 10 s.
+    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), 25,
+                       what="the family to move on the auto-shuffle timer")
+    close_all(display, program, main)
+
+
+def find_parent_and_close_clone(display, exe, prefix, probe):
+    # Shift+Esc on a clone opens its menu with "親ﾎﾞﾀﾝを探す(&D)", which puts the pointer on the
+    # parent's centre; "このﾎﾞﾀﾝを閉じる(&C)" closes that clone only, and the parent takes the keys.
+    program, main = start(display, exe, prefix)
+    [clone] = make_clones(display, main, 1)
+    choose(display, clone, "d", open_with="shift+Escape")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+                       what="the pointer on the parent's centre")
+    choose(display, clone, "c")
+    display.wait_for_windows("Zorplin Clone", 0)
+    assert display.windows("Zorplin Main") == [main]
+    display.key("space")
+    display.wait_for_windows("Zorplin Clone", 1)
+    close_all(display, program, main)
+
+
+def hide_all(display, exe, prefix, probe):
+    # "全てのﾎﾞﾀﾝを隠す(&M)" hides every button; the program keeps running.
+    program, main = start(display, exe, prefix)
+    make_clones(display, main, 2)
+    choose(display, main, "m")
+    display.wait_for_windows("Zorplin Clone", 0)
+    display.wait_for_windows("Zorplin Main", 0)
+    assert program.running(), "the program ended"
+    hidden = [w for w in wine_windows(display, prefix) if w.klass == "Zorplin"]
+    assert len(hidden) == 3 and not any(w.visible for w in hidden), hidden
+    # Nothing to click is left: the end of the session ends it.
+    end_session(display, program, prefix)
+
+
 def tray_icon_docked(display, exe, prefix, probe):
     # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
     # tray as a window of its own explorer.exe; it goes when the program ends.
@@ -288,22 +551,30 @@ CASES = (
     ("end of the session", end_of_session, None),
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
+    ("help missing: the box, from the menu and F1 in it", help_missing, None),
+    ("the hand over About's mail link", about_link_cursor, None),
+    ("fleeing", fleeing, None),
+    ("shuffle, auto-shuffle", shuffle_and_auto_shuffle, None),
+    ("find the parent, close one clone", find_parent_and_close_clone, None),
+    ("hide all", hide_all, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
 )
 
 
 def main(argv):
-    if len(argv) not in (3, 4):
+    if len(argv) not in (3, 4, 5):
         print(__doc__)
         return 2
     exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    probe = os.path.abspath(argv[3]) if len(argv) == 4 else None
+    probe = os.path.abspath(argv[3]) if len(argv) >= 4 else None
+    if len(argv) == 5:
+        TOOLS["list_windows"] = os.path.abspath(argv[4])
     passed = failed = 0
     for tray in (None, "xembed"):
         with harness.Display(width=1024, height=768, tray=tray) as display:
             prepare_prefix(display, prefix)
             for name, case, wanted in CASES:
-                if wanted != tray:
+                if wanted != tray or os.environ.get("ZORPLIN_WINE_ONLY", "") not in name:
                     continue
                 try:
                     case(display, exe, prefix, probe)

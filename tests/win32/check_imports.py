@@ -3,7 +3,11 @@
 nothing has to lie beside them (no libstdc++, libgcc or winpthread DLL); with --program, that
 the first one carries the program's resources: the icon, the manifest and the version 3.11.
 
-    python3 tests/win32/check_imports.py OBJDUMP [--program] EXE...   exit 1, a line per fault
+    python3 tests/win32/check_imports.py OBJDUMP [--windows7 LIST] [--program] EXE...
+                                                               exit 1, a line per fault
+
+With --windows7, the functions the first executable imports must all be in LIST (lines of
+"DLL FUNCTION", "#" comments), the functions of Windows 7's DLLs that it may use.
 """
 import re
 import subprocess
@@ -30,12 +34,45 @@ def program_resources(exe):
     return faults
 
 
+def imported_functions(objdump_output):
+    """{(dll, function)} of an objdump -p listing's import tables, dll in lower case."""
+    found, dll = set(), None
+    for line in objdump_output.splitlines():
+        named = re.match(r"\s*DLL Name: (\S+)", line)
+        if named:
+            dll = named.group(1).lower()
+        elif dll and re.match(r"\t[0-9a-f]+\t\s*\d+\s+\S+$", line):
+            found.add((dll, line.split()[-1]))
+    return found
+
+
+def windows7_faults(objdump, exe, listing):
+    with open(listing, encoding="ascii") as f:
+        allowed = set(tuple(line.split()) for line in f if line.strip() and not line.startswith("#"))
+    out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+    imported = imported_functions(out)
+    if not imported:
+        print("%s: no imported functions found" % exe)
+        return 1
+    missing = sorted(imported - allowed)
+    for dll, function in missing:
+        print("%s: imports %s!%s, not on the list of Windows 7 functions" % (exe, dll, function))
+    if not missing:
+        print("%s: %d imported functions, all on the Windows 7 list" % (exe, len(imported)))
+    return len(missing)
+
+
 def main(argv):
     objdump, exes = argv[1], argv[2:]
     faults = 0
+    windows7 = None
+    if exes[:1] == ["--windows7"]:
+        windows7, exes = exes[1], exes[2:]
     if exes and exes[0] == "--program":
         exes = exes[1:]
         faults += program_resources(exes[0])
+    if windows7 and exes:
+        faults += windows7_faults(objdump, exes[0], windows7)
     for exe in exes:
         out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
         if "file format pei-i386" not in out:

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_backend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include "ui/icon.h"
 #include "ui/input.h"
 #include "ui/notify_icon.h"
+#include "ui/screen.h"
 #include "ui/timer.h"
 
 // After the library's headers: windows.h defines macros named like the
@@ -41,6 +43,8 @@ namespace {
 
 // Posted to the application window: run the library's posted work.
 constexpr UINT kWakeMessage = WM_APP + 1;
+// Posted to the application window: F1 was pressed in the open menu.
+constexpr UINT kMenuHelpMessage = WM_APP + 2;
 
 Form* FormOf(HWND h) { return reinterpret_cast<Form*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 HWND WindowOf(ui::NativeHandle h) { return reinterpret_cast<HWND>(h); }
@@ -74,6 +78,16 @@ ui::ShiftState KeyShift() {
 ui::Point MessagePoint() {
   DWORD p = GetMessagePos();
   return {static_cast<short>(LOWORD(p)), static_cast<short>(HIWORD(p))};
+}
+
+// A screen point as the library maps it to the form's client area: the
+// library puts the client area at the window's corner (inside the frame
+// line), a captioned window has it below the caption and inside the frame.
+ui::Point LibraryPoint(HWND h, const Form& f, ui::Point screen) {
+  RECT outer;
+  POINT client{0, 0};
+  if (!GetWindowRect(h, &outer) || !ClientToScreen(h, &client)) return screen;
+  return {screen.x - (client.x - outer.left - f.FrameWidth()), screen.y - (client.y - outer.top - f.FrameWidth())};
 }
 
 // An icon of the program's pixel table: 32-bit colour with its alpha, and the
@@ -140,6 +154,7 @@ struct BackendState {
   std::wstring buttonClass, appClass;
   HWND app = nullptr;
   bool wakePending = false;
+  bool menuHelpPending = false;
   UINT_PTR nextTimerId = 1;
   std::unordered_map<ui::Timer*, UINT_PTR> timerIds;
   std::unordered_map<UINT_PTR, ui::Timer*> timers;
@@ -155,12 +170,15 @@ struct BackendState {
   // the shell restarts.
   std::map<std::pair<HWND, UINT>, NOTIFYICONDATAA> trayIcons;
   UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  // Cursors made from the screen's table, by image.
+  std::unordered_map<const ui::CursorImage*, HCURSOR> cursors;
 
   BackendState(const ui::ProgramIdentity& id, Win32Backend& b) : identity(id), backend(b) {}
   ~BackendState() {
     for (auto& [key, record] : trayIcons) Shell_NotifyIconA(NIM_DELETE, &record);
     for (auto& [key, font] : fonts) DeleteObject(font);
     for (auto& [key, icon] : icons) DestroyIcon(icon);
+    for (auto& [key, cursor] : cursors) DestroyCursor(cursor);
     for (auto& [key, brush] : brushes) DeleteObject(brush);
   }
 
@@ -409,6 +427,52 @@ struct BackendState {
     EndPaint(h, &ps);
   }
 
+  // A monochrome cursor of the system's cursor size from a two-colour image
+  // (the image at the top left, the rest transparent): AND 1 XOR 0 leaves the
+  // screen, AND 0 paints XOR's colour.
+  HCURSOR CursorFor(const ui::CursorImage& image) {
+    auto [it, added] = cursors.try_emplace(&image, nullptr);
+    if (!added) return it->second;
+    const int w = std::max(GetSystemMetrics(SM_CXCURSOR), image.width);
+    const int h = std::max(GetSystemMetrics(SM_CYCURSOR), image.height);
+    const int stride = (w + 15) / 16 * 2;
+    std::vector<BYTE> andPlane(static_cast<size_t>(stride * h), 0xFF), xorPlane(static_cast<size_t>(stride * h), 0);
+    for (int y = 0; y < image.height; ++y) {
+      const char* row = image.rows[y];
+      for (int x = 0; x < image.width && row[x] != '\0'; ++x) {
+        if (row[x] != 'X' && row[x] != 'o') continue;
+        const size_t at = static_cast<size_t>(y * stride + x / 8);
+        const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+        andPlane[at] &= static_cast<BYTE>(~bit);
+        if (row[x] == 'o') xorPlane[at] |= bit;
+      }
+    }
+    it->second = CreateCursor(instance, image.hotX, image.hotY, w, h, andPlane.data(), xorPlane.data());
+    return it->second;
+  }
+
+  // WM_SETCURSOR of a dialog: the cursor of the control under the pointer,
+  // from the screen's table. A button reports its own window; a label is
+  // transparent to the pointer, so the dialog reports itself and the label is
+  // found as the library finds it for the pointer's input. False leaves the
+  // arrow to the system.
+  bool ControlCursor(HWND dialog, Form& f, HWND over) {
+    auto it = dialogs.find(&f);
+    if (it == dialogs.end()) return false;
+    ui::Control* c = over != dialog ? it->second.ControlOf(over) : nullptr;
+    if (over == dialog) {
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(dialog, &p);
+      c = f.ControlAt({p.x, p.y});
+    }
+    if (c == nullptr || c->cursor == 0) return false;
+    const ui::CursorImage* image = ui::App().screen.Cursor(c->cursor);
+    if (image == nullptr) return false;
+    SetCursor(CursorFor(*image));
+    return true;
+  }
+
   static LRESULT CALLBACK AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 };
@@ -445,6 +509,22 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     for (auto& [key, record] : s->trayIcons) Shell_NotifyIconA(NIM_ADD, &record);
     return 0;
   }
+  // F1 while a menu is open: the menu's loop sends it to the menu's owner.
+  // The menu closes and the request runs after its loop: a box shown inside
+  // it left Wine's menu half closed. Wine sends it twice for one press.
+  if (s != nullptr && msg == WM_HELP) {
+    if (reinterpret_cast<const HELPINFO*>(lp)->iContextType == HELPINFO_MENUITEM && !s->menuHelpPending) {
+      s->menuHelpPending = true;
+      EndMenu();
+      PostMessageW(h, kMenuHelpMessage, 0, 0);
+    }
+    return TRUE;
+  }
+  if (s != nullptr && msg == kMenuHelpMessage) {
+    s->menuHelpPending = false;
+    ui::input::MenuHelp();
+    return 0;
+  }
   if (msg == WM_QUERYENDSESSION) return TRUE;
   if (s != nullptr && msg == WM_ENDSESSION) {
     // The session ends: everything closes as when the main form closes, and
@@ -479,12 +559,12 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
   if (s == nullptr) return DefWindowProcW(h, msg, wp, lp);
   auto press = [&](ui::MouseButton b, ui::ShiftState extra) {
     SetCapture(h);
-    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, MessagePoint());
+    ui::input::MouseDown(*f, b, ShiftFrom(wp) | extra, LibraryPoint(h, *f, MessagePoint()));
     return 0;
   };
   auto release = [&](ui::MouseButton b) {
     if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
-    ui::input::MouseUp(*f, b, ShiftFrom(wp), MessagePoint());
+    ui::input::MouseUp(*f, b, ShiftFrom(wp), LibraryPoint(h, *f, MessagePoint()));
     return 0;
   };
   switch (msg) {
@@ -499,11 +579,14 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
     case WM_LBUTTONUP: return release(ui::MouseButton::Left);
     case WM_RBUTTONUP: return release(ui::MouseButton::Right);
     case WM_MBUTTONUP: return release(ui::MouseButton::Middle);
-    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), MessagePoint()); return 0;
+    case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), LibraryPoint(h, *f, MessagePoint())); return 0;
     case WM_KEYDOWN: ui::input::KeyDown(*f, static_cast<uint16_t>(wp), KeyShift()); return 0;
     // The library opens the context menu at the right button's release.
     case WM_CONTEXTMENU: return 0;
     case WM_CLOSE: ui::input::CloseRequest(*f); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && s->ControlCursor(h, *f, reinterpret_cast<HWND>(wp))) return TRUE;
+      break;
     case WM_COMMAND: {
       auto it = s->dialogs.find(f);
       if (it == s->dialogs.end() || it->second.syncing) return 0;
@@ -861,8 +944,74 @@ bool Win32Backend::ChooseColor(ui::Color& color) {
   return true;
 }
 
-// Not yet: help answers "no".
-bool Win32Backend::WinHelp(ui::NativeHandle, const std::string&, uint32_t, uint32_t) { return false; }
+namespace {
+
+// A bare file name lies beside the executable, where the help viewer would
+// look for it too.
+std::wstring BesideExecutable(const std::string& file) {
+  std::wstring name = Wide(file);
+  const bool bare = name.find_first_of(L"\\/:") == std::wstring::npos;
+  if (!bare) return name;
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) return name;
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  return exe.substr(0, exe.find_last_of(L"\\/") + 1) + name;
+}
+
+bool IsFile(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// file:///C:/folder/name.html with each byte outside the plain set escaped.
+std::wstring FileUrl(const std::wstring& path, uint32_t topic) {
+  std::string url = "file:///";
+  for (unsigned char c : Utf8(path)) {
+    if (c == '\\') {
+      url += '/';
+    } else if (std::isalnum(c) || std::strchr("-._~/:", c)) {
+      url += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  return Wide(url + "#context-" + std::to_string(topic));
+}
+
+}  // namespace
+
+// The help file itself when it is there; else the help document shipped in
+// its place, at the same topic, in whatever the shell opens HTML with; else
+// the box a help viewer shows for a file it cannot open.
+bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uint32_t command, uint32_t data) {
+  const std::wstring help = BesideExecutable(file);
+  if (IsFile(help)) {
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, help.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, help.c_str(), -1, ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
+    HWND owner = window ? WindowOf(window) : s_->app;
+    return WinHelpA(owner, ansi.c_str(), command, data) != 0;
+  }
+  if (command != HELP_CONTEXT) return true;  // the same numbers as the library's
+  const std::wstring doc = BesideExecutable(ui::ChangeFileExt(file, ".html"));
+  if (IsFile(doc)) {
+    const std::wstring url = FileUrl(doc, data);
+    auto done =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(s_->app, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (done > 32) return true;
+  }
+  MessageBox(ui::Application::Exists() ? ui::App().title : std::string(),
+             "ヘルプ ファイル " + Utf8(doc) + " を開けません。", ui::BoxIcon::Error);
+  return false;
+}
 
 void Win32Backend::ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
                                 const std::string& dir, int show) {
