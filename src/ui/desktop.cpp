@@ -27,6 +27,10 @@ bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uin
   return App().Platform().WinHelp(window, file, command, data);
 }
 
+void ReportHelpFailure(const std::string& document) {
+  App().Platform().MessageBox(App().title, "ヘルプ ファイル " + document + " を開けません。", BoxIcon::Error);
+}
+
 void ShellExecute(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir,
                   int show) {
   App().Platform().ShellExecute(verb, file, params, dir, show);

@@ -28,6 +28,9 @@ void ForegroundApplication();
 constexpr uint32_t HELP_CONTEXT = 1;
 constexpr uint32_t HELP_QUIT = 2;
 bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uint32_t data);
+// What a help viewer shows when it cannot open a document: an error box with
+// the application's title, naming it. Backends that are the viewer call it.
+void ReportHelpFailure(const std::string& document);
 
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;

@@ -14,8 +14,8 @@ from run_e2e import CLONE, MAIN, START_TIMEOUT, ZorplinTest
 
 OPTIONS = "Option"
 ABOUT = "About Zorplin"
-# Accessible names and texts of the program's widgets, read over AT-SPI with Debian's
-# pyatspi, which lives with the system interpreter.
+# Each widget's accessible name (its text), description (the control's name) and role,
+# read over AT-SPI with Debian's pyatspi, which lives with the system interpreter.
 ATSPI_PYTHON = "/usr/bin/python3"
 ATSPI_DUMP = r"""
 import json, sys, pyatspi
@@ -23,7 +23,7 @@ def walk(node, depth=0):
     if depth > 30 or node is None:
         return
     try:
-        print(json.dumps(node.name))
+        print(json.dumps([node.name, node.description, node.getRoleName()]))
         for child in node:
             walk(child, depth + 1)
     except Exception:
@@ -72,10 +72,14 @@ class DialogCase(ZorplinTest):
                                               what="focus on the dialog"))
         return dialog
 
-    def accessible_texts(self):
+    def accessible_nodes(self):
+        """(name, description, role) of every accessible object of the program."""
         result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_DUMP, "zorplin"], env=self.display.env,
                                 capture_output=True, text=True, timeout=30)
         return [json.loads(line) for line in result.stdout.splitlines()]
+
+    def accessible_texts(self):
+        return [name for name, _, _ in self.accessible_nodes()]
 
     def opened_lines(self):
         if not os.path.exists(self.opened):
@@ -215,32 +219,12 @@ class DisabledLookTest(DialogCase):
         self.display.key("Escape")
 
 
-# Each widget's accessible description (the control's name) and role, over AT-SPI.
-ATSPI_ROLES = r"""
-import json, sys, pyatspi
-def walk(node, depth=0):
-    if depth > 30 or node is None:
-        return
-    try:
-        print(json.dumps([node.description, node.getRoleName()]))
-        for child in node:
-            walk(child, depth + 1)
-    except Exception:
-        pass
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == sys.argv[1]:
-        walk(app)
-"""
-
-
 class AccessibleRoleTest(DialogCase):
     TRAY = "sni"  # the session bus, for the accessibility bus
     ACCESSIBLE = True
 
     def roles(self):
-        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_ROLES, "zorplin"], env=self.display.env,
-                                capture_output=True, text=True, timeout=30)
-        return dict(json.loads(line) for line in result.stdout.splitlines())
+        return {description: role for _, description, role in self.accessible_nodes()}
 
     def test_options_controls_report_the_roles_of_their_kinds(self):
         self.open_dialog(self.main, "o", OPTIONS)

@@ -121,9 +121,8 @@ bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command,
   const QString doc = HelpDocument(file);
   // A viewer that cannot open the file says so, naming it. The opener runs
   // on its own; its answer comes back through the loop.
-  auto fail = [this, doc] {
-    MessageBox(Application::Exists() ? App().title : std::string(),
-               "ヘルプ ファイル " + doc.toStdString() + " を開けません。", BoxIcon::Error);
+  auto fail = [doc] {
+    if (Application::Exists()) desktop::ReportHelpFailure(doc.toStdString());
   };
   if (!QFileInfo::exists(doc)) {
     fail();

@@ -13,6 +13,7 @@
 #include "ui/application.h"
 #include "ui/control.h"
 #include "ui/controls.h"
+#include "ui/desktop.h"
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/icon.h"
@@ -482,14 +483,17 @@ namespace {
 // The backend's state hangs on the application window, which owns every other.
 BackendState* StateOf(HWND app) { return reinterpret_cast<BackendState*>(GetWindowLongPtrW(app, GWLP_USERDATA)); }
 
+// Each window keeps what it was made for (the state, or the form) as its user data.
+LRESULT KeepCreateParam(HWND h, WPARAM wp, LPARAM lp) {
+  auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+  SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  return DefWindowProcW(h, WM_NCCREATE, wp, lp);
+}
+
 }  // namespace
 
 LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-    return DefWindowProcW(h, msg, wp, lp);
-  }
+  if (msg == WM_NCCREATE) return KeepCreateParam(h, wp, lp);
   BackendState* s = StateOf(h);
   if (s != nullptr && msg == kWakeMessage) {
     s->wakePending = false;
@@ -531,8 +535,8 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // the program ends before the answer, after which the system may end it.
     if (wp && ui::Application::Exists()) {
       ui::Application& app = ui::App();
-      if (ui::Form* main = app.MainForm(); main != nullptr && !app.Terminated()) {
-        app.Guard([&] { main->Close(); });
+      if (!app.Terminated()) {
+        ui::input::EndSession();
         app.RunNested([&] { return app.Terminated(); });
       }
       if (s->backend.onSessionEnd) s->backend.onSessionEnd();
@@ -549,11 +553,7 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-    return DefWindowProcW(h, msg, wp, lp);
-  }
+  if (msg == WM_NCCREATE) return KeepCreateParam(h, wp, lp);
   Form* f = FormOf(h);
   BackendState* s = f != nullptr ? StateOf(GetWindow(h, GW_OWNER)) : nullptr;
   if (s == nullptr) return DefWindowProcW(h, msg, wp, lp);
@@ -1008,8 +1008,7 @@ bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uin
         reinterpret_cast<INT_PTR>(ShellExecuteW(s_->app, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (done > 32) return true;
   }
-  MessageBox(ui::Application::Exists() ? ui::App().title : std::string(),
-             "ヘルプ ファイル " + Utf8(doc) + " を開けません。", ui::BoxIcon::Error);
+  if (ui::Application::Exists()) ui::desktop::ReportHelpFailure(Utf8(doc));
   return false;
 }
 
