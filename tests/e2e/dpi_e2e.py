@@ -36,6 +36,7 @@ class DeviceSpaceTest(ZorplinTest):
     def test_sizes_places_pointer_menus_and_dialogs_agree_with_the_x_server(self):
         for dpi, scale, primary in self.CASES:
             with self.subTest(dpi=dpi, scale=scale, primary=primary):
+                self.case = "Xft.dpi %d, QT_SCALE_FACTOR %d" % (dpi, scale)
                 self.start(dpi, scale, primary)
                 try:
                     self.check(dpi * scale, primary or (0, WIDTH))
@@ -74,8 +75,13 @@ class DeviceSpaceTest(ZorplinTest):
             self.assertTrue(p.inside(monitor), "%s is not on the primary monitor %s" % (p, monitor))
         xs = [p.x for p in places]
         ys = [p.y for p in places]
-        print("\n  ppi %d, monitor %s: parent %s, clones x %d..%d, y %d..%d"
-              % (ppi, monitor, place, min(xs), max(xs), min(ys), max(ys)), file=sys.stderr)
+        family = places + [self.display.geometry(self.main)]
+        print("\n  %s (ppi %d), primary monitor %s: parent %s; after 20 presses the 21 windows at"
+              " x %d..%d, y %d..%d (right edges to %d, bottom edges to %d), sizes %s"
+              % (self.case, ppi, monitor, place, min(p.x for p in family), max(p.x for p in family),
+                 min(p.y for p in family), max(p.y for p in family), max(p.x + p.width for p in family),
+                 max(p.y + p.height for p in family), sorted({(p.width, p.height) for p in family})),
+              file=sys.stderr)
         self.assertGreater(max(xs), left + width * 3 // 4)
         self.assertGreater(max(ys), HEIGHT * 3 // 4)
         # "親ﾎﾞﾀﾝを探す(&D)" puts the pointer on the parent's centre, to the pixel.

@@ -1,0 +1,408 @@
+#!/usr/bin/env python3
+"""Which Wayland compositors honour the places the program gives its windows.
+
+    python3 tests/e2e/wayland_placement.py build/test/zorplin [weston] [sway] [mutter]
+
+Each compositor runs headless with XWayland, in a runtime folder of its own; the program runs
+on the XWayland display and is driven with xdotool (XTEST) as on Xvfb. Positions are read from
+the X server (xwininfo) and, where the compositor shows its own view, from there too (weston's
+scene graph through weston-debug, sway's tree through swaymsg); mutter is itself the X window
+manager of its XWayland, so the X server's view is its own. A place counts as honoured when
+the window stands there in every view. Prints one table row per compositor; exits with 1 if a
+compositor could not be run at all.
+
+The rows:
+  start     the parent stands where the program mapped it (WM_NORMAL_HINTS, user position)
+  presses   clones stand where the program mapped them, of the clones made by five presses
+  menu      a right click on the parent opens its menu
+  shuffle   "ｼｬｯﾌﾙ(&S)" (or, without a menu, the shuffle timer) moves every window to a new
+            place inside the screen
+  drag      a Shift-drag moves a clone by the pointer's travel
+  flee      with Leave=1 a motion onto the parent's face moves it off the pointer
+  hide/show "全てのﾎﾞﾀﾝを隠す(&M)" unmaps the family; the tray icon's Activate maps it again,
+            the parent at its place and the clones where the program maps them
+  tray      the icon registers with a StatusNotifierWatcher on the session bus
+  keys      Space on the focused parent makes a clone
+  views     the X server and the compositor agree on every window's place
+"""
+
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+MAIN, CLONE = "Zorplin Main", "Zorplin Clone"
+WIDTH, HEIGHT = 1280, 1024
+TIMEOUT = 30.0
+COMPOSITORS = ("weston", "sway", "mutter")
+
+
+def version(command):
+    try:
+        out = subprocess.run(command, capture_output=True, text=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return "?"
+    found = re.search(r"\d+\.\d+(\.\d+)?", out.stdout + out.stderr)
+    return found.group(0) if found else "?"
+
+
+class Compositor(harness.Display):
+    """A headless compositor with XWayland in place of Xvfb and openbox; the harness's
+    window, input and tray helpers work on its X display unchanged."""
+
+    def __init__(self, kind, tray="sni"):
+        super().__init__(width=WIDTH + 40, height=HEIGHT + 40, tray=tray)
+        self.kind = kind
+        self._compositor = None
+        self.how = ""
+
+    def _start_server(self):
+        # The compositor runs nested in an Xvfb of its own: its X11 backend gives it a seat
+        # with a pointer and a keyboard, which XWayland needs to take XTEST input (headless,
+        # weston's XWayland breaks the connection of xdotool's first motion).
+        super()._start_server()
+        self.host = self.name
+        folder = self._folder
+        os.chmod(folder, 0o700)
+        env = dict(os.environ, XDG_RUNTIME_DIR=folder, DISPLAY=self.host)
+        for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "SWAYSOCK"):
+            env.pop(variable, None)
+        log_path = os.path.join(folder, "compositor.log")
+        if self.kind == "weston":
+            args = ["weston", "--backend=x11-backend.so", "--xwayland", "--width=%d" % WIDTH,
+                    "--height=%d" % HEIGHT, "--socket=wayland-zorplin", "--idle-time=0", "--debug",
+                    "--no-config"]
+            self.how = "x11 backend nested in Xvfb, desktop shell, --xwayland"
+        elif self.kind == "sway":
+            config = os.path.join(folder, "sway.config")
+            with open(config, "w") as file:
+                file.write("output X11-1 resolution %dx%d position 0 0\n" % (WIDTH, HEIGHT))
+                file.write("xwayland force\n")
+                file.write("exec sh -c 'echo $DISPLAY > %s/x-display'\n" % folder)
+            env.update(WLR_BACKENDS="x11", WLR_RENDERER="pixman")
+            args = ["sway", "--config", config]
+            if os.geteuid() == 0:
+                # sway refuses to run as root: the runtime folder and sway go to nobody.
+                os.chown(folder, 65534, 65534)
+                os.chown(config, 65534, 65534)
+                args = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", *args]
+                env["HOME"] = folder
+            self.how = "WLR_BACKENDS=x11 nested in Xvfb, pixman renderer, xwayland force"
+        else:
+            # mutter wants a session bus of its own.
+            address = "unix:path=" + os.path.join(folder, "compositor-bus")
+            self._compositor_bus = harness._spawn(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address],
+                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+            harness.wait_until(lambda: os.path.exists(address[len("unix:path="):]), 10, what="a bus for mutter")
+            args = ["mutter", "--nested", "--wayland", "--wayland-display", "wayland-zorplin"]
+            self.how = "--nested --wayland in Xvfb"
+        self.compositor_env = env
+        with open(log_path, "wb") as log:
+            self._compositor = harness._spawn(args, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                              stderr=subprocess.STDOUT)
+        self.name = harness.wait_until(self._x_display, 20, what="XWayland under " + self.kind)
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=folder,
+                        WAYLAND_DISPLAY="wayland-zorplin")
+        self.env.pop("XAUTHORITY", None)
+        # mutter's XWayland takes clients with the cookie it writes in the runtime folder.
+        cookies = glob.glob(os.path.join(folder, ".mutter-Xwaylandauth.*"))
+        if cookies:
+            self.env["XAUTHORITY"] = cookies[0]
+        if self.kind == "sway" and os.geteuid() == 0:
+            # sway's XWayland admits its own user only: nobody lets root in.
+            harness.wait_until(lambda: self._ok(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                                 "--", "xhost", "+si:localuser:root"]), 20, what="xhost")
+        harness.wait_until(lambda: self._ok(["xdpyinfo"]), 20, what="XWayland on " + self.name)
+
+    def _x_display(self):
+        if self._compositor.poll() is not None:
+            raise harness.HarnessError("%s ended: %s" % (self.kind, self._read("compositor.log")[-2000:]))
+        if self.kind == "sway":
+            path = os.path.join(self._folder, "x-display")
+            return open(path).read().strip() if os.path.exists(path) else None
+        log = self._read("compositor.log")
+        pattern = r"listening on display (:\d+)" if self.kind == "weston" else r"X11 display (:\d+)"
+        found = re.search(pattern, log)
+        return found.group(1) if found else None
+
+    def _start_window_manager(self):
+        pass  # the compositor is the window manager
+
+    def close(self):
+        super().close()
+        for process in (self._compositor, getattr(self, "_compositor_bus", None)):
+            if process is not None:
+                harness._kill_group(process)
+        self._compositor = self._compositor_bus = None
+
+    def requested(self, window):
+        """The place the program mapped the window at (WM_NORMAL_HINTS, user position)."""
+        out = self.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"]).stdout
+        found = re.search(r"user specified location: (-?\d+), (-?\d+)", out)
+        return (int(found.group(1)), int(found.group(2))) if found else None
+
+    def _frame_offset(self, window):
+        """Where the window lies in the top-level X window the compositor composites."""
+        tree = self.run(["xwininfo", "-tree", "-id", str(window)]).stdout
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
+        if parent == root:
+            return 0, 0
+        inner, outer = self.geometry(window), self.geometry(int(parent, 16))
+        return inner.x - outer.x, inner.y - outer.y
+
+    def compositor_places(self, windows):
+        """{window: (x, y)} as the compositor shows them, or None where it shows no view."""
+        if self.kind == "sway":
+            socket = glob.glob(os.path.join(self._folder, "sway-ipc.*.sock"))
+            out = subprocess.run(["swaymsg", "-s", socket[0], "-t", "get_tree"], capture_output=True,
+                                 text=True, timeout=10).stdout
+            places = {}
+
+            def walk(node):
+                if node.get("window"):
+                    r, w = node["rect"], node["window_rect"]
+                    places[node["window"]] = (r["x"] + w["x"], r["y"] + w["y"])
+                for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                    walk(child)
+            walk(json.loads(out))
+            return {window: places.get(window) for window in windows}
+        if self.kind == "weston":
+            env = dict(self.compositor_env, WAYLAND_DISPLAY="wayland-zorplin")
+            dump = subprocess.run(["timeout", "3", "weston-debug", "scene-graph"], env=env, capture_output=True,
+                                  text=True).stdout
+            # Every view but the shell's panel and background; a view that stands at a window's
+            # X place (plus its frame's margin) is that window's.
+            views = re.findall(r"View \d+ \(([^\n]*)\):\n\s*position: \((-?\d+), (-?\d+)\)", dump)
+            views = [(what, x, y) for what, x, y in views if "panel for" not in what and "background for" not in what]
+            free = [(int(x), int(y)) for _, x, y in views]
+            places = {}
+            for window in windows:
+                g, (dx, dy) = self.geometry(window), self._frame_offset(window)
+                at = [(x + dx, y + dy) for x, y in free]
+                places[window] = (g.x, g.y) if (g.x, g.y) in at else (at[0] if len(at) == 1 else "elsewhere")
+            return places
+        return {window: None for window in windows}
+
+
+class Run:
+    def __init__(self, display, binary):
+        self.display, self.binary = display, binary
+        self.rows = {}
+        self.views_agree = True
+        self.views_seen = False
+
+    def note(self, row, honoured, detail=""):
+        self.rows[row] = ("yes" if honoured else "no") + (" (%s)" % detail if detail else "")
+
+    def places(self, windows):
+        """{window: (x, y)} where every view agrees, or "views differ"."""
+        x_view = {w: (self.display.geometry(w).x, self.display.geometry(w).y) for w in windows}
+        other = self.display.compositor_places(windows)
+        for w in windows:
+            if other[w] is not None:
+                self.views_seen = True
+                if other[w] != x_view[w]:
+                    self.views_agree = False
+        return x_view, other
+
+    def settle(self):
+        time.sleep(0.7)  # let the compositor answer the configure requests
+
+    def wait_windows(self, name, count):
+        return self.display.wait_for_windows(name, count, TIMEOUT)
+
+    def menu(self, window, mnemonic):
+        """Opens the window's menu with the right button (the keyboard's focus is the
+        compositor's to give) and chooses an item by its mnemonic."""
+        before = set(self.display.program_windows(self.app))
+        self.display.click(window, 3)
+        menu = harness.wait_until(lambda: self.display.new_window(self.app, before), 10, what="the menu")
+        harness.wait_until(lambda: menu not in self.display.program_windows(self.app)
+                           or self.display.key(mnemonic.lower()), 10, what="the menu to close")
+
+    def at_requested(self, windows):
+        x_view, other = self.places(windows)
+        good = 0
+        for w in windows:
+            want = self.display.requested(w)
+            if x_view[w] == want and other[w] in (None, want):
+                good += 1
+        return good, x_view, other
+
+    def shuffled(self, before, family, how):
+        after, other = self.places(family)
+        moved = sum(after[w] != before[w] for w in family)
+        inside = all(0 <= x <= WIDTH - 50 and 0 <= y <= HEIGHT - 25 for x, y in after.values())
+        self.note("shuffle", moved == len(family) and inside, "%s: %d of %d moved" % (how, moved, len(family)))
+
+    def run(self):
+        d = self.display
+        self.app = d.start_program(self.binary)
+        [main] = self.wait_windows(MAIN, 1)
+        self.settle()
+        good, x_view, other = self.at_requested([main])
+        self.note("start", good == 1, "asked %s, X %s, compositor %s"
+                  % (d.requested(main), x_view[main], other[main] or "-"))
+        items = harness.wait_until(d.watcher_items, 10, what="the tray item")
+        self.note("tray", len(items) == 1, "StatusNotifierItem registered")
+
+        for made in range(1, 6):
+            d.click(main)
+            clones = self.wait_windows(CLONE, made)
+        self.settle()
+        family = [main] + clones
+        good, _, _ = self.at_requested(clones)
+        self.note("presses", good == len(clones), "%d of %d clones where mapped" % (good, len(clones)))
+
+        try:
+            before, _ = self.places(family)
+            self.menu(main, "S")  # "ｼｬｯﾌﾙ(&S)"
+            self.note("menu", True)
+            self.settle()
+            self.shuffled(before, family, "ｼｬｯﾌﾙ(&S)")
+        except TimeoutError:
+            self.note("menu", False, "no menu window after a right click on the parent")
+
+        clone = clones[-1]
+        g = d.geometry(clone)
+        x, y = g.centre
+        dx, dy = (120 if x < WIDTH / 2 else -120), (80 if y < HEIGHT / 2 else -80)
+        d.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
+               "mousemove", str(x + dx // 2), str(y + dy // 2), "mousemove", str(x + dx), str(y + dy),
+               "mouseup", "1", "keyup", "shift"])
+        self.settle()
+        start, _ = (g.x, g.y), None
+        end, other = self.places([clone])
+        want = (start[0] + dx, start[1] + dy)
+        # The top-left goes to the pointer less the press point in client coordinates,
+        # which the one-pixel frame line offsets by one.
+        near = lambda p: p is not None and abs(p[0] - want[0]) <= 2 and abs(p[1] - want[1]) <= 2
+        self.note("drag", near(end[clone]) and (other[clone] is None or near(other[clone])),
+                  "from %s by %+d%+d: X %s, compositor %s" % (start, dx, dy, end[clone], other[clone] or "-"))
+
+        if self.rows["menu"].startswith("yes"):
+            before, _ = self.places(family)
+            self.menu(main, "M")  # "全てのﾎﾞﾀﾝを隠す(&M)"
+            try:
+                hidden = harness.wait_until(lambda: not d.windows(MAIN) and not d.windows(CLONE), 10,
+                                            what="the family hidden")
+            except TimeoutError:
+                hidden = False
+            d.sni_call(items[0], "Activate", 0, 0)
+            shown = self.wait_windows(CLONE, len(clones))
+            self.wait_windows(MAIN, 1)
+            self.settle()
+            after, _ = self.places(family)
+            # Shown again, the parent keeps its place and each clone is placed anew.
+            good, _, _ = self.at_requested(clones)
+            self.note("hide/show", bool(hidden) and sorted(shown) == sorted(clones) and after[main] == before[main]
+                      and good == len(clones), "parent %s then %s; %d of %d clones where mapped"
+                      % (before[main], after[main], good, len(clones)))
+        else:
+            self.rows["hide/show"] = "not reached (no menu)"
+
+        try:
+            d.focus(main)
+            d.key("space", window=main)
+            self.wait_windows(CLONE, len(clones) + 1)
+            self.note("keys", True)
+        except TimeoutError as error:
+            self.note("keys", False, str(error).split(" (")[0])
+
+        os.kill(self.app.pid, 15)  # ends as "すべて閉じる(&C)" does
+        self.app.wait_exit(10)
+        if not self.rows["menu"].startswith("yes"):
+            # The shuffle timer instead of the menu, every second.
+            self.app = d.start_program(self.binary, files={
+                "zorplin.ini": b"[Options]\r\nShuffleTimer=1\r\nShuffleInterval=1000\r\n"})
+            [main] = self.wait_windows(MAIN, 1)
+            d.click(main)
+            family = [main] + self.wait_windows(CLONE, 1)
+            before, _ = self.places(family)
+            time.sleep(2.5)
+            self.shuffled(before, family, "the shuffle timer")
+            os.kill(self.app.pid, 15)
+            self.app.wait_exit(10)
+        self.app = d.start_program(self.binary, files={"zorplin.ini": b"[Options]\r\nLeave=1\r\n"})
+        [main] = self.wait_windows(MAIN, 1)
+        self.settle()
+        g = d.geometry(main)
+        x, y = g.centre
+        d.run(["xdotool", "mousemove", str(x - 3), str(y - 2), "mousemove", str(x), str(y)])
+        self.settle()
+        end, other = self.places([main])
+        fled = end[main] != (g.x, g.y)
+        self.note("flee", fled and other[main] in (None, end[main]),
+                  "from %s to X %s, compositor %s" % ((g.x, g.y), end[main], other[main] or "-"))
+        self.rows["views"] = ("yes" if self.views_agree else "no") if self.views_seen else "X only"
+
+
+ROWS = ("start", "presses", "menu", "shuffle", "drag", "flee", "hide/show", "tray", "keys", "views")
+
+
+class Openbox(harness.Display):
+    """The reference: Xvfb and openbox, as the end-to-end tests run."""
+
+    def __init__(self):
+        super().__init__(width=WIDTH, height=HEIGHT, tray="sni")
+        self.how = "Xvfb, openbox --sm-disable"
+
+    def compositor_places(self, windows):
+        return {window: None for window in windows}
+
+    def requested(self, window):
+        return Compositor.requested(self, window)
+
+
+def measure(kind, binary, env_extra=None):
+    versions = {"weston": ["weston", "--version"], "sway": ["sway", "--version"],
+                "mutter": ["mutter", "--version"], "openbox": ["openbox", "--version"]}
+    with (Openbox() if kind == "openbox" else Compositor(kind)) as display:
+        if env_extra:
+            display.env.update(env_extra)
+        run = Run(display, binary)
+        try:
+            run.run()
+        except (TimeoutError, harness.HarnessError) as error:
+            run.rows.setdefault("error", str(error).splitlines()[0][:160])
+        return "%s %s" % (kind, version(versions[kind])), display.how, run.rows
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    binary = os.path.abspath(argv[1])
+    kinds = argv[2:] or [k for k in COMPOSITORS if shutil.which(k)]
+    # ZORPLIN_PLACEMENT_ENV="NAME=VALUE ..." adds to the program's environment (experiments).
+    extra = dict(item.split("=", 1) for item in os.environ.get("ZORPLIN_PLACEMENT_ENV", "").split())
+    failed = False
+    for kind in kinds:
+        try:
+            name, how, rows = measure(kind, binary, extra)
+        except (TimeoutError, harness.HarnessError) as error:
+            print("%s: could not be run: %s" % (kind, str(error)[:300]))
+            failed = True
+            continue
+        print("%s (%s)" % (name, how))
+        xwayland = version(["Xwayland", "-version"])
+        print("  XWayland %s" % xwayland)
+        for row in ROWS + ("error",):
+            if row in rows:
+                print("  %-10s %s" % (row, rows[row]))
+        sys.stdout.flush()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
