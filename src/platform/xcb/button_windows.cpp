@@ -182,9 +182,13 @@ class Layer : public QAbstractNativeEventFilter {
     InternAtoms(c_,
                 {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING",
                  "_NET_ACTIVE_WINDOW", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-                 "_NET_WM_STATE_SKIP_PAGER"},
+                 "_NET_WM_STATE_SKIP_PAGER", "_NET_SUPPORTING_WM_CHECK"},
                 {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_, &netWmState_,
-                 &skipTaskbar_, &skipPager_});
+                 &skipTaskbar_, &skipPager_, &wmCheck_});
+    // Weston's X window manager places every window it manages itself and
+    // ignores later moves; windows it does not manage stand where they are put.
+    // It gives those no keyboard: keys are lost there, places are kept.
+    placeOurselves_ = WindowManagerName() == "Weston WM";
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
@@ -215,13 +219,13 @@ class Layer : public QAbstractNativeEventFilter {
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
     b->recent.fill(b->sent.topLeft());
-    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
+    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                              XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
                       static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
                       static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     SetName(*b);
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(wmClass_.size()), wmClass_.data());
@@ -430,6 +434,25 @@ class Layer : public QAbstractNativeEventFilter {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, netName_, utf8_, 8, n, name.data());
   }
 
+  // The name the window manager gives its check window; empty without one.
+  std::string WindowManagerName() {
+    auto property = [this](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) {
+      xcb_get_property_reply_t* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, name, type, 0, 64), nullptr);
+      std::string value;
+      if (r != nullptr && r->type == type)
+        value.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                     static_cast<size_t>(xcb_get_property_value_length(r)));
+      std::free(r);
+      return value;
+    };
+    if (wmCheck_ == 0 || netName_ == 0) return {};
+    std::string check = property(screen_->root, wmCheck_, XCB_ATOM_WINDOW);
+    if (check.size() != 4) return {};
+    xcb_window_t w;
+    std::memcpy(&w, check.data(), 4);
+    return property(w, netName_, utf8_);
+  }
+
   // Set on the withdrawn window before each map.
   void KeepOffTaskbar(xcb_window_t w) {
     if (netWmState_ == 0) return;
@@ -570,7 +593,8 @@ class Layer : public QAbstractNativeEventFilter {
   size_t perCode_ = 1;
   uint32_t lastTime_ = XCB_CURRENT_TIME;
   xcb_window_t focused_ = 0;  // the button window holding the keyboard focus
-  xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0;
+  xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0, wmCheck_ = 0;
+  bool placeOurselves_ = false;  // override-redirect windows, placed by the program alone
   std::vector<uint32_t> iconData_;
   std::string wmClass_;
   bool shiftLatched_ = false;
