@@ -4,7 +4,8 @@
     python3 tests/e2e/wayland_placement.py build/test/zorplin [weston] [sway] [mutter]
 
 Each compositor runs headless with XWayland, in a runtime folder of its own; the program runs
-on the XWayland display and is driven with xdotool (XTEST) as on Xvfb. Positions are read from
+on the XWayland display and is driven with xdotool (XTEST) as on Xvfb, with at most 60 windows
+(ZORPLIN_WINDOW_CAP), since a tiling compositor can keep presses coming. Positions are read from
 the X server (xwininfo) and, where the compositor shows its own view, from there too (weston's
 scene graph through weston-debug, sway's tree through swaymsg); mutter is itself the X window
 manager of its XWayland, so the X server's view is its own. A place counts as honoured when
@@ -22,7 +23,7 @@ The rows:
   hide/show "全てのﾎﾞﾀﾝを隠す(&M)" unmaps the family; the tray icon's Activate maps it again,
             the parent at its place and the clones where the program maps them
   tray      the icon registers with a StatusNotifierWatcher on the session bus
-  keys      Space on the focused parent makes a clone
+  keys      after a press on the parent, Space makes a clone
   views     the X server and the compositor agree on every window's place
 """
 
@@ -62,6 +63,10 @@ class Compositor(harness.Display):
         self.kind = kind
         self._compositor = None
         self.how = ""
+
+    def __enter__(self):
+        harness.check_tools((self.kind, "Xwayland"))
+        return super().__enter__()
 
     def _start_server(self):
         # The compositor runs nested in an Xvfb of its own: its X11 backend gives it a seat
@@ -111,7 +116,7 @@ class Compositor(harness.Display):
                                               stderr=subprocess.STDOUT)
         self.name = harness.wait_until(self._x_display, 20, what="XWayland under " + self.kind)
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=folder,
-                        WAYLAND_DISPLAY="wayland-zorplin")
+                        WAYLAND_DISPLAY="wayland-zorplin", ZORPLIN_WINDOW_CAP="60")
         self.env.pop("XAUTHORITY", None)
         # mutter's XWayland takes clients with the cookie it writes in the runtime folder.
         cookies = glob.glob(os.path.join(folder, ".mutter-Xwaylandauth.*"))
@@ -311,13 +316,16 @@ class Run:
         else:
             self.rows["hide/show"] = "not reached (no menu)"
 
+        # As a user does: a press on the parent (a clone), then Space to whatever holds the
+        # keyboard (another clone).
+        d.click(main)
+        self.wait_windows(CLONE, len(clones) + 1)
+        d.key("space")
         try:
-            d.focus(main)
-            d.key("space", window=main)
-            self.wait_windows(CLONE, len(clones) + 1)
+            self.wait_windows(CLONE, len(clones) + 2)
             self.note("keys", True)
-        except TimeoutError as error:
-            self.note("keys", False, str(error).split(" (")[0])
+        except TimeoutError:
+            self.note("keys", False, "no clone after a press and Space; focus on %s" % d.focused())
 
         os.kill(self.app.pid, 15)  # ends as "すべて閉じる(&C)" does
         self.app.wait_exit(10)
@@ -373,7 +381,7 @@ def measure(kind, binary, env_extra=None):
         run = Run(display, binary)
         try:
             run.run()
-        except (TimeoutError, harness.HarnessError) as error:
+        except (TimeoutError, harness.HarnessError, subprocess.TimeoutExpired) as error:
             run.rows.setdefault("error", str(error).splitlines()[0][:160])
         return "%s %s" % (kind, version(versions[kind])), display.how, run.rows
 
