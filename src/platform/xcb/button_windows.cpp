@@ -185,10 +185,11 @@ class Layer : public QAbstractNativeEventFilter {
                  "_NET_WM_STATE_SKIP_PAGER", "_NET_SUPPORTING_WM_CHECK"},
                 {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_, &netWmState_,
                  &skipTaskbar_, &skipPager_, &wmCheck_});
-    // Weston's X window manager places every window it manages itself and
-    // ignores later moves; windows it does not manage stand where they are put.
-    // It gives those no keyboard: keys are lost there, places are kept.
-    placeOurselves_ = WindowManagerName() == "Weston WM";
+    // The X window managers of weston and of the wlroots compositors (sway)
+    // place or tile every window they manage and ignore its moves; windows
+    // they do not manage stand where they are put.
+    const std::string wm = WindowManagerName();
+    placeOurselves_ = wm == "Weston WM" || wm == "wlroots wm";
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
