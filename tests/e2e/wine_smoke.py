@@ -49,9 +49,10 @@ TOOLS = {}
 
 
 class WineWindow:
-    def __init__(self, depth, handle, pid, visible, klass, text):
+    def __init__(self, depth, handle, pid, visible, klass, text, rect):
         self.depth, self.handle, self.pid, self.visible = depth, handle, pid, visible
         self.klass, self.text = klass, text
+        self.rect = rect  # (left, top, right, bottom) on the screen, as Windows has it
         self.children = []
 
     def __repr__(self):
@@ -71,9 +72,10 @@ def wine_windows(display, prefix):
     with open(out, encoding="ascii") as lines:
         for line in lines:
             depth = len(line) - len(line.lstrip("\t"))
-            handle, pid, visible, klass, text = line.split()
+            handle, pid, visible, klass, text, rect = line.split()
             window = WineWindow(depth, int(handle, 16), int(pid), visible == "1",
-                                *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)))
+                                *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)),
+                                tuple(int(n) for n in rect.split(",")))
             del stack[depth:]
             (stack[-1].children if stack else tops).append(window)
             stack.append(window)
@@ -527,21 +529,125 @@ def hide_all(display, exe, prefix, probe):
     end_session(display, program, prefix)
 
 
+def docked_icon(display):
+    """The X window of the icon docked in the tray, None if there is none: Wine's shell shows
+    it as a window of its own explorer.exe."""
+    for panel in display._tray_panels():
+        for line in display.run(["xwininfo", "-tree", "-id", str(panel)]).stdout.splitlines():
+            if '("explorer.exe" "explorer.exe")' in line:
+                return int(line.split()[0], 16)
+    return None
+
+
+def tray_icon(display, prefix):
+    """The program's icon once it is docked. Wine routes a click to the window it finds at
+    the point by its own record of the windows' places, so that record must hold the icon
+    where the X server has it, inside each window around it."""
+    icon = harness.wait_until(lambda: docked_icon(display), 20, what="the icon in the tray")
+    shown = display.geometry(icon)
+    shown = (shown.x, shown.y, shown.x + shown.width, shown.y + shown.height)
+
+    def chain(windows, above):
+        for window in windows:
+            if window.klass == "__winex11_tray_icon":
+                return above + [window]
+            below = chain(window.children, above + [window])
+            if below:
+                return below
+        return None
+
+    def placed():
+        windows = chain(wine_windows(display, prefix), [])
+        return windows if windows and windows[-1].rect == shown else None
+
+    windows = harness.wait_until(placed, 10, what="Wine's record of the icon at %r" % (shown,))
+    for window in windows[:-1]:
+        left, top, right, bottom = window.rect
+        assert left <= shown[0] and top <= shown[1] and right >= shown[2] and bottom >= shown[3], \
+            "Wine has the icon %r outside the window around it, %r: no click would reach it" % (
+                shown, window.rect)
+    return icon
+
+
+def press_icon(display, icon, button):
+    x, y = display.geometry(icon).centre
+    display.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+
+def task_menu(display, icon):
+    """Right-presses the icon; the task menu opens."""
+    before = program_windows(display)
+    press_icon(display, icon, 3)
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the task menu")
+
+
+def shifted_task_menu(display, icon):
+    """Right-presses the icon with Shift held. Wine knows the keys held only from the events
+    its own windows get: Shift goes down before the pointer enters the icon, whose window then
+    learns the keyboard's state."""
+    before = program_windows(display)
+    x, y = display.geometry(icon).centre
+    display.run(["xdotool", "mousemove", str(x - 200), str(y + 200), "keydown", "shift",
+                 "mousemove", str(x), str(y), "click", "3", "keyup", "shift"])
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the task menu")
+
+
 def tray_icon_docked(display, exe, prefix, probe):
-    # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
-    # tray as a window of its own explorer.exe; it goes when the program ends.
+    # The parent's icon goes to the notification area, and goes when the program ends.
     program, main = start(display, exe, prefix)
-
-    def docked():
-        for panel in display._tray_panels():
-            tree = display.run(["xwininfo", "-tree", "-id", str(panel)]).stdout
-            if '("explorer.exe" "explorer.exe")' in tree:
-                return True
-        return False
-
-    harness.wait_until(docked, 20, what="the icon in the tray")
+    tray_icon(display, prefix)
     close_all(display, program, main)
-    harness.wait_until(lambda: not docked(), 20, what="the icon gone from the tray")
+    harness.wait_until(lambda: docked_icon(display) is None, 20, what="the icon gone from the tray")
+
+
+def tray_clicks_and_task_menu(display, exe, prefix, probe):
+    # A left click on the icon makes a clone as a click on the parent does; the task menu's
+    # last item hides the family, the next left click shows it again and makes no clone; with
+    # Shift the menu's first item finds the parent.
+    program, main = start(display, exe, prefix)
+    icon = tray_icon(display, prefix)
+    press_icon(display, icon, 1)
+    display.wait_for_windows("Zorplin Clone", 1)
+    task_menu(display, icon)
+    display.key("Up", "Return")
+    display.wait_for_windows("Zorplin Main", 0)
+    display.wait_for_windows("Zorplin Clone", 0)
+    press_icon(display, icon, 1)
+    display.wait_for_windows("Zorplin Main", 1)
+    display.wait_for_windows("Zorplin Clone", 1)
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 2)
+    shifted_task_menu(display, icon)
+    display.key("Down", "Return")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+                       what="the pointer on the parent's centre")
+    close_all(display, program, main)
+
+
+def tray_hold_and_close_all(display, exe, prefix, probe):
+    # No clones per press, and fleeing on: the parent's face stays lowered while the left
+    # button is held on the icon; with Shift the task menu's last item is "すべて閉じる(&C)".
+    program, main = start(display, exe, prefix,
+                          files={"zorplin.ini": b"[Options]\r\nIncrement=0\r\nLeave=1\r\n"})
+    icon = tray_icon(display, prefix)
+    raised = display.pixel(main, 1, 1)
+    assert raised, "the parent's pixels cannot be read"
+    x, y = display.geometry(icon).centre
+    display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+    try:
+        harness.wait_until(lambda: display.pixel(main, 1, 1) != raised, 10, what="the face to be lowered")
+    finally:
+        display.run(["xdotool", "mouseup", "1"])
+    harness.wait_until(lambda: display.pixel(main, 1, 1) == raised, 10, what="the face to be raised")
+    assert display.windows("Zorplin Clone") == [], display.windows("Zorplin Clone")
+    shifted_task_menu(display, icon)
+    display.key("Up", "Return")
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as file:
+        assert b"[Window]\r\n" in file.read()
 
 
 # (name, case, the notification area the display has)
@@ -558,6 +664,8 @@ CASES = (
     ("find the parent, close one clone", find_parent_and_close_clone, None),
     ("hide all", hide_all, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
+    ("tray icon: clicks, hide and show, find the parent", tray_clicks_and_task_menu, "xembed"),
+    ("tray icon: held press, close all", tray_hold_and_close_all, "xembed"),
 )
 
 
@@ -571,7 +679,9 @@ def main(argv):
         TOOLS["list_windows"] = os.path.abspath(argv[4])
     passed = failed = 0
     for tray in (None, "xembed"):
-        with harness.Display(width=1024, height=768, tray=tray) as display:
+        # Wine may keep the size a tray's panel had before the icon docked, and find no icon
+        # under a click in the part the panel grew by: a panel as wide as it will be.
+        with harness.Display(width=1024, height=768, tray=tray, tray_width=60) as display:
             prepare_prefix(display, prefix)
             for name, case, wanted in CASES:
                 if wanted != tray or os.environ.get("ZORPLIN_WINE_ONLY", "") not in name:
