@@ -515,6 +515,39 @@ def find_parent_and_close_clone(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def moved_by_others(display, exe, prefix, probe):
+    # A button moved by the window manager or another program is followed where it went:
+    # finding the parent puts the pointer on its centre there, and Shift-drag moves a clone
+    # on from where it was put.
+    def place(window):
+        box = display.geometry(window)
+        return box.x, box.y
+
+    program, main = start(display, exe, prefix)
+    [clone] = make_clones(display, main, 1)
+    for window, (x, y) in ((main, (300, 200)), (clone, (500, 400))):
+        display.run(["xdotool", "windowmove", str(window), str(x), str(y)])
+        harness.wait_until(lambda: place(window) == (x, y), 10, what="the move")
+        harness.wait_until(lambda: [w.rect[:2] for w in wine_windows(display, prefix)
+                                    if w.klass == "Zorplin" and w.visible].count((x, y)) == 1, 10,
+                           what="Windows to have the window at %d, %d" % (x, y))
+    choose(display, clone, "d", open_with="shift+Escape")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+                       what="the pointer on the parent's centre")
+    begin = display.geometry(clone)
+    x, y = begin.centre
+    display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
+                 "mousemove", str(x + 30), str(y + 20), "mousemove", str(x + 60), str(y + 40),
+                 "mouseup", "1", "keyup", "shift"])
+    # The one-pixel frame line offsets the press point, and so the end, by one.
+    try:
+        harness.wait_until(lambda: all(abs(a - b) <= 1 for a, b in zip(place(clone), (begin.x + 60, begin.y + 40))),
+                           10, what="the clone to follow the drag")
+    except TimeoutError:
+        raise AssertionError("dragged from %r by 60, 40, the clone is at %r" % (begin, place(clone))) from None
+    close_all(display, program, main)
+
+
 def hide_all(display, exe, prefix, probe):
     # "全てのﾎﾞﾀﾝを隠す(&M)" hides every button; the program keeps running.
     program, main = start(display, exe, prefix)
@@ -663,6 +696,7 @@ CASES = (
     ("shuffle, auto-shuffle", shuffle_and_auto_shuffle, None),
     ("find the parent, close one clone", find_parent_and_close_clone, None),
     ("hide all", hide_all, None),
+    ("buttons moved by others", moved_by_others, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
     ("tray icon: clicks, hide and show, find the parent", tray_clicks_and_task_menu, "xembed"),
     ("tray icon: held press, close all", tray_hold_and_close_all, "xembed"),
