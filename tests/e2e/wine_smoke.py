@@ -34,13 +34,17 @@ import harness  # noqa: E402
 
 WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
 # Wine's own interface face has no Japanese: menus and boxes draw with the gothic face that
-# the setup installs, as a Japanese Windows would with its own.
-FONT_SUBSTITUTES = """REGEDIT4
+# the setup installs, as a Japanese Windows would with its own. The program's dialogs were
+# laid out in "ＭＳ Ｐゴシック"; the prefix draws it with a gothic of the same widths, as
+# a Windows that has the face draws it.
+FONT_SUBSTITUTES = """Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
 "Tahoma"="IPAPGothic"
 "MS Shell Dlg"="IPAPGothic"
 "MS UI Gothic"="IPAPGothic"
+"MS PGothic"="Ume P Gothic"
+"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af"="Ume P Gothic"
 """
 
 
@@ -154,13 +158,18 @@ def wine_env(prefix):
 
 
 def prepare_prefix(display, prefix):
-    """Makes the prefix (if new) and gives it the font substitutions, once."""
+    """Makes the prefix (if new) and gives it the font substitutions, once for each version
+    of them."""
     done = os.path.join(prefix, "zorplin-fonts.reg")
+    # A Unicode file, for the Japanese face name.
+    wanted = FONT_SUBSTITUTES.replace("\n", "\r\n").encode("utf-16")
     if os.path.exists(done):
-        return
+        with open(done, "rb") as reg:
+            if reg.read() == wanted:
+                return
     os.makedirs(prefix, exist_ok=True)
-    with open(done + ".new", "w", encoding="ascii") as reg:
-        reg.write(FONT_SUBSTITUTES)
+    with open(done + ".new", "wb") as reg:
+        reg.write(wanted)
     env = dict(display.env, **wine_env(prefix))
     subprocess.run(["wine", "regedit", "/S", done + ".new"], env=env, check=True, timeout=120,
                    stdin=subprocess.DEVNULL, capture_output=True)
@@ -328,6 +337,22 @@ def menu_item(display, main, index):
     display.run(["xdotool", "mousemove", str(box.x + 30), str(box.y + 11 + 16 * index), "click", "1"])
 
 
+def inside(inner, outer):
+    return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
+
+
+def options_layout(display, prefix):
+    """Options as laid out in the face its layout was made for: each control inside the
+    dialog, and the label that ends in "個増える" inside its group box."""
+    [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == "Option"]
+    shown = [c for c in dialog.children if c.visible]
+    outside = [(c.klass, c.text, c.rect) for c in shown if not inside(c.rect, dialog.rect)]
+    assert not outside, "controls beyond the dialog %r: %r" % (dialog.rect, outside)
+    [group] = [c for c in shown if c.text == "その他"]
+    [label] = [c for c in shown if c.text.endswith("個増える")]
+    assert inside(label.rect, group.rect), "the label %r beyond its group box %r" % (label.rect, group.rect)
+
+
 def dialogs(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     # About: Esc does nothing, Enter is its default OK.
@@ -356,6 +381,7 @@ def dialogs(display, exe, prefix, probe):
     [options] = display.wait_for_windows("Option", 1)
     if os.environ.get("ZORPLIN_WINE_DIALOG_SCREENSHOT"):
         display.screenshot(os.environ["ZORPLIN_WINE_DIALOG_SCREENSHOT"])
+    options_layout(display, prefix)
     display.run(["xdotool", "type", "--delay", "50", "Hi"])
     box = display.geometry(options)
     # The OK button, at its place in the layout at 96 pixels per inch.
