@@ -126,8 +126,9 @@ def report(results, size, repeats, wine):
     head = ("%s, Xvfb 1024×768×24 + openbox, warm wineserver. Median (min–max) over %d runs of each, program "
             "and baseline alternating on fresh displays; windows of %d×%d; spawn over %d Space key-downs."
             % (wine, repeats, size[0], size[1], BATCH))
-    tail = ("A ratio above 1 is the program slower than the baseline. The baseline sets no icon, menu or "
-            "font on its windows and keeps no family: what the program does besides is in its figures.")
+    tail = ("A ratio above 1 is the program slower than the baseline. The baseline gives its windows no icon "
+            "(the program sends each two, WM_SETICON), draws in the system font and keeps no family; the cost of "
+            "each of these was not measured apart.")
     return head + "\n\n" + "\n".join(lines) + "\n\n" + tail
 
 
