@@ -5,8 +5,9 @@ with exit 0 and the settings file written. With a lowered window cap a press end
 standard box and the program goes on; a second start ends at once with 1; the end of the
 Windows session (wineboot --end-session) writes the settings file; Shift-drag moves a clone;
 the About and Options dialogs open from the menu, take Esc and Enter as they should, and
-a face text typed into Options and confirmed with OK reaches the settings file; the
-notification-area icon docks in an XEmbed tray.
+a face text typed into Options and confirmed with OK reaches the settings file, and its
+controls lie inside it; buttons moved by another program are followed; the notification-area
+icon docks in an XEmbed tray, and its clicks and task menu work as on Linux.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE [LIST_WINDOWS.EXE]]
 
