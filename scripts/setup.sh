@@ -39,6 +39,9 @@ PACKAGES=(
     qt6-translations-l10n
     # Japanese fonts for the user-interface texts
     fonts-ipafont-gothic fonts-ipafont-mincho
+    # A proportional gothic with the widths the dialogs were laid out in, which the Wine
+    # tests' prefix draws "ＭＳ Ｐゴシック" with
+    fonts-horai-umefont
     # The closest installed face to the About dialog's "Comic Sans MS"
     fonts-comic-neue
 )

@@ -133,14 +133,17 @@ class Program:
 class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
-    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None):
+    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None):
         """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
-        the top edge that reserves its strip of the screen (else a 24-pixel one that does not)."""
+        the top edge that reserves its strip of the screen (else a 24-pixel one that does not);
+        tray_width: with "xembed", a panel of that many pixels from the start (else one that
+        grows with its icons)."""
         self.size = "%dx%dx%d" % (width, height, depth)
         self.name = None
         self.env = None
         self.tray = tray
         self.dock = dock
+        self.tray_width = tray_width
         self._folder = None
         self._server = None
         self._wm = None
@@ -225,7 +228,8 @@ class Display:
         log = open(os.path.join(self._folder, "trayer.log"), "wb")
         with log:
             strut = ["--SetPartialStrut", "true"] if self.dock else []
-            self._tray = _spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+            width = ["pixel", "--width", str(self.tray_width)] if self.tray_width else ["request"]
+            self._tray = _spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", *width,
                                  "--height", str(self.dock or 24), "--SetDockType", "true",
                                  "--transparent", "false", *strut],
                                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)

@@ -5,8 +5,9 @@ with exit 0 and the settings file written. With a lowered window cap a press end
 standard box and the program goes on; a second start ends at once with 1; the end of the
 Windows session (wineboot --end-session) writes the settings file; Shift-drag moves a clone;
 the About and Options dialogs open from the menu, take Esc and Enter as they should, and
-a face text typed into Options and confirmed with OK reaches the settings file; the
-notification-area icon docks in an XEmbed tray.
+a face text typed into Options and confirmed with OK reaches the settings file, and its
+controls lie inside it; buttons moved by another program are followed; the notification-area
+icon docks in an XEmbed tray, and its clicks and task menu work as on Linux.
 
     python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE [LIST_WINDOWS.EXE]]
 
@@ -34,13 +35,17 @@ import harness  # noqa: E402
 
 WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
 # Wine's own interface face has no Japanese: menus and boxes draw with the gothic face that
-# the setup installs, as a Japanese Windows would with its own.
-FONT_SUBSTITUTES = """REGEDIT4
+# the setup installs, as a Japanese Windows would with its own. The program's dialogs were
+# laid out in "ＭＳ Ｐゴシック"; the prefix draws it with a gothic of the same widths, as
+# a Windows that has the face draws it.
+FONT_SUBSTITUTES = """Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
 "Tahoma"="IPAPGothic"
 "MS Shell Dlg"="IPAPGothic"
 "MS UI Gothic"="IPAPGothic"
+"MS PGothic"="Ume P Gothic"
+"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af"="Ume P Gothic"
 """
 
 
@@ -49,9 +54,10 @@ TOOLS = {}
 
 
 class WineWindow:
-    def __init__(self, depth, handle, pid, visible, klass, text):
+    def __init__(self, depth, handle, pid, visible, klass, text, rect):
         self.depth, self.handle, self.pid, self.visible = depth, handle, pid, visible
         self.klass, self.text = klass, text
+        self.rect = rect  # (left, top, right, bottom) on the screen, as Windows has it
         self.children = []
 
     def __repr__(self):
@@ -71,9 +77,10 @@ def wine_windows(display, prefix):
     with open(out, encoding="ascii") as lines:
         for line in lines:
             depth = len(line) - len(line.lstrip("\t"))
-            handle, pid, visible, klass, text = line.split()
+            handle, pid, visible, klass, text, rect = line.split()
             window = WineWindow(depth, int(handle, 16), int(pid), visible == "1",
-                                *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)))
+                                *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)),
+                                tuple(int(n) for n in rect.split(",")))
             del stack[depth:]
             (stack[-1].children if stack else tops).append(window)
             stack.append(window)
@@ -152,13 +159,18 @@ def wine_env(prefix):
 
 
 def prepare_prefix(display, prefix):
-    """Makes the prefix (if new) and gives it the font substitutions, once."""
+    """Makes the prefix (if new) and gives it the font substitutions, once for each version
+    of them."""
     done = os.path.join(prefix, "zorplin-fonts.reg")
+    # A Unicode file, for the Japanese face name.
+    wanted = FONT_SUBSTITUTES.replace("\n", "\r\n").encode("utf-16")
     if os.path.exists(done):
-        return
+        with open(done, "rb") as reg:
+            if reg.read() == wanted:
+                return
     os.makedirs(prefix, exist_ok=True)
-    with open(done + ".new", "w", encoding="ascii") as reg:
-        reg.write(FONT_SUBSTITUTES)
+    with open(done + ".new", "wb") as reg:
+        reg.write(wanted)
     env = dict(display.env, **wine_env(prefix))
     subprocess.run(["wine", "regedit", "/S", done + ".new"], env=env, check=True, timeout=120,
                    stdin=subprocess.DEVNULL, capture_output=True)
@@ -326,6 +338,22 @@ def menu_item(display, main, index):
     display.run(["xdotool", "mousemove", str(box.x + 30), str(box.y + 11 + 16 * index), "click", "1"])
 
 
+def inside(inner, outer):
+    return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
+
+
+def options_layout(display, prefix):
+    """Options as laid out in the face its layout was made for: each control inside the
+    dialog, and the label that ends in "個増える" inside its group box."""
+    [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == "Option"]
+    shown = [c for c in dialog.children if c.visible]
+    outside = [(c.klass, c.text, c.rect) for c in shown if not inside(c.rect, dialog.rect)]
+    assert not outside, "controls beyond the dialog %r: %r" % (dialog.rect, outside)
+    [group] = [c for c in shown if c.text == "その他"]
+    [label] = [c for c in shown if c.text.endswith("個増える")]
+    assert inside(label.rect, group.rect), "the label %r beyond its group box %r" % (label.rect, group.rect)
+
+
 def dialogs(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     # About: Esc does nothing, Enter is its default OK.
@@ -354,6 +382,7 @@ def dialogs(display, exe, prefix, probe):
     [options] = display.wait_for_windows("Option", 1)
     if os.environ.get("ZORPLIN_WINE_DIALOG_SCREENSHOT"):
         display.screenshot(os.environ["ZORPLIN_WINE_DIALOG_SCREENSHOT"])
+    options_layout(display, prefix)
     display.run(["xdotool", "type", "--delay", "50", "Hi"])
     box = display.geometry(options)
     # The OK button, at its place in the layout at 96 pixels per inch.
@@ -513,6 +542,39 @@ def find_parent_and_close_clone(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def moved_by_others(display, exe, prefix, probe):
+    # A button moved by the window manager or another program is followed where it went:
+    # finding the parent puts the pointer on its centre there, and Shift-drag moves a clone
+    # on from where it was put.
+    def place(window):
+        box = display.geometry(window)
+        return box.x, box.y
+
+    program, main = start(display, exe, prefix)
+    [clone] = make_clones(display, main, 1)
+    for window, (x, y) in ((main, (300, 200)), (clone, (500, 400))):
+        display.run(["xdotool", "windowmove", str(window), str(x), str(y)])
+        harness.wait_until(lambda: place(window) == (x, y), 10, what="the move")
+        harness.wait_until(lambda: [w.rect[:2] for w in wine_windows(display, prefix)
+                                    if w.klass == "Zorplin" and w.visible].count((x, y)) == 1, 10,
+                           what="Windows to have the window at %d, %d" % (x, y))
+    choose(display, clone, "d", open_with="shift+Escape")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+                       what="the pointer on the parent's centre")
+    begin = display.geometry(clone)
+    x, y = begin.centre
+    display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
+                 "mousemove", str(x + 30), str(y + 20), "mousemove", str(x + 60), str(y + 40),
+                 "mouseup", "1", "keyup", "shift"])
+    # The one-pixel frame line offsets the press point, and so the end, by one.
+    try:
+        harness.wait_until(lambda: all(abs(a - b) <= 1 for a, b in zip(place(clone), (begin.x + 60, begin.y + 40))),
+                           10, what="the clone to follow the drag")
+    except TimeoutError:
+        raise AssertionError("dragged from %r by 60, 40, the clone is at %r" % (begin, place(clone))) from None
+    close_all(display, program, main)
+
+
 def hide_all(display, exe, prefix, probe):
     # "全てのﾎﾞﾀﾝを隠す(&M)" hides every button; the program keeps running.
     program, main = start(display, exe, prefix)
@@ -527,21 +589,125 @@ def hide_all(display, exe, prefix, probe):
     end_session(display, program, prefix)
 
 
+def docked_icon(display):
+    """The X window of the icon docked in the tray, None if there is none: Wine's shell shows
+    it as a window of its own explorer.exe."""
+    for panel in display._tray_panels():
+        for line in display.run(["xwininfo", "-tree", "-id", str(panel)]).stdout.splitlines():
+            if '("explorer.exe" "explorer.exe")' in line:
+                return int(line.split()[0], 16)
+    return None
+
+
+def tray_icon(display, prefix):
+    """The program's icon once it is docked. Wine routes a click to the window it finds at
+    the point by its own record of the windows' places, so that record must hold the icon
+    where the X server has it, inside each window around it."""
+    icon = harness.wait_until(lambda: docked_icon(display), 20, what="the icon in the tray")
+    shown = display.geometry(icon)
+    shown = (shown.x, shown.y, shown.x + shown.width, shown.y + shown.height)
+
+    def chain(windows, above):
+        for window in windows:
+            if window.klass == "__winex11_tray_icon":
+                return above + [window]
+            below = chain(window.children, above + [window])
+            if below:
+                return below
+        return None
+
+    def placed():
+        windows = chain(wine_windows(display, prefix), [])
+        return windows if windows and windows[-1].rect == shown else None
+
+    windows = harness.wait_until(placed, 10, what="Wine's record of the icon at %r" % (shown,))
+    for window in windows[:-1]:
+        left, top, right, bottom = window.rect
+        assert left <= shown[0] and top <= shown[1] and right >= shown[2] and bottom >= shown[3], \
+            "Wine has the icon %r outside the window around it, %r: no click would reach it" % (
+                shown, window.rect)
+    return icon
+
+
+def press_icon(display, icon, button):
+    x, y = display.geometry(icon).centre
+    display.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+
+def task_menu(display, icon):
+    """Right-presses the icon; the task menu opens."""
+    before = program_windows(display)
+    press_icon(display, icon, 3)
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the task menu")
+
+
+def shifted_task_menu(display, icon):
+    """Right-presses the icon with Shift held. Wine knows the keys held only from the events
+    its own windows get: Shift goes down before the pointer enters the icon, whose window then
+    learns the keyboard's state."""
+    before = program_windows(display)
+    x, y = display.geometry(icon).centre
+    display.run(["xdotool", "mousemove", str(x - 200), str(y + 200), "keydown", "shift",
+                 "mousemove", str(x), str(y), "click", "3", "keyup", "shift"])
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+                              what="the task menu")
+
+
 def tray_icon_docked(display, exe, prefix, probe):
-    # The parent's icon goes to the notification area: Wine's shell docks it in the XEmbed
-    # tray as a window of its own explorer.exe; it goes when the program ends.
+    # The parent's icon goes to the notification area, and goes when the program ends.
     program, main = start(display, exe, prefix)
-
-    def docked():
-        for panel in display._tray_panels():
-            tree = display.run(["xwininfo", "-tree", "-id", str(panel)]).stdout
-            if '("explorer.exe" "explorer.exe")' in tree:
-                return True
-        return False
-
-    harness.wait_until(docked, 20, what="the icon in the tray")
+    tray_icon(display, prefix)
     close_all(display, program, main)
-    harness.wait_until(lambda: not docked(), 20, what="the icon gone from the tray")
+    harness.wait_until(lambda: docked_icon(display) is None, 20, what="the icon gone from the tray")
+
+
+def tray_clicks_and_task_menu(display, exe, prefix, probe):
+    # A left click on the icon makes a clone as a click on the parent does; the task menu's
+    # last item hides the family, the next left click shows it again and makes no clone; with
+    # Shift the menu's first item finds the parent.
+    program, main = start(display, exe, prefix)
+    icon = tray_icon(display, prefix)
+    press_icon(display, icon, 1)
+    display.wait_for_windows("Zorplin Clone", 1)
+    task_menu(display, icon)
+    display.key("Up", "Return")
+    display.wait_for_windows("Zorplin Main", 0)
+    display.wait_for_windows("Zorplin Clone", 0)
+    press_icon(display, icon, 1)
+    display.wait_for_windows("Zorplin Main", 1)
+    display.wait_for_windows("Zorplin Clone", 1)
+    display.click(main)
+    display.wait_for_windows("Zorplin Clone", 2)
+    shifted_task_menu(display, icon)
+    display.key("Down", "Return")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+                       what="the pointer on the parent's centre")
+    close_all(display, program, main)
+
+
+def tray_hold_and_close_all(display, exe, prefix, probe):
+    # No clones per press, and fleeing on: the parent's face stays lowered while the left
+    # button is held on the icon; with Shift the task menu's last item is "すべて閉じる(&C)".
+    program, main = start(display, exe, prefix,
+                          files={"zorplin.ini": b"[Options]\r\nIncrement=0\r\nLeave=1\r\n"})
+    icon = tray_icon(display, prefix)
+    raised = display.pixel(main, 1, 1)
+    assert raised, "the parent's pixels cannot be read"
+    x, y = display.geometry(icon).centre
+    display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+    try:
+        harness.wait_until(lambda: display.pixel(main, 1, 1) != raised, 10, what="the face to be lowered")
+    finally:
+        display.run(["xdotool", "mouseup", "1"])
+    harness.wait_until(lambda: display.pixel(main, 1, 1) == raised, 10, what="the face to be raised")
+    assert display.windows("Zorplin Clone") == [], display.windows("Zorplin Clone")
+    shifted_task_menu(display, icon)
+    display.key("Up", "Return")
+    code = program.wait_exit(30)
+    assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as file:
+        assert b"[Window]\r\n" in file.read()
 
 
 # (name, case, the notification area the display has)
@@ -557,7 +723,10 @@ CASES = (
     ("shuffle, auto-shuffle", shuffle_and_auto_shuffle, None),
     ("find the parent, close one clone", find_parent_and_close_clone, None),
     ("hide all", hide_all, None),
+    ("buttons moved by others", moved_by_others, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
+    ("tray icon: clicks, hide and show, find the parent", tray_clicks_and_task_menu, "xembed"),
+    ("tray icon: held press, close all", tray_hold_and_close_all, "xembed"),
 )
 
 
@@ -571,7 +740,9 @@ def main(argv):
         TOOLS["list_windows"] = os.path.abspath(argv[4])
     passed = failed = 0
     for tray in (None, "xembed"):
-        with harness.Display(width=1024, height=768, tray=tray) as display:
+        # Wine may keep the size a tray's panel had before the icon docked, and find no icon
+        # under a click in the part the panel grew by: a panel as wide as it will be.
+        with harness.Display(width=1024, height=768, tray=tray, tray_width=60) as display:
             prepare_prefix(display, prefix)
             for name, case, wanted in CASES:
                 if wanted != tray or os.environ.get("ZORPLIN_WINE_ONLY", "") not in name:

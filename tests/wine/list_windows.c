@@ -2,10 +2,11 @@
  * program shows: one line per window, top-level windows first, each followed by its child
  * windows (indented by a tab per level):
  *
- *     HANDLE PID VISIBLE CLASS TEXT
+ *     HANDLE PID VISIBLE CLASS TEXT LEFT,TOP,RIGHT,BOTTOM
  *
  * HANDLE in hex, PID the owning process's id, VISIBLE 1 or 0, CLASS and TEXT as UTF-8 in
- * hex ("-" when empty), so that no field holds a space.
+ * hex ("-" when empty), so that no field holds a space; then the window's rectangle in
+ * screen coordinates as Windows has it.
  *
  *     list_windows.exe OUTPUT_FILE
  */
@@ -44,7 +45,9 @@ static void list(HWND window, int depth) {
   fprintf(out, "%lx %lu %d", (unsigned long)(UINT_PTR)window, (unsigned long)pid, IsWindowVisible(window) ? 1 : 0);
   hex(name);
   hex(text);
-  fputc('\n', out);
+  RECT r = {0, 0, 0, 0};
+  GetWindowRect(window, &r);
+  fprintf(out, " %ld,%ld,%ld,%ld\n", (long)r.left, (long)r.top, (long)r.right, (long)r.bottom);
   LPARAM args[2] = {depth + 1, (LPARAM)window};
   EnumChildWindows(window, child, (LPARAM)args);
 }

@@ -584,6 +584,13 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
     // The library opens the context menu at the right button's release.
     case WM_CONTEXTMENU: return 0;
     case WM_CLOSE: ui::input::CloseRequest(*f); return 0;
+    case WM_WINDOWPOSCHANGED: {
+      // Moved by the window manager, the user or another program: the form
+      // follows. The program's own moves come back here as the place it has.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if (!(pos->flags & SWP_NOMOVE)) ui::input::WindowMoved(*f, {pos->x, pos->y});
+      break;
+    }
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT && s->ControlCursor(h, *f, reinterpret_cast<HWND>(wp))) return TRUE;
       break;
