@@ -162,6 +162,13 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
     assert read(os.path.join(folder_unix, "zorplin.html")) == read(help_document), "another help document"
     for licence in ["LICENSE.txt"] + ["licenses/" + f for f in licences]:
         assert read(os.path.join(folder_unix, licence)) == read(os.path.join(stage, licence)), licence
+    # The texts of what the exe links statically: the compiler's runtime with its exception,
+    # the mingw-w64 runtime with winpthreads, and the project's own.
+    texts = b"".join(read(os.path.join(folder_unix, "licenses", f)) for f in licences)
+    for needed in (b"GCC RUNTIME LIBRARY EXCEPTION", b"mingw-w64-libraries/winpthreads", b"Files: mingw-w64-crt/",
+                   b"GNU GENERAL PUBLIC LICENSE\r\n                       Version 3"):
+        assert needed in texts, "the licences lack %r" % needed
+    assert read(os.path.join(folder_unix, "LICENSE.txt")).startswith(b"MIT License\r\n"), "LICENSE.txt"
 
     # The Start-menu entry starts the installed program.
     link = os.path.join(unix(prefix, expand(menu)), program_name + ".lnk")
