@@ -116,10 +116,13 @@ LangString Comment ${LANG_JAPANESE} "押すたびに増えていく「OK」ボ�
     ${EndIf}
   FunctionEnd
 
-  ; Runs this program again, elevated, with the parameters in $1, and waits for it. Without
-  ; rights after the prompt (/Elevated already given) it gives up.
+  ; Runs this program again, elevated, with the parameters in $1, waits for it and ends.
+  ; Comes back with the error flag when the elevation was refused; a copy that is still
+  ; without rights after the prompt (/Elevated given) ends with the box instead of asking again.
   Function ${PREFIX}Elevate
-    ${${PREFIX}GetOptions} $1 "/Elevated" $0
+    ${${PREFIX}GetParameters} $0
+    ClearErrors
+    ${${PREFIX}GetOptions} $0 "/Elevated" $0
     ${IfNot} ${Errors}
       MessageBox MB_OK|MB_ICONSTOP "$(NeedAdmin)" /SD IDOK
       SetErrorLevel 2
@@ -129,7 +132,8 @@ LangString Comment ${LANG_JAPANESE} "押すたびに増えていく「OK」ボ�
     ExecShellWait "runas" "$EXEPATH" "/Elevated $1"
     ${If} ${Errors}
       MessageBox MB_OK|MB_ICONSTOP "$(NeedAdmin)" /SD IDOK
-      SetErrorLevel 2
+      SetErrors
+      Return
     ${EndIf}
     Quit
   FunctionEnd
@@ -168,6 +172,8 @@ Function .onInit
         StrCpy $1 "$1 /D=$FolderGiven"
       ${EndIf}
       Call Elevate
+      SetErrorLevel 2
+      Quit
     ${EndIf}
   ${EndIf}
   Call ApplyMode
@@ -200,9 +206,11 @@ Function ModePageLeave
     StrCpy $Mode AllUsers
     Call IsAdmin
     ${If} ${Errors}
-      ; The elevated copy asks the rest; this one ends with it.
+      ; The elevated copy asks the rest; this one ends with it, or stays on the page when
+      ; the elevation was refused.
       StrCpy $1 "/AllUsers"
       Call Elevate
+      Abort
     ${EndIf}
   ${Else}
     StrCpy $Mode CurrentUser
@@ -247,6 +255,8 @@ Function un.onInit
       ${un.GetParameters} $1
       StrCpy $1 "$1 _?=$INSTDIR"
       Call un.Elevate
+      SetErrorLevel 2
+      Quit
     ${EndIf}
   ${EndIf}
   Call un.ApplyMode
