@@ -4,9 +4,13 @@ the silent install puts exactly the program, its help document, the licences, th
 marker and the uninstaller into the install folder, the Start-menu entry under the program's
 Japanese name, and the uninstall key Add/Remove Programs reads; the installed program keeps its
 settings in %APPDATA%\\Zorplin\\zorplin.ini; the uninstall command of that key takes away what
-was installed (and nothing else) and leaves the settings.
+was installed (and nothing else) and leaves the settings. Without /S the first page chooses:
+for the current user unless all users are picked, as the folder the next page offers shows;
+cancelled there, nothing is installed.
 
-    python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE
+    python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE
+
+(LIST_WINDOWS.EXE: tests/wine/list_windows.c built for Windows, which reads the page's texts.)
 
 The prefix is removed and made anew. Prints one closing line, "N passed, N failed".
 """
@@ -221,11 +225,43 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
         shutil.rmtree(folder_unix)
 
 
+def choice_page(display, prefix, setup, environment):
+    for keys, folder in (([], "%LOCALAPPDATA%\\Programs\\Zorplin"), (["alt+a"], "%PROGRAMFILES%\\Zorplin")):
+        expected = re.sub(r"%(\w+)%", lambda m: environment[m.group(1).upper()], folder)
+        # English texts whatever the host's locale.
+        program = display.launch(["wine", setup], display.program_folder(),
+                                 dict(env(display, prefix), LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        display.wait_for_windows("Zorplin Setup ?", 1, timeout=TIMEOUT)
+        display.key(*keys, "Return")
+
+        def offered():
+            for top in wine_smoke.wine_windows(display, prefix):
+                if top.pid and top.visible and top.text.startswith("Zorplin Setup"):
+                    stack = list(top.children)
+                    while stack:
+                        window = stack.pop()
+                        if window.klass.lower() == "edit" and window.visible and window.text:
+                            return window.text
+                        stack.extend(window.children)
+            return None
+
+        shown = harness.wait_until(offered, 20, what="the folder page")
+        assert shown == expected, "after %r the folder page offers %r, not %r" % (keys, shown, expected)
+        # Cancel, and yes to the question.
+        display.key("Escape")
+        display.wait_for_windows("Zorplin Setup ?", 2, timeout=10)
+        display.key("Return")
+        code = program.wait_exit(30)
+        assert code == 1, "cancelled setup ended with %r" % code
+        assert not os.path.exists(unix(prefix, expected)), "a cancelled setup made %s" % expected
+
+
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) != 7:
         print(__doc__)
         return 2
-    setup, prefix, exe, help_document, stage = (os.path.abspath(a) for a in argv[1:])
+    setup, prefix, exe, help_document, stage, lister = (os.path.abspath(a) for a in argv[1:])
+    wine_smoke.TOOLS["list_windows"] = lister
     passed = failed = 0
     with harness.Display(width=1024, height=768) as display:
         if os.path.exists(prefix):
@@ -242,6 +278,14 @@ def main(argv):
                 print("wine_install: %s: FAILED" % mode[0])
                 traceback.print_exc()
                 failed += 1
+        try:
+            choice_page(display, prefix, setup, environment)
+            passed += 1
+            print("wine_install: the choice page: ok")
+        except Exception:  # noqa: BLE001 - reported, and counted as a failure
+            print("wine_install: the choice page: FAILED")
+            traceback.print_exc()
+            failed += 1
         settle(display, prefix)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
