@@ -54,6 +54,7 @@ Var ChoiceMe
 Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -177,6 +178,18 @@ Function .onInit
     ${EndIf}
   ${EndIf}
   Call ApplyMode
+FunctionEnd
+
+; An elevated copy may run as another account (the administrator's): starting the program
+; from it would give that account the settings. The user starts it from the Start menu.
+Function FinishShow
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/Elevated" $0
+  ${IfNot} ${Errors}
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+  ${EndIf}
 FunctionEnd
 
 Function ModePage
