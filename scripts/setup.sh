@@ -21,6 +21,8 @@ PACKAGES=(
     # The 32-bit Windows build: the i686 cross-compiler (its posix threads variant, for
     # std::thread and std::mutex), and 32-bit Wine to run it and its tests
     g++-mingw-w64-i686-posix wine32:i386
+    # The Windows installer (packaging/windows/zorplin.nsi)
+    nsis
     # The fuzz target over the settings file (libFuzzer)
     clang-14 libclang-rt-14-dev
     # The install's checks: the menu entry, the AppStream file, the Debian package, and the

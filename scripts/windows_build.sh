@@ -1,31 +1,38 @@
 #!/usr/bin/env bash
-# Builds the 32-bit Windows program with mingw-w64 (static, release) and packs the release
-# zip: zorplin.exe, its help document and a short readme, in build/windows/zorplin-VERSION-win32.zip.
+# Builds the 32-bit Windows program with mingw-w64 (static, release, stripped) and makes
+# its two release forms in build/windows: the portable zip zorplin-VERSION-win32.zip
+# (zorplin.exe, its help document, a short readme and the licences) and the NSIS installer
+# zorplin-VERSION-setup.exe (packaging/windows/zorplin.nsi) with the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DZORPLIN_TESTS=OFF >/dev/null
-cmake --build build/windows --target zorplin zorplin_help
-i686-w64-mingw32-strip build/windows/zorplin.exe
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-s -DZORPLIN_TESTS=OFF >/dev/null
+cmake --build build/windows --target zorplin zorplin_help zorplin_licenses zorplin_installer
 
 version=$(sed -n 's/^project(Zorplin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=build/windows/zorplin-$version-win32.zip
-python3 - "$zip" build/windows/zorplin.exe build/windows/zorplin.html <<'PY'
+rm -f "$zip"
+python3 - "$zip" build/windows/zorplin.exe build/windows/zorplin.html build/windows/windows-stage <<'PY'
 import os
 import sys
 import zipfile
 
-readme = """Zorplin for Windows (32-bit)
+readme = """Zorplin for Windows (32-bit), portable
 
 Unpack the folder anywhere and start zorplin.exe. It needs no installation and no other
 files; the settings file zorplin.ini is written beside it, zorplin.html is its help.
+(The installer, zorplin-VERSION-setup.exe, keeps the settings in %APPDATA%\\Zorplin instead.)
+LICENSE.txt is Zorplin's licence; licenses\\ holds those of the libraries built into the exe.
 """
-out, files = sys.argv[1], sys.argv[2:]
+out, exe, help_document, stage = sys.argv[1:]
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-    for f in files:
+    for f in (exe, help_document, os.path.join(stage, "LICENSE.txt")):
         z.write(f, "zorplin/" + os.path.basename(f))
+    for name in sorted(os.listdir(os.path.join(stage, "licenses"))):
+        z.write(os.path.join(stage, "licenses", name), "zorplin/licenses/" + name)
     z.writestr("zorplin/README.txt", readme.replace("\n", "\r\n"))
 PY
 echo "windows_build.sh: $zip ($(stat -c %s build/windows/zorplin.exe) bytes of zorplin.exe)"
+echo "windows_build.sh: build/windows/zorplin-$version-setup.exe ($(stat -c %s "build/windows/zorplin-$version-setup.exe") bytes)"

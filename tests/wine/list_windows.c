@@ -40,7 +40,15 @@ static void list(HWND window, int depth) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   if (!GetClassNameW(window, name, 256)) name[0] = 0;
-  if (!GetWindowTextW(window, text, 2048)) text[0] = 0;
+  /* An edit control keeps its text itself, which GetWindowText does not ask another
+   * process's window for: WM_GETTEXT does, marshalled by the system. */
+  DWORD_PTR length = 0;
+  if (lstrcmpiW(name, L"Edit") == 0) {
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 2048, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &length)) length = 0;
+    text[length < 2048 ? length : 2047] = 0;
+  } else if (!GetWindowTextW(window, text, 2048)) {
+    text[0] = 0;
+  }
   for (int i = 0; i < depth; i++) fputc('\t', out);
   fprintf(out, "%lx %lu %d", (unsigned long)(UINT_PTR)window, (unsigned long)pid, IsWindowVisible(window) ? 1 : 0);
   hex(name);

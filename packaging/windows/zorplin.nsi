@@ -1,0 +1,291 @@
+; The Windows installer of Zorplin. By default it installs for the current user alone, without
+; administrator rights, into %LOCALAPPDATA%\Programs\Zorplin; for all users it installs into
+; Program Files (after the system's elevation prompt). The "installed" file it leaves beside
+; the program makes the program keep its settings in %APPDATA%\Zorplin\zorplin.ini, which
+; the uninstaller leaves alone.
+;
+; Command line: /S silent, /CurrentUser or /AllUsers instead of the choice page,
+; /D=FOLDER (last) another folder. The uninstaller takes /S and the mode it was installed in.
+;
+; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION, EXE, HELP, ICON,
+; STAGE (the licence texts of licenses.py) and OUTFILE.
+
+Unicode true
+ManifestDPIAware true
+; Elevation is asked for only when the user chooses all users.
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include nsDialogs.nsh
+!include "${STAGE}/licenses.nsh"
+
+!define PROGRAM_JA "ゾープリン"
+!define PUBLISHER "The Zorplin developers"
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorplin"
+; The Start-menu entry has the program's Japanese name, as the Linux menu entry has.
+!define SHORTCUT "$SMPROGRAMS\${PROGRAM_JA}.lnk"
+
+Name "$(ProgramName)"
+OutFile "${OUTFILE}"
+BrandingText "Zorplin ${VERSION}"
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=0 "ProductName" "Zorplin"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "Zorplin ${VERSION} Setup"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\zorplin.exe"
+
+Var Mode          ; CurrentUser or AllUsers
+Var ModeGiven     ; 1 when the command line chose the mode: no choice page
+Var FolderGiven   ; the /D= folder, or empty
+Var ChoiceAll     ; the choice page's radio buttons
+Var ChoiceMe
+
+Page custom ModePage ModePageLeave
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; English first: the language for systems in neither.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
+
+LangString ProgramName ${LANG_ENGLISH} "Zorplin"
+LangString ProgramName ${LANG_JAPANESE} "${PROGRAM_JA}"
+LangString ModeTitle ${LANG_ENGLISH} "Choose Users"
+LangString ModeTitle ${LANG_JAPANESE} "ユーザーの選択"
+LangString ModeSubtitle ${LANG_ENGLISH} "Choose for whom to install Zorplin."
+LangString ModeSubtitle ${LANG_JAPANESE} "ゾープリンを使うユーザーを選んでください。"
+LangString ModeText ${LANG_ENGLISH} "Zorplin can be installed for you alone, which needs no administrator rights, or for every user of this computer, which does. Each user's settings are kept in their own %APPDATA%\Zorplin folder either way."
+LangString ModeText ${LANG_JAPANESE} "ゾープリンは、自分だけ (管理者の権限は不要) にも、このコンピューターのすべてのユーザー (管理者の権限が必要) にもインストールできます。どちらでも、設定はユーザーごとの %APPDATA%\Zorplin フォルダーに保存されます。"
+LangString ModeMe ${LANG_ENGLISH} "Only for &me"
+LangString ModeMe ${LANG_JAPANESE} "自分だけ(&M)"
+LangString ModeAll ${LANG_ENGLISH} "For &all users of this computer"
+LangString ModeAll ${LANG_JAPANESE} "このコンピューターのすべてのユーザー(&A)"
+LangString NeedAdmin ${LANG_ENGLISH} "Administrator rights are needed to install or remove Zorplin for all users."
+LangString NeedAdmin ${LANG_JAPANESE} "すべてのユーザーのためにゾープリンをインストールまたは削除するには、管理者の権限が必要です。"
+LangString Comment ${LANG_ENGLISH} "A push-button $\"OK$\" that makes more of itself whenever it is pressed"
+LangString Comment ${LANG_JAPANESE} "押すたびに増えていく「OK」ボタンのおもちゃ"
+
+; Mode and default folder of both programs. The folder of an earlier install of the same
+; mode is kept, unless /D= gave one.
+!macro ApplyMode PREFIX
+  Function ${PREFIX}ApplyMode
+    ${If} $Mode == AllUsers
+      SetShellVarContext all
+    ${Else}
+      SetShellVarContext current
+    ${EndIf}
+    !if "${PREFIX}" == ""
+      ${If} $FolderGiven == ""
+        ReadRegStr $INSTDIR SHCTX "${UNINST_KEY}" "InstallLocation"
+        ${If} $INSTDIR == ""
+        ${AndIf} $Mode == AllUsers
+          StrCpy $INSTDIR "$PROGRAMFILES\Zorplin"
+        ${ElseIf} $INSTDIR == ""
+          GetKnownFolderPath $INSTDIR {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; FOLDERID_UserProgramFiles
+          ${If} $INSTDIR == ""
+            StrCpy $INSTDIR "$LOCALAPPDATA\Programs"
+          ${EndIf}
+          StrCpy $INSTDIR "$INSTDIR\Zorplin"
+        ${EndIf}
+      ${EndIf}
+    !endif
+  FunctionEnd
+
+  ; True (no error flag) when this process may write for all users.
+  Function ${PREFIX}IsAdmin
+    UserInfo::GetAccountType
+    Pop $0
+    ClearErrors
+    ${If} $0 != "Admin"
+      SetErrors
+    ${EndIf}
+  FunctionEnd
+
+  ; Runs this program again, elevated, with the parameters in $1, waits for it and ends.
+  ; Comes back with the error flag when the elevation was refused; a copy that is still
+  ; without rights after the prompt (/Elevated given) ends with the box instead of asking again.
+  Function ${PREFIX}Elevate
+    ${${PREFIX}GetParameters} $0
+    ClearErrors
+    ${${PREFIX}GetOptions} $0 "/Elevated" $0
+    ${IfNot} ${Errors}
+      MessageBox MB_OK|MB_ICONSTOP "$(NeedAdmin)" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    ClearErrors
+    ExecShellWait "runas" "$EXEPATH" "/Elevated $1"
+    ${If} ${Errors}
+      MessageBox MB_OK|MB_ICONSTOP "$(NeedAdmin)" /SD IDOK
+      SetErrors
+      Return
+    ${EndIf}
+    Quit
+  FunctionEnd
+
+  ; The mode from the command line (/AllUsers or /CurrentUser), CurrentUser by default.
+  Function ${PREFIX}ModeFromCommandLine
+    StrCpy $Mode CurrentUser
+    StrCpy $ModeGiven 0
+    ${${PREFIX}GetParameters} $R0
+    ClearErrors
+    ${${PREFIX}GetOptions} $R0 "/AllUsers" $0
+    ${IfNot} ${Errors}
+      StrCpy $Mode AllUsers
+      StrCpy $ModeGiven 1
+    ${EndIf}
+    ClearErrors
+    ${${PREFIX}GetOptions} $R0 "/CurrentUser" $0
+    ${IfNot} ${Errors}
+      StrCpy $Mode CurrentUser
+      StrCpy $ModeGiven 1
+    ${EndIf}
+  FunctionEnd
+!macroend
+!insertmacro ApplyMode ""
+!insertmacro ApplyMode "un."
+
+Function .onInit
+  ; The folder of /D= (NSIS has taken it off the command line).
+  StrCpy $FolderGiven $INSTDIR
+  Call ModeFromCommandLine
+  ${If} $Mode == AllUsers
+    Call IsAdmin
+    ${If} ${Errors}
+      ${GetParameters} $1
+      ${If} $FolderGiven != ""
+        StrCpy $1 "$1 /D=$FolderGiven"
+      ${EndIf}
+      Call Elevate
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+  Call ApplyMode
+FunctionEnd
+
+; An elevated copy may run as another account (the administrator's): starting the program
+; from it would give that account the settings. The user starts it from the Start menu.
+Function FinishShow
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/Elevated" $0
+  ${IfNot} ${Errors}
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+  ${EndIf}
+FunctionEnd
+
+Function ModePage
+  ${If} $ModeGiven == 1
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" "$(ModeSubtitle)"
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 40u "$(ModeText)"
+  Pop $0
+  ${NSD_CreateRadioButton} 10u 50u -10u 12u "$(ModeMe)"
+  Pop $ChoiceMe
+  ${NSD_CreateRadioButton} 10u 68u -10u 12u "$(ModeAll)"
+  Pop $ChoiceAll
+  ${If} $Mode == AllUsers
+    ${NSD_Check} $ChoiceAll
+  ${Else}
+    ${NSD_Check} $ChoiceMe
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function ModePageLeave
+  ${NSD_GetState} $ChoiceAll $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $Mode AllUsers
+    Call IsAdmin
+    ${If} ${Errors}
+      ; The elevated copy asks the rest; this one ends with it, or stays on the page when
+      ; the elevation was refused.
+      StrCpy $1 "/AllUsers"
+      Call Elevate
+      Abort
+    ${EndIf}
+  ${Else}
+    StrCpy $Mode CurrentUser
+  ${EndIf}
+  Call ApplyMode
+FunctionEnd
+
+Section
+  SetOutPath "$INSTDIR"
+  File "/oname=zorplin.exe" "${EXE}"
+  File "/oname=zorplin.html" "${HELP}"
+  File "/oname=LICENSE.txt" "${STAGE}/LICENSE.txt"
+  SetOutPath "$INSTDIR\licenses"
+  !insertmacro InstallLicences
+  SetOutPath "$INSTDIR"
+  ; The marker that tells the program it is installed (its settings go to %APPDATA%).
+  FileOpen $0 "$INSTDIR\installed" w
+  FileClose $0
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\zorplin.exe" "" "$INSTDIR\zorplin.exe" 0 SW_SHOWNORMAL "" "$(Comment)"
+
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayName" "${PROGRAM_JA}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\zorplin.exe,0"
+  WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$Mode'
+  WriteRegStr SHCTX "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$Mode /S'
+  WriteRegDWORD SHCTX "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINST_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Function un.onInit
+  Call un.ModeFromCommandLine
+  ${If} $Mode == AllUsers
+    Call un.IsAdmin
+    ${If} ${Errors}
+      ; This is the copy in the temporary folder: the elevated one works on the same folder.
+      ${un.GetParameters} $1
+      StrCpy $1 "$1 _?=$INSTDIR"
+      Call un.Elevate
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+  Call un.ApplyMode
+FunctionEnd
+
+; Exactly what the installer put there; the folder goes only if nothing else is left in it.
+; The settings in %APPDATA%\Zorplin stay.
+Section Uninstall
+  Delete "$INSTDIR\zorplin.exe"
+  Delete "$INSTDIR\zorplin.html"
+  Delete "$INSTDIR\LICENSE.txt"
+  !insertmacro RemoveLicences
+  RMDir "$INSTDIR\licenses"
+  Delete "$INSTDIR\installed"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "${SHORTCUT}"
+  DeleteRegKey SHCTX "${UNINST_KEY}"
+SectionEnd

@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""The Windows installer under Wine, in a fresh prefix, for the current user and for all users:
+the silent install puts exactly the program, its help document, the licences, the install
+marker and the uninstaller into the install folder, the Start-menu entry under the program's
+Japanese name, and the uninstall key Add/Remove Programs reads; the installed program keeps its
+settings in %APPDATA%\\Zorplin\\zorplin.ini; the uninstall command of that key takes away what
+was installed (and nothing else) and leaves the settings. Without /S the first page chooses:
+for the current user unless all users are picked, as the folder the next page offers shows;
+cancelled there, nothing is installed.
+
+    python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE
+
+(LIST_WINDOWS.EXE: tests/wine/list_windows.c built for Windows, which reads the page's texts.)
+
+The prefix is removed and made anew. Prints one closing line, "N passed, N failed".
+"""
+
+import os
+import re
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import wine_smoke  # noqa: E402
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zorplin"
+TIMEOUT = 120  # the first command in the fresh prefix makes it
+
+
+def env(display, prefix):
+    # No menu entries of the host's own from the Start-menu link (Wine's menu builder).
+    return dict(display.env, **dict(wine_smoke.wine_env(prefix), WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"))
+
+
+def wine(display, prefix, *args):
+    return subprocess.run(["wine", *args], env=env(display, prefix), timeout=TIMEOUT, stdin=subprocess.DEVNULL,
+                          capture_output=True)
+
+
+def settle(display, prefix):
+    """Waits for every process of the prefix to end (the uninstaller runs on as a copy of
+    itself in the temporary folder after the one started has ended)."""
+    subprocess.run(["wineserver", "-w"], env=env(display, prefix), timeout=TIMEOUT, check=True)
+
+
+def windows_environment(display, prefix):
+    out = wine(display, prefix, "cmd", "/c", "set").stdout.decode("utf-8", "replace")
+    return {k.upper(): v for k, _, v in (line.partition("=") for line in out.splitlines() if "=" in line)}
+
+
+def unix(prefix, path):
+    """The host path of a Windows path on one of the prefix's drives."""
+    drive, rest = path[0].lower(), path[3:]
+    return os.path.join(os.path.realpath(os.path.join(prefix, "dosdevices", drive + ":")), *rest.split("\\"))
+
+
+def exported_key(display, prefix, key):
+    """The values of a registry key ({name: str or int}), None without the key."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "key.reg")
+        wine(display, prefix, "regedit", "/E", "Z:" + out.replace("/", "\\"), key)
+        if not os.path.exists(out):
+            return None
+        with open(out, "rb") as file:
+            text = file.read().decode("utf-16")
+    values = {}
+    for line in text.splitlines():
+        match = re.fullmatch(r'"((?:[^"\\]|\\.)*)"=(?:"((?:[^"\\]|\\.)*)"|dword:([0-9a-f]{8}))', line)
+        if match:
+            name, string, dword = match.groups()
+            unescape = lambda s: re.sub(r"\\(.)", r"\1", s)  # noqa: E731
+            values[unescape(name)] = unescape(string) if string is not None else int(dword, 16)
+    return values
+
+
+def shortcut(path):
+    """(target, description) of a shell link file."""
+    with open(path, "rb") as file:
+        data = file.read()
+    assert data[:4] == b"L\0\0\0", "not a shell link: %r" % data[:20]
+    flags = struct.unpack_from("<I", data, 0x14)[0]
+    unicode = flags & 0x80
+    pos = 0x4C
+    if flags & 0x01:  # an item list first
+        pos += 2 + struct.unpack_from("<H", data, pos)[0]
+    target = None
+    if flags & 0x02:  # link information with the local path
+        size, header, info_flags, _, base = struct.unpack_from("<IIIII", data, pos)
+        if info_flags & 0x01:
+            if header >= 0x24:
+                start = pos + struct.unpack_from("<I", data, pos + 28)[0]
+                end = data.index(b"\0\0", start)
+                end += (end - start) % 2
+                target = data[start:end].decode("utf-16-le")
+            else:
+                target = data[pos + base:data.index(b"\0", pos + base)].decode("latin-1")
+        pos += size
+    description = None
+    if flags & 0x04:
+        count = struct.unpack_from("<H", data, pos)[0]
+        length = count * 2 if unicode else count
+        raw = data[pos + 2:pos + 2 + length]
+        # Wine counts the terminating NUL.
+        description = raw.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
+    return target, description
+
+
+def desktop_entry():
+    """Name[ja] and the comments of the Linux menu entry, which the Windows one shares."""
+    with open(os.path.join(SOURCE, "packaging", "linux", "org.zorplin.Zorplin.desktop"), encoding="utf-8") as file:
+        entry = dict(line.split("=", 1) for line in file.read().split("\n[")[0].splitlines() if "=" in line)
+    return entry["Name[ja]"], {entry["Comment"], entry["Comment[ja]"]}
+
+
+def project_version():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
+        return re.search(r"project\(Zorplin VERSION ([0-9.]+)", file.read()).group(1)
+
+
+def files_under(folder):
+    return {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+            for root, _, names in os.walk(folder) for name in names}
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+# (name, installer switches, registry root, install folder, Start-menu folder, the uninstall
+# command's switch); folders as Windows expands them.
+MODES = (
+    ("per user", ["/S"], "HKEY_CURRENT_USER", "%LOCALAPPDATA%\\Programs\\Zorplin",
+     "%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs", "/CurrentUser"),
+    ("all users", ["/S", "/AllUsers"], "HKEY_LOCAL_MACHINE", "%PROGRAMFILES%\\Zorplin",
+     "%PROGRAMDATA%\\Microsoft\\Windows\\Start Menu\\Programs", "/AllUsers"),
+)
+
+
+def install_run_uninstall(display, prefix, setup, exe, help_document, stage, environment, mode):
+    name, switches, root, folder, menu, switch = mode
+    expand = lambda path: re.sub(r"%(\w+)%", lambda m: environment[m.group(1).upper()], path)  # noqa: E731
+    folder_windows = expand(folder)
+    folder_unix = unix(prefix, folder_windows)
+    settings = unix(prefix, expand("%APPDATA%\\Zorplin\\zorplin.ini"))
+    program_name, comments = desktop_entry()
+    assert not os.path.exists(folder_unix), "%s before the install" % folder_unix
+
+    done = wine(display, prefix, setup, *switches)
+    assert done.returncode == 0, "the installer ended with %d" % done.returncode
+    settle(display, prefix)
+
+    # Exactly these files, the program and its help those of the build.
+    licences = sorted(files_under(os.path.join(stage, "licenses")))
+    wanted = {"zorplin.exe", "zorplin.html", "installed", "LICENSE.txt", "uninstall.exe"}
+    wanted |= {"licenses/" + f for f in licences}
+    assert files_under(folder_unix) == wanted, sorted(files_under(folder_unix) ^ wanted)
+    assert read(os.path.join(folder_unix, "zorplin.exe")) == read(exe), "another zorplin.exe"
+    assert read(os.path.join(folder_unix, "zorplin.html")) == read(help_document), "another help document"
+    for licence in ["LICENSE.txt"] + ["licenses/" + f for f in licences]:
+        assert read(os.path.join(folder_unix, licence)) == read(os.path.join(stage, licence)), licence
+    # The texts of what the exe links statically: the compiler's runtime with its exception,
+    # the mingw-w64 runtime with winpthreads, and the project's own.
+    texts = b"".join(read(os.path.join(folder_unix, "licenses", f)) for f in licences)
+    for needed in (b"GCC RUNTIME LIBRARY EXCEPTION", b"mingw-w64-libraries/winpthreads", b"Files: mingw-w64-crt/",
+                   b"GNU GENERAL PUBLIC LICENSE\r\n                       Version 3"):
+        assert needed in texts, "the licences lack %r" % needed
+    assert read(os.path.join(folder_unix, "LICENSE.txt")).startswith(b"MIT License\r\n"), "LICENSE.txt"
+
+    # The Start-menu entry starts the installed program.
+    link = os.path.join(unix(prefix, expand(menu)), program_name + ".lnk")
+    assert os.path.isfile(link), "no Start-menu entry %s" % link
+    target, description = shortcut(link)
+    assert target and target.lower() == (folder_windows + "\\zorplin.exe").lower(), target
+    assert description in comments, description
+
+    # Add/Remove Programs.
+    key = exported_key(display, prefix, root + "\\" + UNINSTALL_KEY)
+    assert key is not None, "no uninstall key under %s" % root
+    exe_windows = folder_windows + "\\zorplin.exe"
+    with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as file:
+        holder = re.search(r"Copyright \(c\) \d+ (.+)", file.read()).group(1)
+    for value, expected in (("DisplayName", program_name), ("DisplayVersion", project_version()),
+                            ("Publisher", holder), ("DisplayIcon", exe_windows + ",0"),
+                            ("InstallLocation", folder_windows), ("NoModify", 1), ("NoRepair", 1)):
+        assert key.get(value) == expected, "%s: %r, not %r" % (value, key.get(value), expected)
+    size = sum(os.path.getsize(os.path.join(folder_unix, f)) for f in wanted) // 1024
+    assert abs(key.get("EstimatedSize", -100) - size) <= len(wanted), (key.get("EstimatedSize"), size)
+    command = shlex.split(key["UninstallString"].replace("\\", "/"))
+    assert command[1:] == [switch], key["UninstallString"]
+    uninstaller = unix(prefix, command[0].replace("/", "\\"))
+    assert uninstaller == os.path.join(folder_unix, "uninstall.exe"), key["UninstallString"]
+
+    # The installed program's settings go to the user's application data, not beside it.
+    if os.path.exists(settings):
+        os.remove(settings)
+    program = display.launch(["wine", exe_windows], display.program_folder(), env(display, prefix))
+    display.wait_for_windows("Zorplin Main", 1, timeout=wine_smoke.WINDOW_TIMEOUT)
+    wine_smoke.end_session(display, program, prefix)
+    assert b"[Window]\r\n" in read(settings), "no settings in %s" % settings
+    assert not os.path.exists(os.path.join(folder_unix, "zorplin.ini")), "settings beside the installed program"
+    kept = read(settings)
+
+    # A file of the user's in the install folder stays, and with it the folder.
+    stray = "notes.txt" if name == "all users" else None
+    if stray:
+        with open(os.path.join(folder_unix, stray), "wb") as file:
+            file.write(b"mine\r\n")
+    done = wine(display, prefix, command[0].replace("/", "\\"), *command[1:], "/S")
+    assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
+    settle(display, prefix)
+    left = files_under(folder_unix) if os.path.exists(folder_unix) else None
+    assert left == ({stray} if stray else None), "left in the install folder: %r" % left
+    assert not os.path.exists(link), "the Start-menu entry stayed"
+    assert exported_key(display, prefix, root + "\\" + UNINSTALL_KEY) is None, "the uninstall key stayed"
+    assert read(settings) == kept, "the settings changed"
+    if stray:
+        shutil.rmtree(folder_unix)
+
+
+def choice_page(display, prefix, setup, environment):
+    for keys, folder in (([], "%LOCALAPPDATA%\\Programs\\Zorplin"), (["alt+a"], "%PROGRAMFILES%\\Zorplin")):
+        expected = re.sub(r"%(\w+)%", lambda m: environment[m.group(1).upper()], folder)
+        # English texts whatever the host's locale.
+        program = display.launch(["wine", setup], display.program_folder(),
+                                 dict(env(display, prefix), LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        display.wait_for_windows("Zorplin Setup ?", 1, timeout=TIMEOUT)
+        display.key(*keys, "Return")
+
+        def offered():
+            for top in wine_smoke.wine_windows(display, prefix):
+                if top.pid and top.visible and top.text.startswith("Zorplin Setup"):
+                    stack = list(top.children)
+                    while stack:
+                        window = stack.pop()
+                        if window.klass.lower() == "edit" and window.visible and window.text:
+                            return window.text
+                        stack.extend(window.children)
+            return None
+
+        shown = harness.wait_until(offered, 20, what="the folder page")
+        assert shown == expected, "after %r the folder page offers %r, not %r" % (keys, shown, expected)
+        # Cancel, and yes to the question.
+        display.key("Escape")
+        display.wait_for_windows("Zorplin Setup ?", 2, timeout=10)
+        display.key("Return")
+        code = program.wait_exit(30)
+        assert code == 1, "cancelled setup ended with %r" % code
+        assert not os.path.exists(unix(prefix, expected)), "a cancelled setup made %s" % expected
+
+
+def main(argv):
+    if len(argv) != 7:
+        print(__doc__)
+        return 2
+    setup, prefix, exe, help_document, stage, lister = (os.path.abspath(a) for a in argv[1:])
+    wine_smoke.TOOLS["list_windows"] = lister
+    passed = failed = 0
+    with harness.Display(width=1024, height=768) as display:
+        if os.path.exists(prefix):
+            subprocess.run(["wineserver", "-k"], env=env(display, prefix), timeout=TIMEOUT, check=False)
+            shutil.rmtree(prefix)
+        # The first command makes the prefix.
+        environment = windows_environment(display, prefix)
+        for mode in MODES:
+            try:
+                install_run_uninstall(display, prefix, setup, exe, help_document, stage, environment, mode)
+                passed += 1
+                print("wine_install: %s: ok" % mode[0])
+            except Exception:  # noqa: BLE001 - reported, and counted as a failure
+                print("wine_install: %s: FAILED" % mode[0])
+                traceback.print_exc()
+                failed += 1
+        try:
+            choice_page(display, prefix, setup, environment)
+            passed += 1
+            print("wine_install: the choice page: ok")
+        except Exception:  # noqa: BLE001 - reported, and counted as a failure
+            print("wine_install: the choice page: FAILED")
+            traceback.print_exc()
+            failed += 1
+        settle(display, prefix)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
