@@ -10,7 +10,12 @@ build/probe unless --probe names it): from the exec to the X server's first
 image of a new top-level window that shows three colours or more, seen
 through DAMAGE. Every run gets its own HOME and XDG_RUNTIME_DIR and no
 session bus (DBUS_SESSION_BUS_ADDRESS unset), as on a desktop without one.
-The first round of each setup is a warm-up and is left out. Prints, per
+Each command runs from where it lies, so a program that keeps its settings
+beside itself reads the file its previous run wrote, as a user's next start
+does.
+The first round of each setup is a warm-up and is left out. A run in which
+nothing was drawn within the timeout is started again on a new display, up
+to twice, and counted in the "missed" column. Prints, per
 setup, each command's median with its min-max and quartiles, and the ratio
 of the medians (program / peer) and the median of the per-round ratios.
 """
@@ -95,7 +100,8 @@ def run_once(probe, command, wm, timeout):
         for line in out.splitlines():
             if line.startswith("drawn "):
                 return float(line.split()[1])
-        raise RuntimeError("%s: nothing drawn within %s s (%r)" % (command[0], timeout, out))
+        sys.stderr.write("%s: nothing drawn within %s s (%s)\n" % (command[0], timeout, out.strip()))
+        return None
     finally:
         display.close()
         shutil.rmtree(home, ignore_errors=True)
@@ -126,10 +132,19 @@ def main():
     setups = {"bare": [False], "openbox": [True], "both": [False, True]}[args.setup]
     for wm in setups:
         times = {name: [] for name, _ in commands}
+        missed = {name: 0 for name, _ in commands}
         for round_no in range(args.runs + 1):
             # Alternate the order too, so neither always follows the other.
             order = commands if round_no % 2 == 0 else commands[::-1]
-            got = {name: run_once(probe, cmd, wm, args.timeout) for name, cmd in order}
+            got = {}
+            for name, cmd in order:
+                for _ in range(3):
+                    got[name] = run_once(probe, cmd, wm, args.timeout)
+                    if got[name] is not None:
+                        break
+                    missed[name] += 1
+                if got[name] is None:
+                    raise RuntimeError("%s drew nothing in three starts" % name)
             if round_no > 0:
                 for name, t in got.items():
                     times[name].append(t)
@@ -138,8 +153,8 @@ def main():
         for name, _ in commands:
             xs = times[name]
             q1, q3 = quartiles(xs)
-            print("  %-10s median %7.2f  min %7.2f  max %7.2f  quartiles %.2f-%.2f" %
-                  (name, statistics.median(xs), min(xs), max(xs), q1, q3))
+            print("  %-10s median %7.2f  min %7.2f  max %7.2f  quartiles %.2f-%.2f  missed %d" %
+                  (name, statistics.median(xs), min(xs), max(xs), q1, q3, missed[name]))
         prog = times["program"]
         for name, _ in peers:
             per_round = [a / b for a, b in zip(prog, times[name])]

@@ -7,15 +7,16 @@
 // "Drawn" is read from the server, not from the client: every top-level
 // window the new client makes (told apart from the window manager's and
 // ours by its resource-id base) gets a DAMAGE object and a StructureNotify
-// watch, and after each DamageNotify or MapNotify of it the window's pixels
-// are read with GetImage. The first image holding three pixel values or more
+// watch, and after each batch of DamageNotify or MapNotify events of it the
+// window's pixels are read with GetImage. The first image holding three pixel values or more
 // counts: a window freshly mapped with a plain background is one colour, or
 // two where a shaped window leaves the root's colour showing; a button face
 // (its bevel's light and shadow, its face and its text) or a pair of
 // antialiased eyes is more. The time taken is when that image's reply arrived, so it is late by
 // at most one round trip, the same for every program measured.
 //
-// Prints "ready" once it listens, then "drawn MS" (or "timeout"), then ends
+// Prints "ready" once it listens, then "drawn MS" (or "timeout", with
+// "exited STATUS" when the program ended before drawing), then ends
 // the program (SIGTERM, SIGKILL after a second) and waits for it. Links only
 // libxcb: DAMAGE is spoken through xcbext.
 #include <poll.h>
@@ -62,30 +63,17 @@ void DamageQueryVersion(xcb_connection_t* c) {
   free(e);
 }
 
-// DAMAGE Create (minor opcode 1), level NonEmpty: one event when the damage
-// becomes non-empty, again after each Subtract.
+// DAMAGE Create (minor opcode 1), level RawRectangles: one event for every
+// drawing, so no drawing can fall between an event and a Subtract.
 void DamageCreate(xcb_connection_t* c, uint32_t id, xcb_window_t w) {
   struct {
     uint8_t major, minor;
     uint16_t length;
     uint32_t damage, drawable;
     uint8_t level, pad[3];
-  } req = {0, 1, 4, id, w, 3, {0, 0, 0}};
+  } req = {0, 1, 4, id, w, 0, {0, 0, 0}};
   iovec parts[2] = {{&req, sizeof req}, {nullptr, 0}};
   xcb_protocol_request_t pr = {1, &g_damage, 1, 0};
-  xcb_send_request(c, 0, parts, &pr);
-}
-
-// DAMAGE Subtract (minor opcode 4) of everything, so the next drawing
-// reports again.
-void DamageSubtract(xcb_connection_t* c, uint32_t id) {
-  struct {
-    uint8_t major, minor;
-    uint16_t length;
-    uint32_t damage, repair, parts;
-  } req = {0, 4, 4, id, 0, 0};
-  iovec parts[2] = {{&req, sizeof req}, {nullptr, 0}};
-  xcb_protocol_request_t pr = {1, &g_damage, 4, 0};
   xcb_send_request(c, 0, parts, &pr);
 }
 
@@ -165,59 +153,61 @@ int main(int argc, char** argv) {
 
   uint32_t client_base = 0;
   bool have_client = false;
-  // Window -> its damage object.
-  std::set<std::pair<xcb_window_t, uint32_t>> watched;
-  auto damage_of = [&](xcb_window_t w) -> uint32_t {
-    for (auto& [win, d] : watched)
-      if (win == w) return d;
-    return 0;
-  };
+  // The client's top-level windows, each with a damage object.
+  std::set<xcb_window_t> watched;
   const int fd = xcb_get_file_descriptor(c);
   while (true) {
     const double left = t0 + timeout_ms - NowMs();
     if (left <= 0) break;
-    xcb_generic_event_t* e = xcb_poll_for_event(c);
-    if (e == nullptr) {
-      if (xcb_connection_has_error(c)) break;
-      pollfd p = {fd, POLLIN, 0};
-      poll(&p, 1, int(left) + 1);
-      continue;
-    }
-    const uint8_t type = e->response_type & 0x7F;
-    xcb_window_t check = 0;
-    if (type == XCB_CREATE_NOTIFY) {
-      auto* cn = reinterpret_cast<xcb_create_notify_event_t*>(e);
-      const uint32_t base = cn->window & ~id_mask;
-      if (cn->parent == screen->root && old_bases.count(base) == 0 && (!have_client || base == client_base)) {
-        have_client = true;
-        client_base = base;
-        const uint32_t d = xcb_generate_id(c);
-        uint32_t m = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, cn->window, XCB_CW_EVENT_MASK, &m);
-        DamageCreate(c, d, cn->window);
-        watched.insert({cn->window, d});
-        // It may have been mapped and drawn before the watch was set.
-        check = cn->window;
+    // Every event queued is taken before a window is read, so a burst of
+    // drawing costs one GetImage.
+    std::set<xcb_window_t> check;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const uint8_t type = e->response_type & 0x7F;
+      if (type == XCB_CREATE_NOTIFY) {
+        auto* cn = reinterpret_cast<xcb_create_notify_event_t*>(e);
+        const uint32_t base = cn->window & ~id_mask;
+        if (cn->parent == screen->root && old_bases.count(base) == 0 && (!have_client || base == client_base)) {
+          have_client = true;
+          client_base = base;
+          uint32_t m = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+          xcb_change_window_attributes(c, cn->window, XCB_CW_EVENT_MASK, &m);
+          DamageCreate(c, xcb_generate_id(c), cn->window);
+          watched.insert(cn->window);
+          // It may have been mapped and drawn before the watch was set.
+          check.insert(cn->window);
+        }
+      } else if (type == XCB_MAP_NOTIFY) {
+        auto* mn = reinterpret_cast<xcb_map_notify_event_t*>(e);
+        if (watched.count(mn->window) != 0) check.insert(mn->window);
+      } else if (type == damage_notify) {
+        // The drawable follows the level byte and the sequence number.
+        xcb_window_t drawable;
+        memcpy(&drawable, reinterpret_cast<const uint8_t*>(e) + 4, 4);
+        if (watched.count(drawable) != 0) check.insert(drawable);
       }
-    } else if (type == XCB_MAP_NOTIFY) {
-      auto* mn = reinterpret_cast<xcb_map_notify_event_t*>(e);
-      if (damage_of(mn->window) != 0) check = mn->window;
-    } else if (type == damage_notify) {
-      // The drawable follows the level byte and the sequence number.
-      xcb_window_t drawable;
-      memcpy(&drawable, reinterpret_cast<const uint8_t*>(e) + 4, 4);
-      check = drawable;
-      if (uint32_t d = damage_of(drawable)) DamageSubtract(c, d);
+      free(e);
     }
-    free(e);
-    if (check != 0 && getenv("FIRST_DRAWN_DEBUG") != nullptr)
-      fprintf(stderr, "%.3f event %u window 0x%x\n", NowMs() - t0, type, check);
-    if (check != 0 && ShowsDrawing(c, check)) {
-      printf("drawn %.3f\n", NowMs() - t0);
-      fflush(stdout);
-      End(pid);
-      return 0;
+    if (xcb_connection_has_error(c)) break;
+    for (xcb_window_t w : check) {
+      if (getenv("FIRST_DRAWN_DEBUG") != nullptr) fprintf(stderr, "%.3f check 0x%x\n", NowMs() - t0, w);
+      if (ShowsDrawing(c, w)) {
+        printf("drawn %.3f\n", NowMs() - t0);
+        fflush(stdout);
+        End(pid);
+        return 0;
+      }
     }
+    if (!check.empty()) continue;  // the reads may have queued more events
+    xcb_flush(c);
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, int(left) + 1);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == pid) {
+    printf("timeout exited %d\n", status);
+    fflush(stdout);
+    return 1;
   }
   printf("timeout\n");
   fflush(stdout);
