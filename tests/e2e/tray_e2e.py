@@ -2,7 +2,11 @@
 trayer as the XEmbed tray host, and with a StatusNotifierWatcher that calls the item's methods
 as a panel does."""
 
+import os
 import re
+import shutil
+import stat
+import tempfile
 
 from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
 
@@ -123,6 +127,40 @@ class TrayFleeingTest(XEmbedTray):
         self.display.key("Up", "Return")
         self.wait_windows(MAIN, 0)
         self.assertTrue(self.app.running())
+
+
+# A stand-in for the launcher libdbus runs to start a session bus of its own
+# ("autolaunch"): it records that it ran and fails, as on a desktop without it.
+BUS_LAUNCHER = """#!/bin/sh
+printf '%s\\n' "$*" >> "$ZORPLIN_BUS_LAUNCHES"
+exit 1
+"""
+
+
+class NoSessionBusTest(XEmbedTray):
+    """No session bus configured (no address, none in the runtime folder): the icon goes to
+    the XEmbed tray without an attempt to start a bus."""
+
+    def setUp(self):
+        if os.path.exists("/usr/bin/dbus-launch"):
+            self.skipTest("libdbus runs its own /usr/bin/dbus-launch, never the stand-in on PATH")
+        folder = tempfile.mkdtemp(prefix="zorplin-nobus-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        launcher = os.path.join(folder, "dbus-launch")
+        with open(launcher, "w") as file:
+            file.write(BUS_LAUNCHER)
+        os.chmod(launcher, os.stat(launcher).st_mode | stat.S_IEXEC)
+        self.launches = os.path.join(folder, "launches.txt")
+        self.ENV = {"PATH": folder + os.pathsep + os.environ.get("PATH", ""),
+                    "ZORPLIN_BUS_LAUNCHES": self.launches}
+        super().setUp()
+
+    def test_the_icon_is_registered_without_starting_a_session_bus(self):
+        # setUp found the icon in the tray, so the notification area has been asked.
+        self.press_icon(1)
+        self.wait_windows(CLONE, 1)
+        launched = open(self.launches).read() if os.path.exists(self.launches) else ""
+        self.assertEqual(launched, "", "the program tried to start a session bus")
 
 
 class StatusNotifierTrayTest(ZorplinTest):

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -139,6 +140,22 @@ bool FontCoversLanguage(std::string_view language) {
   return any;
 }
 
+// With no session bus configured (DBUS_SESSION_BUS_ADDRESS unset and no
+// $XDG_RUNTIME_DIR/bus), libdbus tries to start one (dbus-launch
+// --autolaunch) the first time Qt asks for the bus, for the notification
+// area or the accessibility bridge; a bus started that way has no panel and
+// no tool on it, and the attempt costs the start milliseconds. An address of
+// a transport libdbus does not know makes the ask fail at once. Set before
+// Qt starts a thread, so no thread reads the environment meanwhile.
+void NoSessionBusAutolaunch(ui::System& system) {
+  if (system.Environment("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (std::optional<std::string> runtime = system.Environment("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
+    struct stat st {};
+    if (::stat((*runtime + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 // The root window's _NET_WORKAREA, read when first needed after the property
@@ -216,8 +233,9 @@ class WorkAreaWatch : public QAbstractNativeEventFilter {
 State::State(int& argc, char** argv) : app(argc, argv) {}
 State::~State() = default;
 
-QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity)
-    : Backend(system), s_(std::make_unique<State>(argc, argv)) {
+QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity) : Backend(system) {
+  NoSessionBusAutolaunch(system);
+  s_ = std::make_unique<State>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   xcb_connection_t* xcb = nullptr;
   if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) xcb = x11->connection();
@@ -227,10 +245,19 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   // The program names faces the desktop may not have; draw them with what it has.
   s_->look.UseSubstitutions(identity);
   // With no font for its writing system every text would be empty boxes.
-  if (!identity.textLanguage.empty() && !FontCoversLanguage(identity.textLanguage))
-    std::fprintf(stderr, "%.*s: no installed font covers %.*s text; the buttons and dialogs show boxes in its place.\n",
-                 static_cast<int>(identity.instanceName.size()), identity.instanceName.data(),
-                 static_cast<int>(identity.textLanguageName.size()), identity.textLanguageName.data());
+  // Asked when the loop first runs: listing the fonts costs milliseconds
+  // that the first button does not need.
+  if (!identity.textLanguage.empty())
+    QMetaObject::invokeMethod(
+        &s_->app,
+        [language = std::string(identity.textLanguage), program = std::string(identity.instanceName),
+         languageName = std::string(identity.textLanguageName)] {
+          if (!FontCoversLanguage(language))
+            std::fprintf(stderr,
+                         "%s: no installed font covers %s text; the buttons and dialogs show boxes in its place.\n",
+                         program.c_str(), languageName.c_str());
+        },
+        Qt::QueuedConnection);
   // Every text of the program is Japanese, whatever the user's locale: so are
   // the toolkit's own (the common dialogs' titles, labels and buttons).
   auto* translator = new QTranslator(&s_->app);

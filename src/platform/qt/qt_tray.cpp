@@ -1,7 +1,8 @@
 // Notification-area icons of the Qt backend.
 //
 // Checklist of what it maps:
-// - NIM_ADD -> a QSystemTrayIcon with the record's icon and tip; Qt speaks
+// - NIM_ADD -> a QSystemTrayIcon with the record's icon and tip, made when
+//   the loop first runs, so the first button is drawn before it; Qt speaks
 //   StatusNotifierItem when the session bus has a host, else the XEmbed tray
 //   (_NET_SYSTEM_TRAY_S0); NIM_DELETE -> the icon hidden and deleted;
 // - the host's activations -> the record's callback message for the
@@ -10,6 +11,8 @@
 //   context menu is attached: a right press is WM_RBUTTONDOWN, and the
 //   program opens its own menu;
 // - the program icon -> QGuiApplication's window icon, so every window has it.
+#include <xcb/xcb.h>
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -167,16 +170,44 @@ class TrayRelay : public QObject {
 };
 
 // Hides the icon and drops its record; the report being handled may be this
-// icon's own, so Qt deletes it later.
+// icon's own, so Qt deletes it later. One not registered yet never will be.
 std::map<IconKey, QSystemTrayIcon*>::iterator Drop(State& s, std::map<IconKey, QSystemTrayIcon*>::iterator it) {
-  it->second->hide();
-  it->second->deleteLater();
+  if (it->second != nullptr) {
+    it->second->hide();
+    it->second->deleteLater();
+  }
+  s.trayPending.erase(it->first);
   return s.trayIcons.erase(it);
 }
 
 TrayRelay& RelayOf(State& s) {
   if (s.trayRelay == nullptr) s.trayRelay = new TrayRelay(s);
   return *static_cast<TrayRelay*>(s.trayRelay);
+}
+
+// Registers the icon added under key with the notification area, unless it
+// was deleted (or deleted and added again) since.
+void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, const QString& tip,
+                  std::optional<uint32_t> callback) {
+  auto it = s.trayIcons.find(key);
+  auto pending = s.trayPending.find(key);
+  if (s.gone || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
+  s.trayPending.erase(pending);
+  // The windows shown so far reach the X server before the registration,
+  // which may wait on the session bus.
+  if (s.xcb != nullptr) xcb_flush(s.xcb);
+  auto* icon = new QSystemTrayIcon(&s.app);
+  if (!image.isNull()) icon->setIcon(image);
+  if (!tip.isNull()) icon->setToolTip(tip);
+  if (callback) {
+    TrayRelay& relay = RelayOf(s);
+    QObject::connect(icon, &QSystemTrayIcon::activated, &relay,
+                     [&relay, key, message = *callback](QSystemTrayIcon::ActivationReason reason) {
+                       relay.Activated(key, message, reason);
+                     });
+  }
+  it->second = icon;
+  icon->show();
 }
 
 }  // namespace
@@ -193,19 +224,22 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   }
   if (message != NIM_ADD || it != s.trayIcons.end() || data.hWnd == 0) return false;
 
-  auto* icon = new QSystemTrayIcon(&s.app);
-  if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr) icon->setIcon(IconFrom(*data.hIcon));
-  if ((data.uFlags & NIF_TIP) != 0)
-    icon->setToolTip(QString::fromUtf8(data.szTip, strnlen(data.szTip, sizeof data.szTip)));
-  if ((data.uFlags & NIF_MESSAGE) != 0) {
-    TrayRelay& relay = RelayOf(s);
-    const uint32_t callback = data.uCallbackMessage;
-    QObject::connect(
-        icon, &QSystemTrayIcon::activated, &relay,
-        [&relay, key, callback](QSystemTrayIcon::ActivationReason reason) { relay.Activated(key, callback, reason); });
-  }
-  s.trayIcons.emplace(key, icon);
-  icon->show();
+  // The record is the program's from here on; the native registration
+  // (QSystemTrayIcon's session bus connection, or the XEmbed tray's
+  // selection) is made when the loop first runs, after the windows the
+  // program shows at start are on the screen.
+  QIcon image;
+  if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr) image = IconFrom(*data.hIcon);
+  QString tip;
+  if ((data.uFlags & NIF_TIP) != 0) tip = QString::fromUtf8(data.szTip, strnlen(data.szTip, sizeof data.szTip));
+  std::optional<uint32_t> callback;
+  if ((data.uFlags & NIF_MESSAGE) != 0) callback = data.uCallbackMessage;
+  const uint64_t serial = ++s.trayAdds;
+  s.trayIcons.emplace(key, nullptr);
+  s.trayPending[key] = serial;
+  QMetaObject::invokeMethod(
+      &s.app, [&s, key, serial, image, tip, callback] { ShowTrayIcon(s, key, serial, image, tip, callback); },
+      Qt::QueuedConnection);
   return true;
 }
 

@@ -58,8 +58,12 @@ struct State {
   bool wakePending = false;
   // Shift seen at a tray icon's report since the last query.
   bool shiftLatched = false;
-  // Notification-area icons by (window, id), children of the application.
+  // Notification-area icons by (window, id), children of the application;
+  // null until registered, when the loop runs (qt_tray.cpp).
   std::map<std::pair<ui::NativeHandle, uint32_t>, QSystemTrayIcon*> trayIcons;
+  // The icons added but not registered yet, by the number of their NIM_ADD.
+  std::map<std::pair<ui::NativeHandle, uint32_t>, uint64_t> trayPending;
+  uint64_t trayAdds = 0;
   bool windowIconSet = false;
   QObject* trayRelay = nullptr;  // qt_tray.cpp's, a child of the application
 };
