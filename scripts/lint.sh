@@ -2,19 +2,24 @@
 # The one lint for developers, the pre-commit hook and scripts/test.sh.
 #
 #   bash scripts/lint.sh              check the formatting of the C++ files changed since HEAD
-#   bash scripts/lint.sh --all        ... of every C++ file in the tree
+#   bash scripts/lint.sh --all        ... of every C++ file in the tree, and clang-tidy on every
+#                                     source of the class library and the program
 #   bash scripts/lint.sh --fix        reformat those files in place instead of failing
-#   bash scripts/lint.sh --tidy       also run clang-tidy on the changed .cpp files
+#   bash scripts/lint.sh --tidy       also run clang-tidy on the changed sources
 #   bash scripts/lint.sh FILE...      check the given files only
 #
-# Exits 1 when a file is not formatted (or clang-tidy warns), 0 otherwise.
+# clang-tidy (.clang-tidy) reads build/test's compile database, so it sees the sources of
+# src/ui, src/app, src/family, src/settings, src/info and src/resources that the Linux build
+# compiles; it runs ZORPLIN_LINT_JOBS at a time (the cores, at most 4, by default).
+#
+# Exits 1 when a file is not formatted or clang-tidy warns, 0 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all=0 fix=0 tidy=0 files=()
 for arg in "$@"; do
     case "$arg" in
-        --all) all=1 ;;
+        --all) all=1 tidy=1 ;;
         --fix) fix=1 ;;
         --tidy) tidy=1 ;;
         -*) echo "lint.sh: unknown option $arg" >&2; exit 2 ;;
@@ -65,15 +70,34 @@ fi
 if [ $tidy -eq 1 ]; then
     database=build/test
     if [ ! -f "$database/compile_commands.json" ]; then
-        echo "lint.sh: --tidy needs $database/compile_commands.json (bash scripts/test.sh makes it)" >&2
+        echo "lint.sh: clang-tidy needs $database/compile_commands.json (bash scripts/test.sh makes it)" >&2
         exit 2
     fi
-    sources=()
-    for file in "${files[@]}"; do
-        case "$file" in *.cpp | *.cc) sources+=("$file") ;; esac
-    done
+    tidy_bin=$(command -v clang-tidy-14 || true)
+    if [ -z "$tidy_bin" ]; then
+        echo "lint.sh: clang-tidy-14 is missing (bash scripts/setup.sh installs it)" >&2
+        exit 2
+    fi
+    # The library's and the program's sources among the files, as the database names them;
+    # sources only the Windows build compiles are not in it.
+    mapfile -t sources < <(python3 - "$database/compile_commands.json" "${files[@]}" <<'PY'
+import json, os, re, sys
+known = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
+for f in sys.argv[2:]:
+    if re.match(r"src/(ui|app|family|settings|info|resources)/[^/]+\.cpp$", f) and os.path.realpath(f) in known:
+        print(f)
+PY
+    )
     if [ ${#sources[@]} -gt 0 ]; then
-        clang-tidy-14 -p "$database" --quiet --warnings-as-errors='*' "${sources[@]}" || status=1
+        jobs=${ZORPLIN_LINT_JOBS:-$(nproc)}
+        [ -z "${ZORPLIN_LINT_JOBS:-}" ] && [ "$jobs" -gt 4 ] && jobs=4
+        # Each file's report is printed whole, and only when it fails.
+        if ! printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" sh -c \
+            'out=$("$0" -p "$1" --quiet "$2" 2>&1) || { printf "%s\n" "$out" | grep -v "warnings\? generated\.$"; exit 1; }' \
+            "$tidy_bin" "$database"; then
+            echo "lint.sh: clang-tidy found problems (.clang-tidy says which checks run)"
+            status=1
+        fi
     fi
 fi
 
