@@ -169,7 +169,7 @@ void Form::Close() {
   if (action == CloseAction::None) return;
   if (App().MainForm() == this) {
     App().Terminate();
-  } else if (action == CloseAction::Hide || action == CloseAction::Minimize) {
+  } else if (action == CloseAction::Hide) {
     Hide();
   } else {
     Release();
