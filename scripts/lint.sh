@@ -2,19 +2,25 @@
 # The one lint for developers, the pre-commit hook and scripts/test.sh.
 #
 #   bash scripts/lint.sh              check the formatting of the C++ files changed since HEAD
-#   bash scripts/lint.sh --all        ... of every C++ file in the tree
+#   bash scripts/lint.sh --all        ... of every C++ file in the tree, and clang-tidy on every
+#                                     source of the class library and the program
 #   bash scripts/lint.sh --fix        reformat those files in place instead of failing
-#   bash scripts/lint.sh --tidy       also run clang-tidy on the changed .cpp files
+#   bash scripts/lint.sh --tidy       also run clang-tidy on the changed sources
 #   bash scripts/lint.sh FILE...      check the given files only
 #
-# Exits 1 when a file is not formatted (or clang-tidy warns), 0 otherwise.
+# clang-tidy (.clang-tidy) reads build/test's compile database for the sources of src/ui,
+# src/app, src/family, src/settings, src/info and src/resources that the Linux build compiles,
+# and build/win32's, where it is configured, for those only the Windows build compiles; it
+# runs ZORPLIN_LINT_JOBS at a time (the cores, at most 4, by default).
+#
+# Exits 1 when a file is not formatted or clang-tidy warns, 0 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all=0 fix=0 tidy=0 files=()
 for arg in "$@"; do
     case "$arg" in
-        --all) all=1 ;;
+        --all) all=1 tidy=1 ;;
         --fix) fix=1 ;;
         --tidy) tidy=1 ;;
         -*) echo "lint.sh: unknown option $arg" >&2; exit 2 ;;
@@ -63,17 +69,56 @@ else
 fi
 
 if [ $tidy -eq 1 ]; then
-    database=build/test
+    database=build/test windows=build/win32
     if [ ! -f "$database/compile_commands.json" ]; then
-        echo "lint.sh: --tidy needs $database/compile_commands.json (bash scripts/test.sh makes it)" >&2
+        echo "lint.sh: clang-tidy needs $database/compile_commands.json (bash scripts/test.sh makes it)" >&2
         exit 2
     fi
-    sources=()
-    for file in "${files[@]}"; do
-        case "$file" in *.cpp | *.cc) sources+=("$file") ;; esac
-    done
-    if [ ${#sources[@]} -gt 0 ]; then
-        clang-tidy-14 -p "$database" --quiet --warnings-as-errors='*' "${sources[@]}" || status=1
+    tidy_bin=$(command -v clang-tidy-14 || true)
+    if [ -z "$tidy_bin" ]; then
+        echo "lint.sh: clang-tidy-14 is missing (bash scripts/setup.sh installs it)" >&2
+        exit 2
+    fi
+    # The library's and the program's sources among the files: those the Linux build compiles,
+    # and, with build/win32's database, those only the Windows build does. A line is
+    # "DATABASE FILE".
+    mapfile -t jobs_list < <(python3 - "$database" "$windows" "${files[@]}" <<'PY'
+import json, os, re, sys
+def known(folder):
+    path = os.path.join(folder, "compile_commands.json")
+    return {os.path.realpath(e["file"]) for e in json.load(open(path))} if os.path.exists(path) else set()
+linux, windows = known(sys.argv[1]), known(sys.argv[2])
+for f in sys.argv[3:]:
+    if not re.match(r"src/(ui|app|family|settings|info|resources)/.*\.cpp$", f):
+        continue
+    real = os.path.realpath(f)
+    if real in linux:
+        print(sys.argv[1], f)
+    elif real in windows:
+        print(sys.argv[2], f)
+PY
+    )
+    if [ ${#jobs_list[@]} -gt 0 ]; then
+        jobs=${ZORPLIN_LINT_JOBS:-$(nproc)}
+        [ -z "${ZORPLIN_LINT_JOBS:-}" ] && [ "$jobs" -gt 4 ] && jobs=4
+        # clang parses the Windows sources against mingw-w64's own headers.
+        mingw_args=""
+        if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
+            mingw_args="--extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc --extra-arg=-nostdinc++"
+            for dir in $(echo | i686-w64-mingw32-g++-posix -E -x c++ - -v 2>&1 |
+                    sed -n '/#include <...> search starts here:/,/End of search list/s/^ //p'); do
+                mingw_args="$mingw_args --extra-arg=-isystem$(realpath "$dir")"
+            done
+        fi
+        # Each file's report is printed whole, and only when it fails.
+        if ! printf '%s\n' "${jobs_list[@]}" | xargs -L 1 -P "$jobs" sh -c '
+            extra=""; [ "$3" = "$1" ] && extra="$2"
+            out=$("$0" -p "$3" --quiet $extra "$4" 2>&1) ||
+                { printf "%s\n" "$out" | grep -v " generated\.$"; exit 1; }' \
+            "$tidy_bin" "$windows" "$mingw_args"; then
+            echo "lint.sh: clang-tidy found problems (.clang-tidy says which checks run)"
+            status=1
+        fi
     fi
 fi
 

@@ -9,7 +9,11 @@ bash scripts/setup.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_SANITIZE=ON -DZORPLIN_WERROR=ON
 cmake --build build/test
 
-# Every C++ file of the tree is formatted as .clang-format says (bash scripts/lint.sh --fix).
+# The Windows cross-build's compile database, for the lint of the sources only it compiles.
+cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_WERROR=ON >/dev/null
+
+# Every C++ file of the tree is formatted as .clang-format says (bash scripts/lint.sh --fix),
+# and clang-tidy finds nothing in the class library and the program (.clang-tidy).
 bash scripts/lint.sh --all
 
 # A short fuzzing run over the settings file (ZORPLIN_FUZZ_SECONDS, 0 to leave it out), in a
@@ -17,7 +21,7 @@ bash scripts/lint.sh --all
 fuzz_seconds=${ZORPLIN_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++-14 >/dev/null 2>&1; then
     CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZORPLIN_SANITIZE=ON -DZORPLIN_FUZZ=ON -DZORPLIN_QT=OFF -DZORPLIN_TESTS=OFF >/dev/null
+        -DZORPLIN_SANITIZE=ON -DZORPLIN_FUZZ=ON -DZORPLIN_QT=OFF -DZORPLIN_TESTS=OFF -DZORPLIN_WERROR=ON >/dev/null
     cmake --build build/fuzz --target settings_fuzz
     mkdir -p build/fuzz/corpus
     if ! (cd build/fuzz && ./settings_fuzz -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=20 \
@@ -38,7 +42,6 @@ bash tests/check_deb.sh build/package/zorplin_*.deb
 
 # The unit tests as a 32-bit Windows program (mingw-w64, static) on the Windows System,
 # run under Wine in a prefix of the build folder's own.
-cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/win32
 (cd build/win32 && ctest --output-on-failure)
 

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   // Placing windows is the whole toy, and only X11 lets a program do that:
   // it runs on xcb (through XWayland on a Wayland session) whatever platform
   // the environment names, and says so when it was asked for another.
-  const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named != nullptr ? named : "";
   if (platform != "xcb" && platform.rfind("xcb:", 0) != 0) {
     if (!platform.empty())
       std::fprintf(stderr,

@@ -112,8 +112,8 @@ ui::IconImage Picture(const std::string_view (&rows)[N]) {
 }  // namespace
 
 const ui::Icon& MainIcon() {
-  static const ui::Icon icon{{Picture(kLarge), Picture(kSmall)}};
-  return icon;
+  static const ui::Icon kIcon{{Picture(kLarge), Picture(kSmall)}};
+  return kIcon;
 }
 
 }  // namespace zorplin::res

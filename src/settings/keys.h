@@ -1,5 +1,5 @@
 #pragma once
-// The settings file's 21 keys, declared once: SaveSettings walks them in the
+// The settings file's keys, declared once: SaveSettings walks them in the
 // order of this table, LoadSettings in the order of their read steps.
 #include <array>
 #include <cstdint>
@@ -55,7 +55,7 @@ void TakeStyleBit(Loading& l, const Value& v) {
 }  // namespace detail
 
 // clang-format off
-inline constexpr std::array<Key, 21> kKeys{{
+inline constexpr auto kKeys = std::to_array<Key>({
     {"Zorplin", "Version", Kind::String, 0, Kind::String, nullptr,
      [](const TMainForm&) -> Value { return std::string("3.11"); }, nullptr},
     {"Zorplin", "Updates", Kind::String, 0, Kind::String, nullptr,
@@ -115,7 +115,7 @@ inline constexpr std::array<Key, 21> kKeys{{
     {"Options", "Leave", Kind::Integer, 17, Kind::Boolean, "0",
      [](const TMainForm& f) -> Value { return f.Leave ? 1 : 0; },
      [](Loading& l, const Value& v) { l.form.Leave = detail::Int(v) != 0; }},
-}};
+});
 // clang-format on
 
 }  // namespace zorplin::settings

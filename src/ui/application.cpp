@@ -10,15 +10,15 @@
 namespace ui {
 
 namespace {
-Application* g_app = nullptr;
+Application* theApplication = nullptr;
 }
 
 Application::Application(Backend& backend, std::vector<std::string> args)
     : Component(nullptr), backend_(backend), args_(std::move(args)) {
-  assert(g_app == nullptr);
+  assert(theApplication == nullptr);
   if (args_.empty()) args_.push_back({});
   windowCap = std::min(windowCap, backend_.WindowLimit());
-  g_app = this;
+  theApplication = this;
 }
 
 Application::~Application() {
@@ -28,15 +28,15 @@ Application::~Application() {
   // The viewer is told that the program is done with it, once every window
   // is gone, through the application's own window.
   if (!helpFile.empty()) backend_.WinHelp(0, helpFile, desktop::HELP_QUIT, 0);
-  g_app = nullptr;
+  theApplication = nullptr;
 }
 
 Application& Application::Instance() {
-  assert(g_app != nullptr);
-  return *g_app;
+  assert(theApplication != nullptr);
+  return *theApplication;
 }
 
-bool Application::Exists() { return g_app != nullptr; }
+bool Application::Exists() { return theApplication != nullptr; }
 
 void Application::SetMainForm(Form* f) { mainForm_ = f; }
 

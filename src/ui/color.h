@@ -11,9 +11,6 @@ constexpr bool IsSystemColor(Color c) { return (c & 0x80000000u) != 0; }
 constexpr uint32_t SystemColorIndex(Color c) { return c & 0xFFu; }
 constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) { return Color(r) | (Color(g) << 8) | (Color(b) << 16); }
 
-constexpr Color clScrollBar = 0x80000000;
-constexpr Color clBackground = 0x80000001;
-constexpr Color clActiveCaption = 0x80000002;
 constexpr Color clWindow = 0x80000005;
 constexpr Color clWindowFrame = 0x80000006;
 constexpr Color clWindowText = 0x80000008;
@@ -22,10 +19,7 @@ constexpr Color clHighlightText = 0x8000000E;
 constexpr Color clBtnFace = 0x8000000F;
 constexpr Color clBtnShadow = 0x80000010;
 constexpr Color clGrayText = 0x80000011;
-constexpr Color clBtnText = 0x80000012;
 constexpr Color clBtnHighlight = 0x80000014;
-constexpr Color cl3DDkShadow = 0x80000015;
-constexpr Color cl3DLight = 0x80000016;
 
 constexpr Color clBlack = 0x000000;
 constexpr Color clRed = 0x0000FF;

@@ -137,7 +137,7 @@ class GroupBox : public Control {
   bool IsContainer() const override { return true; }
 };
 
-enum class BevelShape : uint8_t { Box, BottomLine, TopLine };
+enum class BevelShape : uint8_t { Box, BottomLine };
 
 // A drawn frame or separator line; takes no input.
 class BevelFrame : public Control {

@@ -13,7 +13,7 @@ using MouseMoveEvent = std::function<void(Component* sender, ShiftState shift, i
 using KeyEvent = std::function<void(Component* sender, uint16_t& key, ShiftState shift)>;
 using CloseQueryEvent = std::function<void(Component* sender, bool& canClose)>;
 
-enum class CloseAction { None, Hide, Free, Minimize };
+enum class CloseAction { None, Hide, Free };
 using CloseEvent = std::function<void(Component* sender, CloseAction& action)>;
 
 }  // namespace ui

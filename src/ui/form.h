@@ -92,7 +92,6 @@ class Form : public Component {
   // every other window is dropped meanwhile, timers and posted work go on.
   int32_t ShowModal();
   int32_t modalResult = mrNone;
-  bool Modal() const { return modal_; }
 
   // The control with the keyboard focus; the first in tab order when the form
   // is shown without one.

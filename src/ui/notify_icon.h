@@ -11,7 +11,7 @@ namespace ui {
 
 using NativeHandle = uintptr_t;
 
-constexpr uint32_t NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2;
+constexpr uint32_t NIM_ADD = 0, NIM_DELETE = 2;
 constexpr uint32_t NIF_MESSAGE = 1, NIF_ICON = 2, NIF_TIP = 4;
 
 // Mouse messages, as the shell reports them in lParam.

@@ -323,13 +323,4 @@ void PutInPlace(std::string& file, std::string_view section, std::string_view ke
   file.replace(at, to - at, put);
 }
 
-std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
-                Encoding e) {
-  std::string out;
-  out.reserve(file.size() + section.size() + key.size() + value.size() + 8);
-  out.append(file);
-  PutInPlace(out, section, key, value, e);
-  return out;
-}
-
 }  // namespace ui::profile

@@ -21,14 +21,11 @@ enum class Encoding { Ansi, Utf8 };
 std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key,
                                 Encoding encoding = Encoding::Ansi);
 
-// The file with key set to value: its line replaced where it stands, or a
-// line added after the last line of the section, or the section added at the
-// end of the file. New lines end as the file's first line does (CR LF in a
-// file without one). The value must hold no line break.
-std::string Put(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
-                Encoding encoding = Encoding::Ansi);
-// The same, on the file in place. section, key and value must not point into
-// the file.
+// Sets key to value in the file, in place: its line replaced where it stands,
+// or a line added after the last line of the section, or the section added at
+// the end of the file. New lines end as the file's first line does (CR LF in a
+// file without one). The value must hold no line break; section, key and
+// value must not point into the file.
 void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value,
                 Encoding encoding = Encoding::Ansi);
 // The same, with the value chosen from the key's value now (what Find gives)
