@@ -23,6 +23,7 @@ minimal Qt window taking turns: from exec until the first window is drawn (its p
 back hold more than its background) and until the window manager lists it.
 """
 
+import difflib
 import json
 import os
 import statistics
@@ -154,9 +155,20 @@ class Subject:
         self.files = files or {}
         self.env = env
 
-    def run(self, display, mid, big, idle, record):
+    def run(self, display, mid, big, idle, record=None, expect=None):
         """One run on display. record: a list that receives the program's places as lines the
-        baseline replays ("main", "spawn", "shuffle"), or None."""
+        baseline replays ("main", "spawn", "shuffle"); expect: those lines, which the
+        subject's places must match (both read their places after each action, alike)."""
+        expected = iter(expect or [])
+
+        def note(line):
+            if record is not None:
+                record.append(line)
+            if expect is not None:
+                want = next(expected, None)
+                if line != want:
+                    raise harness.HarnessError("%s stands elsewhere than the program did: %.80s… against %.80s…"
+                                               % (self.name, line, want))
         tools = self.tools
         folder = display.program_folder(self.argv[0], self.files)
         exe = os.path.join(folder, os.path.basename(self.argv[0]))
@@ -170,8 +182,7 @@ class Subject:
         result["startup_listed_s"] = tools.finish(listed)[0] - t0
         places = tools.places(display)
         main = places[0][0]
-        if record is not None:
-            record.append("main %d %d" % places[0][1:])
+        note("main %d %d" % places[0][1:])
         self.count = 0
         rss0 = rss_kib(process.pid)
         server0 = rss_kib(server)
@@ -187,9 +198,8 @@ class Subject:
                          "mousemove", str(corner[0]), str(corner[1])])
             mapped_at, drawn_at = tools.finish(mapped)
             listed_at = tools.finish(listed)[0]
-            if record is not None:
-                new = tools.places(display)[self.count + 1:]
-                record.append("spawn " + " ".join("%d %d" % p[1:] for p in new))
+            new = tools.places(display)[self.count + 1:]
+            note("spawn " + " ".join("%d %d" % p[1:] for p in new))
             result.setdefault("curve", []).append([self.count, n, (drawn_at - t0) / n])
             self.count += n
             return t0, mapped_at, drawn_at, listed_at
@@ -223,8 +233,7 @@ class Subject:
             moved = tools.watch(display, "moved", windows, TIMEOUT)
             t0 = menu("Down")
             done = tools.finish(moved)[0]
-            if record is not None:
-                record.append("shuffle " + " ".join("%d %d" % p[1:] for p in tools.places(display)))
+            note("shuffle " + " ".join("%d %d" % p[1:] for p in tools.places(display)))
             result["shuffle_%d" % alive] = {"windows": windows, "per_window_s": (done - t0) / windows}
 
         measured_spawn(0)
@@ -253,6 +262,63 @@ class Subject:
         return result
 
 
+def xprop_lines(text):
+    """xprop's view of a window, less what differs by nature: the process id and the place."""
+    return [line for line in text.splitlines()
+            if not line.startswith("_NET_WM_PID") and "specified location" not in line]
+
+
+def check_wire(tools, profile, folder):
+    """The baseline's parent and clone carry what the program's carry, as xprop shows them
+    (kept in folder beside the program's)."""
+    with harness.Display() as display:
+        park(display)
+        where = display.program_folder(tools.baseline)
+        listed = tools.watch(display, "listed", 1, 30)
+        display.launch([os.path.join(where, "xcb_baseline"), profile, os.devnull, "1"], where)
+        tools.finish(listed)
+        main = tools.places(display)[0][0]
+        x, y = display.geometry(main).centre
+        listed = tools.watch(display, "listed", 2, 30)
+        display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+        tools.finish(listed)
+        for who, (window, *_) in zip(("parent", "clone"), tools.places(display)):
+            text = display.run(["xprop", "-id", str(window)]).stdout
+            with open(os.path.join(folder, "xprop_baseline_%s.txt" % who), "w") as f:
+                f.write(text)
+            with open(os.path.join(folder, "xprop_program_%s.txt" % who)) as f:
+                theirs = f.read()
+            if xprop_lines(text) != xprop_lines(theirs):
+                raise harness.HarnessError("the baseline's %s differs from the program's:\n%s" % (who, "\n".join(
+                    difflib.unified_diff(xprop_lines(theirs), xprop_lines(text), "program", "baseline",
+                                         lineterm=""))))
+
+
+def check_drawn(tools, profile, folder):
+    """xwatch shown tells a drawn window from one that shows only its background: the
+    baseline with faces of one colour is never drawn, with the program's faces it is."""
+    flat = os.path.join(folder, "profile_flat.txt")
+    with open(profile) as src, open(flat, "w") as dst:
+        for line in src:
+            if line.startswith("face "):
+                kind, width, height, pixels = line.split()[1:]
+                line = "face %s %s %s %s\n" % (kind, width, height, pixels[:8] * (len(pixels) // 8))
+            dst.write(line)
+    for path, drawn in ((flat, False), (profile, True)):
+        with harness.Display() as display:
+            where = display.program_folder(tools.baseline)
+            shown = tools.watch(display, "shown", 3)
+            display.launch([os.path.join(where, "xcb_baseline"), path, os.devnull, "1"], where)
+            try:
+                tools.finish(shown)
+                seen = True
+            except TimeoutError:
+                seen = False
+            if seen != drawn:
+                raise harness.HarnessError("xwatch shown %s a window of %s" % (
+                    "took as drawn" if seen else "missed", os.path.basename(path)))
+
+
 def startup(tools, argv, files=None):
     """From exec until the first window is drawn, and until the window manager lists it."""
     with harness.Display() as display:
@@ -278,6 +344,8 @@ def main(argv):
     parser.add_argument("--mid", type=int, default=1000, help="the middle family size")
     parser.add_argument("--idle", type=float, default=10, help="seconds of the idle measure")
     parser.add_argument("--startups", type=int, default=15, help="start-ups of each subject")
+    parser.add_argument("--check-only", action="store_true",
+                        help="read the program's wire and check the instruments, measure nothing")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
     args = parser.parse_args(argv)
     args.zorplin = os.path.abspath(args.zorplin)
@@ -291,6 +359,10 @@ def main(argv):
     profile = os.path.join(args.out, "profile.txt")
     with open(profile, "w") as f:
         f.write(read_profile(tools, args.zorplin, args.out))
+    check_wire(tools, profile, args.out)
+    check_drawn(tools, profile, args.out)
+    if args.check_only:
+        return 0
     ini = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % BATCH}
     # The families run past the X11 window cap, so the program is allowed its own limit.
     program = Subject("program", [args.zorplin], tools, files=ini, env={"ZORPLIN_WINDOW_CAP": "10000"})
@@ -306,31 +378,15 @@ def main(argv):
         record = []
         print("pair %d: program" % (r + 1), file=sys.stderr, flush=True)
         with harness.Display() as display:
-            runs["program"].append(program.run(display, args.mid, args.big, args.idle, record))
+            runs["program"].append(program.run(display, args.mid, args.big, args.idle, record=record))
         places = os.path.join(args.out, "places_%d.txt" % (r + 1))
         with open(places, "w") as f:
             f.write("\n".join(record) + "\n")
         baseline = Subject("baseline", [tools.baseline, profile, places, str(BATCH)], tools)
         print("pair %d: baseline" % (r + 1), file=sys.stderr, flush=True)
         with harness.Display() as display:
-            runs["baseline"].append(baseline.run(display, args.mid, args.big, args.idle, None))
+            runs["baseline"].append(baseline.run(display, args.mid, args.big, args.idle, expect=record))
         save()
-
-    # The baseline's windows as xprop shows them, for the comparison with the program's.
-    with harness.Display() as display:
-        park(display)
-        folder = display.program_folder(tools.baseline)
-        display.launch([os.path.join(folder, "xcb_baseline"), profile, os.devnull, "1"], folder)
-        listed = tools.watch(display, "listed", 1, 30)
-        tools.finish(listed)
-        main = tools.places(display)[0][0]
-        x, y = display.geometry(main).centre
-        listed = tools.watch(display, "listed", 2, 30)
-        display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
-        tools.finish(listed)
-        for who, (window, *_) in zip(("parent", "clone"), tools.places(display)):
-            with open(os.path.join(args.out, "xprop_baseline_%s.txt" % who), "w") as f:
-                f.write(display.run(["xprop", "-id", str(window)]).stdout)
 
     subjects = [("program", [args.zorplin]), ("baseline", [tools.baseline, profile, os.devnull, "1"]),
                 ("xeyes", ["xeyes"])]
