@@ -75,8 +75,8 @@ std::vector<uint8_t> Unhex(const std::string& s) {
 }
 
 // Properties the program sets when it creates a window, in its order; the rest follow.
-const char* const kCreateOrder[] = {"WM_NAME",  "_NET_WM_NAME",    "WM_CLASS",    "WM_PROTOCOLS",
-                                    "_NET_WM_PID", "WM_HINTS", "_MOTIF_WM_HINTS", "_NET_WM_ICON"};
+const char* const kCreateOrder[] = {"WM_NAME",     "_NET_WM_NAME", "WM_CLASS",        "WM_PROTOCOLS",
+                                    "_NET_WM_PID", "WM_HINTS",     "_MOTIF_WM_HINTS", "_NET_WM_ICON"};
 
 void SortKind(Kind& k) {
   std::vector<Prop> all = std::move(k.atCreate), rest;
@@ -203,8 +203,7 @@ xcb_window_t Make(const Kind& kind, const char* face, int x, int y) {
   xcb_window_t w = xcb_generate_id(c);
   uint32_t values[3] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE |
-                            XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+                            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
                     static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);

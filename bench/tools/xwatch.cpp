@@ -50,9 +50,7 @@ xcb_atom_t Atom(const char* name) {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
-  bool Meets(int ox, int oy, int ow, int oh) const {
-    return x < ox + ow && ox < x + w && y < oy + oh && oy < y + h;
-  }
+  bool Meets(int ox, int oy, int ow, int oh) const { return x < ox + ow && ox < x + w && y < oy + oh && oy < y + h; }
 };
 
 // The root's children that hold a child of their own: the frames standing now.
@@ -77,8 +75,8 @@ std::unordered_set<xcb_window_t> StandingFrames() {
 bool HoldsDrawing(xcb_window_t w) {
   auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
   if (g == nullptr) return false;
-  auto* img = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u),
-                                  nullptr);
+  auto* img =
+      xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u), nullptr);
   free(g);
   if (img == nullptr) return false;
   const uint8_t* p = xcb_get_image_data(img);
@@ -126,7 +124,7 @@ int main(int argc, char** argv) {
 
   std::unordered_set<xcb_window_t> frames;  // standing before the action, or reparented into since
   if (mode == "moved" || mode == "destroyed") frames = StandingFrames();
-  std::unordered_map<xcb_window_t, Rect> where;   // root children's geometry, as created and configured
+  std::unordered_map<xcb_window_t, Rect> where;             // root children's geometry, as created and configured
   std::unordered_map<xcb_window_t, xcb_window_t> clientOf;  // frame -> client
   std::unordered_set<xcb_window_t> counted;
   std::unordered_map<xcb_window_t, Rect> undrawn;  // mapped frames DAMAGE has not shown drawn yet

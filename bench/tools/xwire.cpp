@@ -63,8 +63,8 @@ int Profile(xcb_window_t w) {
   if (list == nullptr) return 1;
   xcb_atom_t* atoms = xcb_list_properties_atoms(list);
   for (int i = 0; i < xcb_list_properties_atoms_length(list); ++i) {
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atoms[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24),
-                                     nullptr);
+    auto* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atoms[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24), nullptr);
     if (r == nullptr) continue;
     printf("prop %s %s %u ", NameOf(atoms[i]).c_str(), NameOf(r->type).c_str(), r->format);
     Hex(static_cast<const uint8_t*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
@@ -74,8 +74,8 @@ int Profile(xcb_window_t w) {
   free(list);
   auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
   if (g == nullptr) return 1;
-  auto* img = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u),
-                                  nullptr);
+  auto* img =
+      xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u), nullptr);
   if (img != nullptr) {
     printf("image %u %u ", g->width, g->height);
     Hex(xcb_get_image_data(img), size_t(xcb_get_image_data_length(img)));
