@@ -29,6 +29,7 @@ import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -204,11 +205,21 @@ class Subject:
             self.count += n
             return t0, mapped_at, drawn_at, listed_at
 
+        def cpu():
+            """CPU seconds of the client, the X server and the window manager: where the time
+            went (counted in ticks, so only over a whole batch)."""
+            return [cpu_seconds(pid) for pid in (process.pid, server, wm)]
+
+        def cpu_per(before, n):
+            return {who: (after - was) / n for who, was, after in zip(("client", "server", "wm"), before, cpu())}
+
         def measured_spawn(alive):
+            before = cpu()
             t0, mapped, drawn, listed = spawn(BATCH)
             result["spawn_%d" % alive] = {"per_clone_drawn_s": (drawn - t0) / BATCH,
                                           "per_clone_mapped_s": (mapped - t0) / BATCH,
-                                          "per_clone_listed_s": (listed - t0) / BATCH}
+                                          "per_clone_listed_s": (listed - t0) / BATCH,
+                                          "cpu_per_clone_s": cpu_per(before, BATCH)}
 
         def build_to(n):
             while self.count < n:
@@ -231,18 +242,21 @@ class Subject:
         def shuffle(alive):
             windows = self.count + 1
             moved = tools.watch(display, "moved", windows, TIMEOUT)
+            before = cpu()
             t0 = menu("Down")
             done = tools.finish(moved)[0]
+            used = cpu_per(before, windows)
             note("shuffle " + " ".join("%d %d" % p[1:] for p in tools.places(display)))
-            result["shuffle_%d" % alive] = {"windows": windows, "per_window_s": (done - t0) / windows}
+            result["shuffle_%d" % alive] = {"windows": windows, "per_window_s": (done - t0) / windows,
+                                            "cpu_per_window_s": used}
 
         measured_spawn(0)
         build_to(mid)
         memory(mid)
         # Idle: nothing armed, nothing to do.
-        cpu, woke = cpu_seconds(process.pid), wakeups(process.pid)
+        busy, woke = cpu_seconds(process.pid), wakeups(process.pid)
         time.sleep(idle)
-        result["idle_%d" % mid] = {"seconds": idle, "cpu_s": cpu_seconds(process.pid) - cpu,
+        result["idle_%d" % mid] = {"seconds": idle, "cpu_s": cpu_seconds(process.pid) - busy,
                                    "wakeups": wakeups(process.pid) - woke}
         shuffle(mid)
         measured_spawn(mid)
@@ -253,12 +267,19 @@ class Subject:
         alive = self.count + 1
         # Close all: from the menu key until every frame is gone, and until the process exited.
         destroyed = tools.watch(display, "destroyed", alive, TIMEOUT)
+        exited = []
+
+        def wait_exit():
+            process.wait(TIMEOUT)
+            exited.append(time.monotonic())
+
+        waiter = threading.Thread(target=wait_exit)
+        waiter.start()
         t0 = menu("Up")
         gone = tools.finish(destroyed)[0]
-        process.wait(TIMEOUT)
-        exited = time.monotonic()
+        waiter.join()
         result["close_all"] = {"windows": alive, "until_destroyed_s": gone - t0,
-                               "until_exit_s": exited - t0}
+                               "until_exit_s": exited[0] - t0}
         return result
 
 
