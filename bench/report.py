@@ -108,58 +108,93 @@ def family_section(path):
 
 ROWS = [
     # label, key path, scale, unit
-    ("start-up until the parent is mapped", ("startup_s",), 1e3, "ms"),
-    ("spawn, per clone, 0 alive", ("spawn_0", "per_clone_s"), 1e3, "ms"),
-    ("spawn, per clone, 1,000 alive", ("spawn_1000", "per_clone_s"), 1e3, "ms"),
-    ("spawn, per clone, {big} alive", ("spawn_{big}", "per_clone_s"), 1e3, "ms"),
-    ("spawn until mapped (no paint wait), per clone, {big} alive", ("spawn_{big}", "per_clone_mapped_s"), 1e3, "ms"),
-    ("shuffle, per window, 1,000 alive", ("shuffle_1000", "per_window_s"), 1e3, "ms"),
+    ("start-up until the window manager lists the parent", ("startup_listed_s",), 1e3, "ms"),
+    ("spawn, per clone, until drawn, 0 alive", ("spawn_0", "per_clone_drawn_s"), 1e3, "ms"),
+    ("spawn, per clone, until drawn, {mid} alive", ("spawn_{mid}", "per_clone_drawn_s"), 1e3, "ms"),
+    ("spawn, per clone, until drawn, {big} alive", ("spawn_{big}", "per_clone_drawn_s"), 1e3, "ms"),
+    ("spawn, per clone, until mapped, {big} alive", ("spawn_{big}", "per_clone_mapped_s"), 1e3, "ms"),
+    ("spawn, per clone, until listed, {big} alive", ("spawn_{big}", "per_clone_listed_s"), 1e3, "ms"),
+    ("CPU per clone, {big} alive: the client", ("spawn_{big}", "cpu_per_clone_s", "client"), 1e3, "ms"),
+    ("CPU per clone, {big} alive: the X server", ("spawn_{big}", "cpu_per_clone_s", "server"), 1e3, "ms"),
+    ("CPU per clone, {big} alive: openbox", ("spawn_{big}", "cpu_per_clone_s", "wm"), 1e3, "ms"),
+    ("shuffle, per window, {mid} alive", ("shuffle_{mid}", "per_window_s"), 1e3, "ms"),
     ("shuffle, per window, {big} alive", ("shuffle_{big}", "per_window_s"), 1e3, "ms"),
+    ("shuffle CPU per window, {big} alive: the client", ("shuffle_{big}", "cpu_per_window_s", "client"), 1e3, "ms"),
+    ("shuffle CPU per window, {big} alive: the X server", ("shuffle_{big}", "cpu_per_window_s", "server"), 1e3,
+     "ms"),
+    ("close all, ~{big} alive, until every frame is destroyed", ("close_all", "until_destroyed_s"), 1, "s"),
     ("close all, ~{big} alive, until the process exited", ("close_all", "until_exit_s"), 1, "s"),
-    ("close all, until the X server and WM were idle too", ("close_all", "until_settled_s"), 1, "s"),
-    ("client memory per live clone, 1,000", ("rss_1000", "per_clone_kib"), 1, "KiB"),
+    ("client memory per live clone, {mid}", ("rss_{mid}", "per_clone_kib"), 1, "KiB"),
     ("client memory per live clone, {big}", ("rss_{big}", "per_clone_kib"), 1, "KiB"),
     ("X server memory per live clone, {big}", ("rss_{big}", "server_per_clone_kib"), 1, "KiB"),
-    ("idle 10 s with 1,000 clones: CPU", ("idle_1000", "cpu_s"), 1e3, "ms"),
-    ("idle 10 s with 1,000 clones: wake-ups (context switches, all threads)", ("idle_1000", "wakeups"), 1, ""),
+    ("idle with {mid} clones: CPU", ("idle_{mid}", "cpu_s"), 1e3, "ms"),
+    ("idle with {mid} clones: wake-ups (context switches, all threads)", ("idle_{mid}", "wakeups"), 1, ""),
 ]
 
 
-def pick(run, path, big):
+def pick(run, path, sizes):
     value = run
     for key in path:
-        key = key.format(big=big)
+        key = key.format(**sizes)
         if not isinstance(value, dict) or key not in value:
             return None
         value = value[key]
     return value
 
 
+def ratios(prog, base):
+    """Each pair's program ÷ baseline, and the ratio of the medians."""
+    pairs = [p / b for p, b in zip(prog, base) if p is not None and b]
+    pm, bm = median(prog), median(base)
+    whole = "%.2f" % (pm / bm) if pm is not None and bm else "–"
+    if len(pairs) > 1:
+        whole += " (%.2f–%.2f)" % (min(pairs), max(pairs))
+    return whole
+
+
 def x11_section(path):
     with open(path) as f:
         data = json.load(f)
-    big = data["big"]
+    sizes = {"big": data["big"], "mid": data.get("mid", 1000)}
+    shown = {k: format(v, ",") for k, v in sizes.items()}
     runs = data["runs"]
     n = len(runs["program"])
-    lines = ["| Measure | program | baseline (plain xcb) | program ÷ baseline |", "|---|---|---|---|"]
+    lines = ["| Measure | program | baseline (plain xcb, same wire) | program ÷ baseline (pairs' min–max) |",
+             "|---|---|---|---|"]
     for label, keys, scale, unit in ROWS:
-        prog = [pick(r, keys, big) for r in runs["program"]]
-        base = [pick(r, keys, big) for r in runs["baseline"]]
-        pm, bm = median(prog), median(base)
-        ratio = "%.2f" % (pm / bm) if pm is not None and bm else "–"
+        prog = [pick(r, keys, sizes) for r in runs["program"]]
+        base = [pick(r, keys, sizes) for r in runs["baseline"]]
         lines.append("| %s%s | %s | %s | %s |" % (
-            label.format(big=format(big, ",")), " (%s)" % unit if unit else "",
-            spread(prog, scale), spread(base, scale), ratio))
-    xeyes = runs.get("xeyes_startup_s", [])
-    prog = [r["startup_s"] for r in runs["program"]]
-    if xeyes:
-        lines.append("| start-up until mapped, xeyes (x11-apps) as the peer (ms) | %s | xeyes: %s | %.2f |" % (
-            spread(prog, 1e3), spread(xeyes, 1e3), median(prog) / median(xeyes)))
-    floor = runs.get("qt_floor_startup_s", [])
-    if floor:
-        lines.append("| start-up until mapped, a minimal Qt 6 program (bench/baseline/qt_floor.cpp) (ms) | %s | "
-                     "Qt floor: %s | %.2f |" % (spread(prog, 1e3), spread(floor, 1e3), median(prog) / median(floor)))
+            label.format(**shown), " (%s)" % unit if unit else "",
+            spread(prog, scale), spread(base, scale), ratios(prog, base)))
     return "\n".join(lines), data, n
+
+
+STARTERS = [("program", "the program"), ("baseline", "the baseline (plain xcb, same wire)"),
+            ("xeyes", "xeyes (x11-apps)"), ("qt_floor", "a minimal Qt 6 window (bench/baseline/qt_floor.cpp)")]
+
+
+def startup_section(data):
+    starts = data.get("startup", {})
+    prog = starts.get("program", [])
+    if not prog:
+        return "", 0
+    lines = ["| Start-up of | until drawn (ms) | until mapped (ms) | until listed (ms) |"
+             " program ÷ it, drawn | program ÷ it, listed |",
+             "|---|---|---|---|---|---|"]
+    pd = median([s["drawn_s"] for s in prog])
+    pl = median([s["listed_s"] for s in prog])
+    for key, label in STARTERS:
+        runs = starts.get(key, [])
+        if not runs:
+            continue
+        drawn = [s["drawn_s"] for s in runs]
+        listed = [s["listed_s"] for s in runs]
+        lines.append("| %s | %s | %s | %s | %s | %s |" % (
+            label, spread(drawn, 1e3), spread([s["mapped_s"] for s in runs], 1e3), spread(listed, 1e3),
+            "%.2f" % (pd / median(drawn)) if key != "program" else "–",
+            "%.2f" % (pl / median(listed)) if key != "program" else "–"))
+    return "\n".join(lines), len(prog)
 
 
 def plot(data, png, folder):
@@ -183,7 +218,7 @@ def plot(data, png, folder):
         "set terminal pngcairo size 900,540" if "pngcairo" in first_line(
             ["gnuplot", "-e", "set terminal pngcairo; print 'pngcairo'"]) else "set terminal png size 900,540",
         "set output '%s'" % png,
-        "set title 'Time per clone, press to mapped and painted (Xvfb + openbox)'",
+        "set title 'Time per clone, press until drawn (DAMAGE), Xvfb + openbox'",
         "set xlabel 'clones alive when the batch of presses began'",
         "set ylabel 'ms per clone'",
         "set key top left",
@@ -198,6 +233,7 @@ def main(argv):
     folder, out, png = argv
     family = family_section(os.path.join(folder, "family.json"))
     x11, data, repeats = x11_section(os.path.join(folder, "x11.json"))
+    starts, nstarts = startup_section(data)
     plotted = plot(data, png, folder)
     analysis = ""
     notes = os.path.join(HERE, "analysis.md")
@@ -221,8 +257,8 @@ def main(argv):
         "bench/run",
         "  cmake -DCMAKE_BUILD_TYPE=Release -DZORPLIN_BENCH=ON (build/bench)",
         "  build/bench/bench/zorplin_bench --benchmark_repetitions=N",
-        "  python3 bench/x11_bench.py build/bench/zorplin build/bench/bench/xcb_baseline "
-        "build/bench/bench/xwatch … --repeats N --big %d" % data["big"],
+        "  python3 bench/x11_bench.py build/bench/bench build/bench/zorplin build/bench/results "
+        "--repeats N --big %d --startups M --qt-floor build/bench/bench/qt_floor" % data["big"],
         "```",
         "",
         "## The family's own work (headless desktop, Google Benchmark)",
@@ -232,10 +268,20 @@ def main(argv):
         "",
         family,
         "",
+        "## Start-up (Xvfb 1280×1024×24 + openbox)",
+        "",
+        "Median (min–max) over %d start-ups of each, each on a fresh display, the subjects taking"
+        " turns. Drawn: the first window's pixels, read back after each DAMAGE report, hold more"
+        " than one colour. Listed: the window manager's `_NET_CLIENT_LIST` holds it." % nstarts,
+        "",
+        starts,
+        "",
         "## The real build against the plain-xcb baseline (Xvfb 1280×1024×24 + openbox)",
         "",
-        "Median (min–max) over %d runs of each, program and baseline alternating on fresh displays."
-        " The baseline's windows have the program's face size, %d×%d." % (repeats, *data["size"]),
+        "Median (min–max) over %d pairs; each pair is the program on a fresh display, then the"
+        " baseline on another, replaying the places the program's windows took. The last column"
+        " is the ratio of the medians and, in brackets, the lowest and highest ratio within a pair."
+        % repeats,
         "",
         x11,
         "",

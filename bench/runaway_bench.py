@@ -20,10 +20,37 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
-from x11_bench import rss_kib, settle  # noqa: E402
+from x11_bench import cpu_seconds, rss_kib  # noqa: E402
 
+QUIET = 0.5  # seconds without CPU use that count as settled
 INI = {"zorplin.ini": b"[Options]\r\nIncrement=2000000000\r\n"}
 TIMEOUT = 600.0
+
+
+def settle(pids, since):
+    """Waits until none of pids used CPU for QUIET seconds; returns when the last one stopped.
+    Coarse (the kernel counts CPU time in ticks), but the end of a runaway has no count of
+    windows to wait for."""
+    def total():
+        t = 0.0
+        for pid in pids:
+            try:
+                t += cpu_seconds(pid)
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+        return t
+
+    last_value, last_change = total(), since
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        time.sleep(0.01)
+        now = time.monotonic()
+        value = total()
+        if value != last_value:
+            last_value, last_change = value, now
+        elif now - last_change >= QUIET:
+            return last_change
+    raise TimeoutError("the display did not settle")
 
 
 def run(binary, cap):

@@ -1,42 +1,58 @@
 #!/usr/bin/env python3
 """The real build against the plain-xcb baseline on Xvfb with openbox, in one run.
 
-    python3 bench/x11_bench.py ZORPLIN XCB_BASELINE XWATCH OUT.json [--repeats N] [--big N]
+    python3 bench/x11_bench.py TOOLS_FOLDER ZORPLIN OUT_FOLDER [--repeats N] [--big N]
+        [--startups N] [--qt-floor QT_FLOOR]
 
-Each repetition runs the program and the baseline on fresh displays, one after the other,
-alternating which goes first. A subject is driven the way a user drives it: Space on the
-parent (one clone per key-down), Escape and the menu keys for shuffle and close-all. The end
-of an action is the moment the last of the three processes (client, X server, window
-manager) stopped using CPU, after the window manager listed every new window: by then every
-window is mapped and painted.
+TOOLS_FOLDER holds xcb_baseline, xwatch and xwire (build/bench/bench).
+
+First the program's wire is read from the X server (bench/tools/xwire): the properties of
+its parent and of a clone, and the pixels of its faces (raised, pressed, clone). The
+baseline sets those same properties and shows those same pixels as a shared background
+pixmap (bench/baseline/xcb_baseline.cpp).
+
+Each repetition is a pair: the program on a fresh display, then the baseline on another
+one. After each of the program's batches and shuffles the places of its windows are read
+from the X server; the baseline replays them, so both build the same piles. The pointer is
+parked in the screen's corner, where no window can stand, for both. The end of an action
+is read from the X server by bench/tools/xwatch: the Nth frame mapped (and, through
+DAMAGE, drawn), moved or destroyed, then a round trip.
+
+Start-up is measured on its own fresh displays, the program, the baseline, xeyes and a
+minimal Qt window taking turns: from exec until the first window is drawn (its pixels read
+back hold more than its background) and until the window manager lists it.
 """
 
+import difflib
 import json
 import os
+import statistics
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
 PAGE_KIB = os.sysconf("SC_PAGE_SIZE") // 1024
-QUIET = 0.5      # seconds without CPU use that count as settled
-POLL = 0.01
 BATCH = 200      # clones per measured spawn
 TIMEOUT = 900.0
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
+MENU_WAIT = 0.5  # the parent's menu opens; not measured
+# Properties the window manager puts on a managed window; the client sets the rest.
+WM_PROPERTIES = ("WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS",
+                 "_KDE_NET_WM_FRAME_STRUT", "_NET_WM_VISIBLE_NAME", "_NET_WM_VISIBLE_ICON_NAME")
 
 
 def rss_kib(pid):
     with open("/proc/%d/statm" % pid) as f:
         return int(f.read().split()[1]) * PAGE_KIB
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def wakeups(pid):
@@ -53,90 +69,161 @@ def wakeups(pid):
     return total
 
 
-def settle(pids, since):
-    """Waits until none of pids used CPU for QUIET seconds; returns when the last one stopped."""
-    def total():
-        t = 0.0
-        for pid in pids:
-            try:
-                t += cpu_seconds(pid)
-            except (FileNotFoundError, ProcessLookupError):
-                pass
-        return t
+class Tools:
+    def __init__(self, folder):
+        self.baseline = os.path.join(folder, "xcb_baseline")
+        self.xwatch = os.path.join(folder, "xwatch")
+        self.xwire = os.path.join(folder, "xwire")
 
-    last_value = total()
-    last_change = since
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        time.sleep(POLL)
-        now = time.monotonic()
-        value = total()
-        if value != last_value:
-            last_value = value
-            last_change = now
-        elif now - last_change >= QUIET:
-            return last_change
-    raise TimeoutError("the display did not settle")
+    def watch(self, display, *args):
+        """Starts xwatch; returns once it listens."""
+        p = subprocess.Popen([self.xwatch, *map(str, args)], env=display.env,
+                             stdout=subprocess.PIPE, text=True)
+        line = p.stdout.readline()
+        if not line.startswith("ready"):
+            raise harness.HarnessError("xwatch %s did not start" % (args,))
+        return p
+
+    @staticmethod
+    def finish(watch):
+        """The times xwatch printed."""
+        line = watch.stdout.readline().split()
+        watch.wait()
+        if not line or line[0] == "timeout":
+            raise TimeoutError("xwatch saw no end: %r" % line)
+        return [float(v) for v in line[:-1]]
+
+    def places(self, display):
+        """[(id, x, y)] of every window the window manager lists, in its order."""
+        out = display.run([self.xwire, "places"], timeout=TIMEOUT).stdout.split("\n")
+        return [tuple(int(v) for v in line.split()[:3]) for line in out if line.strip()]
+
+
+def park(display):
+    """The pointer to the screen's bottom-right pixel, which no button can cover."""
+    width, height = display.screen_size()
+    display.run(["xdotool", "mousemove", str(width - 1), str(height - 1)])
+    return width - 1, height - 1
+
+
+def read_profile(tools, zorplin, folder):
+    """The program's wire: the properties and faces of its parent and of a clone, as the X
+    server holds them. Also keeps xprop's view of both windows in folder."""
+    ini = {"zorplin.ini": b"[Options]\r\nIncrement=1\r\n"}
+    with harness.Display() as display:
+        park(display)
+        display.start_program(zorplin, files=ini)
+        [main] = display.wait_for_windows("Zorplin Main", 1, timeout=30)
+        x, y = display.geometry(main).centre
+        listed = tools.watch(display, "listed", 2, 30)
+        display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+        tools.finish(listed)
+        park(display)
+        clone = tools.places(display)[1][0]
+
+        def profile(window):
+            return display.run([tools.xwire, "profile", str(window)]).stdout.splitlines()
+
+        lines = []
+        raised = None
+        for who, window in (("parent", main), ("clone", clone)):
+            for line in profile(window):
+                if line.startswith("prop "):
+                    name = line.split()[1]
+                    if name not in WM_PROPERTIES and not name.startswith("_OB_"):
+                        lines.append("%s %s" % (who, line))
+                elif line.startswith("image "):
+                    lines.append("face %s %s" % ("raised" if who == "parent" else "clone", line[6:]))
+                    if who == "parent":
+                        raised = line
+            with open(os.path.join(folder, "xprop_program_%s.txt" % who), "w") as f:
+                f.write(display.run(["xprop", "-id", str(window)]).stdout)
+        # The pressed face: held down, read back once it changed.
+        display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+        pressed = []
+        harness.wait_until(lambda: pressed.append([line for line in profile(main) if line.startswith("image ")][0])
+                           or pressed[-1] != raised, 10, interval=0.05, what="the pressed face")
+        display.run(["xdotool", "mouseup", "1"])
+        lines.append("face lowered %s" % pressed[-1][6:])
+    return "\n".join(lines) + "\n"
 
 
 class Subject:
-    def __init__(self, name, argv, main_name, xwatch, files=None, increment=1, env=None):
+    def __init__(self, name, argv, tools, files=None, env=None):
         self.name = name
-        self.env = env
         self.argv = argv
-        self.main_name = main_name
-        self.xwatch = xwatch
+        self.tools = tools
         self.files = files or {}
-        # Clones per press; 1 means Space key-downs, one clone each.
-        self.increment = increment
+        self.env = env
 
-    def run(self, display, big):
+    def run(self, display, mid, big, idle, record=None, expect=None):
+        """One run on display. record: a list that receives the program's places as lines the
+        baseline replays ("main", "spawn", "shuffle"); expect: those lines, which the
+        subject's places must match (both read their places after each action, alike)."""
+        expected = iter(expect or [])
+
+        def note(line):
+            if record is not None:
+                record.append(line)
+            if expect is not None:
+                want = next(expected, None)
+                if line != want:
+                    raise harness.HarnessError("%s stands elsewhere than the program did: %.80s… against %.80s…"
+                                               % (self.name, line, want))
+        tools = self.tools
         folder = display.program_folder(self.argv[0], self.files)
         exe = os.path.join(folder, os.path.basename(self.argv[0]))
         server, wm = display.server_pids()
+        corner = park(display)
         result = {}
 
-        # Start-up: exec until the window manager lists the parent.
-        watch = self.watch(display, 1)
+        listed = tools.watch(display, "listed", 1, TIMEOUT)
         t0 = time.monotonic()
         process = display.launch([exe, *self.argv[1:]], folder, env=self.env).process
-        result["startup_s"] = self.finish(watch) - t0
-        pids = [process.pid, server, wm]
-        settle(pids, time.monotonic())
-        [self.main] = display.wait_for_windows(self.main_name, 1, timeout=30)
+        result["startup_listed_s"] = tools.finish(listed)[0] - t0
+        places = tools.places(display)
+        main = places[0][0]
+        note("main %d %d" % places[0][1:])
         self.count = 0
         rss0 = rss_kib(process.pid)
         server0 = rss_kib(server)
         result["rss_start_kib"] = rss0
 
         def spawn(n):
-            watch = self.watch(display, self.count + 1 + n)
-            if self.increment > 1:
-                # One press makes increment clones, all in one handler.
-                assert n == self.increment
-                x, y = display.geometry(self.main).centre
-                t0 = time.monotonic()
-                display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
-            else:
-                t0 = time.monotonic()
-                # Space on the parent makes one clone. Key events sent to the window itself
-                # cannot be lost to a window manager's button grabs or a focus change.
-                display.run(["xdotool", "key", "--window", str(self.main), "--repeat", str(n),
-                             "--delay", "0", "space"], timeout=TIMEOUT)
-            mapped = self.finish(watch)
-            done = settle(pids, mapped)
-            result.setdefault("curve", []).append([self.count, n, (done - t0) / n])
+            x, y = display.geometry(main).centre  # a shuffle moves the parent too
+            mapped = tools.watch(display, "mapped", n, TIMEOUT)
+            listed = tools.watch(display, "listed", self.count + 1 + n, TIMEOUT)
+            t0 = time.monotonic()
+            # One press makes n clones in one handler; the pointer goes back to its corner at once.
+            display.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
+                         "mousemove", str(corner[0]), str(corner[1])])
+            mapped_at, drawn_at = tools.finish(mapped)
+            listed_at = tools.finish(listed)[0]
+            new = tools.places(display)[self.count + 1:]
+            note("spawn " + " ".join("%d %d" % p[1:] for p in new))
+            result.setdefault("curve", []).append([self.count, n, (drawn_at - t0) / n])
             self.count += n
-            return t0, mapped, done
+            return t0, mapped_at, drawn_at, listed_at
+
+        def cpu():
+            """CPU seconds of the client, the X server and the window manager: where the time
+            went (counted in ticks, so only over a whole batch)."""
+            return [cpu_seconds(pid) for pid in (process.pid, server, wm)]
+
+        def cpu_per(before, n):
+            return {who: (after - was) / n for who, was, after in zip(("client", "server", "wm"), before, cpu())}
 
         def measured_spawn(alive):
-            t0, mapped, done = spawn(BATCH)
-            result["spawn_%d" % alive] = {"per_clone_s": (done - t0) / BATCH,
-                                          "per_clone_mapped_s": (mapped - t0) / BATCH}
+            before = cpu()
+            t0, mapped, drawn, listed = spawn(BATCH)
+            result["spawn_%d" % alive] = {"per_clone_drawn_s": (drawn - t0) / BATCH,
+                                          "per_clone_mapped_s": (mapped - t0) / BATCH,
+                                          "per_clone_listed_s": (listed - t0) / BATCH,
+                                          "cpu_per_clone_s": cpu_per(before, BATCH)}
 
         def build_to(n):
             while self.count < n:
-                spawn(self.increment if self.increment > 1 else min(500, n - self.count))
+                spawn(BATCH)
 
         def memory(alive):
             result["rss_%d" % alive] = {
@@ -144,130 +231,194 @@ class Subject:
                 "per_clone_kib": (rss_kib(process.pid) - rss0) / self.count,
                 "server_per_clone_kib": (rss_kib(server) - server0) / self.count}
 
-        def shuffle(alive):
-            display.focus(self.main)
+        def menu(key):
+            display.focus(main)
             display.key("Escape", window=None)
-            time.sleep(0.3)  # the menu opens
-            settle(pids, time.monotonic())
+            time.sleep(MENU_WAIT)
             t0 = time.monotonic()
-            display.run(["xdotool", "key", "Down", "Return"])
-            done = settle(pids, t0)
-            result["shuffle_%d" % alive] = {"windows": self.count + 1,
-                                            "per_window_s": (done - t0) / (self.count + 1)}
+            display.run(["xdotool", "key", key, "Return"])
+            return t0
+
+        def shuffle(alive):
+            windows = self.count + 1
+            moved = tools.watch(display, "moved", windows, TIMEOUT)
+            before = cpu()
+            t0 = menu("Down")
+            done = tools.finish(moved)[0]
+            used = cpu_per(before, windows)
+            note("shuffle " + " ".join("%d %d" % p[1:] for p in tools.places(display)))
+            result["shuffle_%d" % alive] = {"windows": windows, "per_window_s": (done - t0) / windows,
+                                            "cpu_per_window_s": used}
 
         measured_spawn(0)
-        build_to(1000)
-        memory(1000)
+        build_to(mid)
+        memory(mid)
         # Idle: nothing armed, nothing to do.
-        cpu, woke = cpu_seconds(process.pid), wakeups(process.pid)
-        time.sleep(10)
-        result["idle_1000"] = {"cpu_s": cpu_seconds(process.pid) - cpu,
-                               "wakeups": wakeups(process.pid) - woke}
-        shuffle(1000)
-        measured_spawn(1000)
+        busy, woke = cpu_seconds(process.pid), wakeups(process.pid)
+        time.sleep(idle)
+        result["idle_%d" % mid] = {"seconds": idle, "cpu_s": cpu_seconds(process.pid) - busy,
+                                   "wakeups": wakeups(process.pid) - woke}
+        shuffle(mid)
+        measured_spawn(mid)
         build_to(big)
         memory(big)
         shuffle(big)
         measured_spawn(big)
-        alive = self.count
-        # Close all: from the menu key until the process has exited.
-        display.focus(self.main)
-        display.key("Escape", window=None)
-        time.sleep(0.3)
-        settle(pids, time.monotonic())
-        t0 = time.monotonic()
-        display.run(["xdotool", "key", "Up", "Return"])
-        process.wait(TIMEOUT)
-        exited = time.monotonic()
-        done = settle([server, wm], exited)
-        result["close_all"] = {"alive": alive, "until_exit_s": exited - t0,
-                               "until_settled_s": done - t0}
+        alive = self.count + 1
+        # Close all: from the menu key until every frame is gone, and until the process exited.
+        destroyed = tools.watch(display, "destroyed", alive, TIMEOUT)
+        exited = []
+
+        def wait_exit():
+            process.wait(TIMEOUT)
+            exited.append(time.monotonic())
+
+        waiter = threading.Thread(target=wait_exit)
+        waiter.start()
+        t0 = menu("Up")
+        gone = tools.finish(destroyed)[0]
+        waiter.join()
+        result["close_all"] = {"windows": alive, "until_destroyed_s": gone - t0,
+                               "until_exit_s": exited[0] - t0}
         return result
 
-    def watch(self, display, n):
-        """Starts xwatch, which reports when the window manager lists n windows or more."""
-        p = subprocess.Popen([self.xwatch, str(n), str(TIMEOUT)], env=display.env,
-                             stdout=subprocess.PIPE, text=True)
-        line = p.stdout.readline()
-        if not line.startswith("ready"):
-            raise harness.HarnessError("xwatch did not start")
-        return p
 
-    @staticmethod
-    def finish(watch):
-        line = watch.stdout.readline().split()
-        watch.wait()
-        if not line or line[0] == "timeout":
-            raise TimeoutError("the window manager never listed the windows: %r" % line)
-        return float(line[0])
+def xprop_lines(text):
+    """xprop's view of a window, less what differs by nature: the process id and the place."""
+    return [line for line in text.splitlines()
+            if not line.startswith("_NET_WM_PID") and "specified location" not in line]
 
 
-def startup_peer(argv, xwatch):
-    """A peer program from exec until the window manager lists its window."""
+def check_wire(tools, profile, folder):
+    """The baseline's parent and clone carry what the program's carry, as xprop shows them
+    (kept in folder beside the program's)."""
     with harness.Display() as display:
-        subject = Subject(argv[0], argv, None, xwatch)
-        folder = display.program_folder()
-        watch = subject.watch(display, 1)
+        park(display)
+        where = display.program_folder(tools.baseline)
+        listed = tools.watch(display, "listed", 1, 30)
+        display.launch([os.path.join(where, "xcb_baseline"), profile, os.devnull, "1"], where)
+        tools.finish(listed)
+        main = tools.places(display)[0][0]
+        x, y = display.geometry(main).centre
+        listed = tools.watch(display, "listed", 2, 30)
+        display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+        tools.finish(listed)
+        for who, (window, *_) in zip(("parent", "clone"), tools.places(display)):
+            text = display.run(["xprop", "-id", str(window)]).stdout
+            with open(os.path.join(folder, "xprop_baseline_%s.txt" % who), "w") as f:
+                f.write(text)
+            with open(os.path.join(folder, "xprop_program_%s.txt" % who)) as f:
+                theirs = f.read()
+            if xprop_lines(text) != xprop_lines(theirs):
+                raise harness.HarnessError("the baseline's %s differs from the program's:\n%s" % (who, "\n".join(
+                    difflib.unified_diff(xprop_lines(theirs), xprop_lines(text), "program", "baseline",
+                                         lineterm=""))))
+
+
+def check_drawn(tools, profile, folder):
+    """xwatch shown tells a drawn window from one that shows only its background: the
+    baseline with faces of one colour is never drawn, with the program's faces it is."""
+    flat = os.path.join(folder, "profile_flat.txt")
+    with open(profile) as src, open(flat, "w") as dst:
+        for line in src:
+            if line.startswith("face "):
+                kind, width, height, pixels = line.split()[1:]
+                line = "face %s %s %s %s\n" % (kind, width, height, pixels[:8] * (len(pixels) // 8))
+            dst.write(line)
+    for path, drawn in ((flat, False), (profile, True)):
+        with harness.Display() as display:
+            where = display.program_folder(tools.baseline)
+            shown = tools.watch(display, "shown", 3)
+            display.launch([os.path.join(where, "xcb_baseline"), path, os.devnull, "1"], where)
+            try:
+                tools.finish(shown)
+                seen = True
+            except TimeoutError:
+                seen = False
+            if seen != drawn:
+                raise harness.HarnessError("xwatch shown %s a window of %s" % (
+                    "took as drawn" if seen else "missed", os.path.basename(path)))
+
+
+def startup(tools, argv, files=None):
+    """From exec until the first window is drawn, and until the window manager lists it."""
+    with harness.Display() as display:
+        park(display)
+        folder = display.program_folder(argv[0] if os.path.isabs(argv[0]) else None, files)
+        exe = os.path.join(folder, os.path.basename(argv[0])) if os.path.isabs(argv[0]) else argv[0]
+        shown = tools.watch(display, "shown", 60)
+        listed = tools.watch(display, "listed", 1, 60)
         t0 = time.monotonic()
-        display.launch(argv, folder)
-        return subject.finish(watch) - t0
-
-
-def face_size(binary):
-    """The program's parent window size, which the baseline copies."""
-    with harness.Display() as display:
-        display.start_program(binary)
-        [main] = display.wait_for_windows("Zorplin Main", 1, timeout=30)
-        g = display.geometry(main)
-        return g.width, g.height
+        display.launch([exe, *argv[1:]], folder)
+        mapped, drawn = tools.finish(shown)
+        return {"mapped_s": mapped - t0, "drawn_s": drawn - t0, "listed_s": tools.finish(listed)[0] - t0}
 
 
 def main(argv):
     import argparse
     parser = argparse.ArgumentParser()
+    parser.add_argument("tools")
     parser.add_argument("zorplin")
-    parser.add_argument("baseline")
-    parser.add_argument("xwatch")
     parser.add_argument("out")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--big", type=int, default=5000)
-    settings = os.path.isdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "settings"))
-    parser.add_argument("--mode", choices=("press", "keys"), default="press" if settings else "keys",
-                        help="press: Increment clones per press through the settings file;"
-                             " keys: one Space key-down per clone")
+    parser.add_argument("--mid", type=int, default=1000, help="the middle family size")
+    parser.add_argument("--idle", type=float, default=10, help="seconds of the idle measure")
+    parser.add_argument("--startups", type=int, default=15, help="start-ups of each subject")
+    parser.add_argument("--check-only", action="store_true",
+                        help="read the program's wire and check the instruments, measure nothing")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
     args = parser.parse_args(argv)
+    args.zorplin = os.path.abspath(args.zorplin)
+    args.out = os.path.abspath(args.out)
+    if args.qt_floor:
+        args.qt_floor = os.path.abspath(args.qt_floor)
+    tools = Tools(os.path.abspath(args.tools))
+    os.makedirs(args.out, exist_ok=True)
+    out = os.path.join(args.out, "x11.json")
 
-    width, height = face_size(args.zorplin)
-    # With the settings file, Increment makes a whole batch in one press; without, each
-    # clone is one Space key-down.
-    increment = BATCH if args.mode == "press" else 1
-    ini = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % increment}
+    profile = os.path.join(args.out, "profile.txt")
+    with open(profile, "w") as f:
+        f.write(read_profile(tools, args.zorplin, args.out))
+    check_wire(tools, profile, args.out)
+    check_drawn(tools, profile, args.out)
+    if args.check_only:
+        return 0
+    ini = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % BATCH}
     # The families run past the X11 window cap, so the program is allowed its own limit.
-    subjects = [Subject("program", [args.zorplin], "Zorplin Main", args.xwatch,
-                        files=ini if increment > 1 else None, increment=increment,
-                        env={"ZORPLIN_WINDOW_CAP": "10000"}),
-                Subject("baseline", [args.baseline, str(width), str(height), str(increment)],
-                        "Baseline Main", args.xwatch, increment=increment)]
-    runs = {"program": [], "baseline": [], "xeyes_startup_s": [], "qt_floor_startup_s": []}
+    program = Subject("program", [args.zorplin], tools, files=ini, env={"ZORPLIN_WINDOW_CAP": "10000"})
+    runs = {"program": [], "baseline": []}
+    starts = {"program": [], "baseline": [], "xeyes": [], "qt_floor": []}
 
     def save():
         # Written after every run, so that an interrupted run keeps what it measured.
-        with open(args.out, "w") as out:
-            json.dump({"size": [width, height], "big": args.big, "mode": args.mode, "runs": runs},
-                      out, indent=1)
+        with open(out, "w") as f:
+            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "runs": runs, "startup": starts}, f, indent=1)
 
     for r in range(args.repeats):
-        order = subjects if r % 2 == 0 else subjects[::-1]
-        for subject in order:
-            print("run %d: %s" % (r + 1, subject.name), file=sys.stderr, flush=True)
-            with harness.Display() as display:
-                runs[subject.name].append(subject.run(display, args.big))
-            save()
-        for _ in range(3):
-            runs["xeyes_startup_s"].append(startup_peer(["xeyes"], args.xwatch))
-            if args.qt_floor:
-                runs["qt_floor_startup_s"].append(startup_peer([args.qt_floor], args.xwatch))
+        record = []
+        print("pair %d: program" % (r + 1), file=sys.stderr, flush=True)
+        with harness.Display() as display:
+            runs["program"].append(program.run(display, args.mid, args.big, args.idle, record=record))
+        places = os.path.join(args.out, "places_%d.txt" % (r + 1))
+        with open(places, "w") as f:
+            f.write("\n".join(record) + "\n")
+        baseline = Subject("baseline", [tools.baseline, profile, places, str(BATCH)], tools)
+        print("pair %d: baseline" % (r + 1), file=sys.stderr, flush=True)
+        with harness.Display() as display:
+            runs["baseline"].append(baseline.run(display, args.mid, args.big, args.idle, expect=record))
+        save()
+
+    subjects = [("program", [args.zorplin]), ("baseline", [tools.baseline, profile, os.devnull, "1"]),
+                ("xeyes", ["xeyes"])]
+    if args.qt_floor:
+        subjects.append(("qt_floor", [args.qt_floor]))
+    for i in range(args.startups):
+        # Each round starts with the next subject, so none always goes first.
+        k = i % len(subjects)
+        for name, command in subjects[k:] + subjects[:k]:
+            starts[name].append(startup(tools, command))
+        save()
     save()
     return 0
 

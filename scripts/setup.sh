@@ -11,6 +11,8 @@ PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
     # Tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
+    # bench/tools/xwatch: drawing seen through the DAMAGE extension
+    libxcb-damage0-dev
     # bench/run: the plot of RESULTS.md
     gnuplot-nox
     # Reading the dialogs' texts over the accessibility bus in the end-to-end tests

@@ -1,15 +1,25 @@
-// The least an X client can do to show the family: plain xcb, one window per
-// button, the same size and hints as the program's button windows, painted
-// with the same bevel, frame line and text, placed by the program's rule and
-// moved and destroyed the same way.
+// The least an X client can do to show the family, doing on the wire what the
+// program does: plain xcb, one window per button with the program's event
+// masks, properties and window manager hints, the face as a shared
+// server-side background pixmap (the server repaints, no client drawing on
+// expose), and the program's own places replayed.
 //
-//   xcb_baseline WIDTH HEIGHT [INCREMENT]
+//   xcb_baseline PROFILE PLACES [INCREMENT]
+//
+// PROFILE (bench/x11_bench.py writes it from the program's windows, read with
+// bench/tools/xwire):
+//   parent|clone prop NAME TYPE FORMAT HEX   a property as the program set it
+//   face raised|lowered|clone WIDTH HEIGHT HEX  a face's pixels, 32-bit Z pixmap
+// PLACES: "main X Y"; "spawn X Y ..." the places of new clones, taken in
+// order; "shuffle X Y ..." the places of the whole family, parent first, one
+// line per shuffle. Without places left, the program's rule places a window.
 //
 // Input, as the benchmark driver sends it to the program too:
-//   left press on any window        INCREMENT new windows ("Baseline Clone")
-//   Space or Return                 one new window
-//   Escape, then Down/Up, Return    shuffle / close everything and exit
-//   WM_DELETE_WINDOW on a clone     destroys that clone
+//   left press on any button      INCREMENT new clones
+//   Space or Return               one new clone
+//   Escape, then Down/Up, Return  shuffle / close everything and exit
+//   WM_DELETE_WINDOW on a clone   destroys that clone
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -17,6 +27,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,20 +39,199 @@ namespace {
 xcb_connection_t* c;
 xcb_screen_t* screen;
 xcb_gcontext_t gc;
-xcb_font_t font;
-int width = 50, height = 25, increment = 1;
-int workW, workH;
+int increment = 1;
 uint64_t rng;
-xcb_atom_t aProtocols, aDelete, aState, aSkipTaskbar, aSkipPager, aMotif;
-bool pressed = false;
+xcb_atom_t aProtocols, aDelete;
+size_t maxRequestBytes;
 
-constexpr uint32_t kFace = 0xEFEFEF, kLight = 0xFFFFFF, kShadow = 0x767676, kFrame = 0x000000, kText = 0x000000;
+struct Prop {
+  std::string name, type;
+  uint8_t format = 8;
+  std::vector<uint8_t> data;
+  xcb_atom_t atom = 0, typeAtom = 0;
+};
 
-xcb_atom_t Atom(const char* name) {
-  auto r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-  xcb_atom_t a = r ? r->atom : 0;
+struct Face {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  xcb_pixmap_t pixmap = 0;
+};
+
+struct Kind {
+  std::vector<Prop> atCreate;  // in the program's order
+  std::vector<Prop> atMap;     // _NET_WM_STATE, WM_NORMAL_HINTS: set before each map
+};
+
+Kind parentKind, cloneKind;
+std::map<std::string, Face> faces;
+std::deque<std::pair<int, int>> spawnPlaces;
+std::deque<std::vector<std::pair<int, int>>> shufflePlaces;
+int width = 50, height = 25;
+
+std::vector<uint8_t> Unhex(const std::string& s) {
+  std::vector<uint8_t> out(s.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoul(s.substr(2 * i, 2), nullptr, 16));
+  return out;
+}
+
+// Properties the program sets when it creates a window, in its order; the rest follow.
+const char* const kCreateOrder[] = {"WM_NAME",     "_NET_WM_NAME", "WM_CLASS",        "WM_PROTOCOLS",
+                                    "_NET_WM_PID", "WM_HINTS",     "_MOTIF_WM_HINTS", "_NET_WM_ICON"};
+
+void SortKind(Kind& k) {
+  std::vector<Prop> all = std::move(k.atCreate), rest;
+  k.atCreate.clear();
+  for (const char* name : kCreateOrder)
+    for (Prop& p : all)
+      if (p.name == name) k.atCreate.push_back(p);
+  for (const char* name : {"_NET_WM_STATE", "WM_NORMAL_HINTS"})
+    for (Prop& p : all)
+      if (p.name == name) k.atMap.push_back(p);
+  for (Prop& p : all) {
+    bool known = p.name == "_NET_WM_STATE" || p.name == "WM_NORMAL_HINTS";
+    for (const char* name : kCreateOrder) known |= p.name == name;
+    if (!known) k.atCreate.push_back(p);
+  }
+}
+
+bool LoadProfile(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string who, what;
+    f >> who >> what;
+    if (who == "face") {
+      Face& face = faces[what];
+      std::string hex;
+      f >> face.width >> face.height >> hex;
+      face.pixels = Unhex(hex);
+    } else if (what == "prop") {
+      Prop p;
+      int format;
+      std::string hex;
+      f >> p.name >> p.type >> format >> hex;
+      p.format = static_cast<uint8_t>(format);
+      p.data = Unhex(hex);
+      (who == "parent" ? parentKind : cloneKind).atCreate.push_back(std::move(p));
+    }
+  }
+  SortKind(parentKind);
+  SortKind(cloneKind);
+  if (faces.count("raised")) {
+    width = faces["raised"].width;
+    height = faces["raised"].height;
+  }
+  return faces.count("raised") && faces.count("lowered") && faces.count("clone");
+}
+
+std::pair<int, int> mainPlace{-1, -1};
+
+void LoadPlaces(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    f >> what;
+    std::vector<std::pair<int, int>> points;
+    int x, y;
+    while (f >> x >> y) points.emplace_back(x, y);
+    if (what == "main" && !points.empty())
+      mainPlace = points[0];
+    else if (what == "spawn")
+      spawnPlaces.insert(spawnPlaces.end(), points.begin(), points.end());
+    else if (what == "shuffle")
+      shufflePlaces.push_back(std::move(points));
+  }
+}
+
+void InternAll() {
+  std::vector<Prop*> all;
+  for (Kind* k : {&parentKind, &cloneKind})
+    for (auto* list : {&k->atCreate, &k->atMap})
+      for (Prop& p : *list) all.push_back(&p);
+  std::vector<xcb_intern_atom_cookie_t> names, types;
+  for (Prop* p : all) {
+    names.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(p->name.size()), p->name.c_str()));
+    types.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(p->type.size()), p->type.c_str()));
+  }
+  auto protocols = xcb_intern_atom(c, 0, 12, "WM_PROTOCOLS"), del = xcb_intern_atom(c, 0, 16, "WM_DELETE_WINDOW");
+  for (size_t i = 0; i < all.size(); ++i) {
+    auto* r = xcb_intern_atom_reply(c, names[i], nullptr);
+    all[i]->atom = r ? r->atom : 0;
+    free(r);
+    r = xcb_intern_atom_reply(c, types[i], nullptr);
+    all[i]->typeAtom = r ? r->atom : 0;
+    free(r);
+  }
+  auto* r = xcb_intern_atom_reply(c, protocols, nullptr);
+  aProtocols = r ? r->atom : 0;
   free(r);
-  return a;
+  r = xcb_intern_atom_reply(c, del, nullptr);
+  aDelete = r ? r->atom : 0;
+  free(r);
+}
+
+xcb_pixmap_t PixmapOf(const char* name) {
+  Face& face = faces[name];
+  if (face.pixmap != 0) return face.pixmap;
+  // Faces with the same pixels share one pixmap, as the program's do.
+  for (auto& [other, f] : faces)
+    if (f.pixmap != 0 && f.width == face.width && f.height == face.height && f.pixels == face.pixels)
+      return face.pixmap = f.pixmap;
+  face.pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, 24, face.pixmap, screen->root, static_cast<uint16_t>(face.width),
+                    static_cast<uint16_t>(face.height));
+  size_t row = static_cast<size_t>(face.width) * 4;
+  int rows = std::max<int>(1, static_cast<int>((maxRequestBytes - 64) / row));
+  for (int y = 0; y < face.height; y += rows) {
+    int h = std::min(rows, face.height - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, face.pixmap, gc, static_cast<uint16_t>(face.width),
+                  static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, 24,
+                  static_cast<uint32_t>(row * static_cast<size_t>(h)), face.pixels.data() + row * size_t(y));
+  }
+  return face.pixmap;
+}
+
+void SetProp(xcb_window_t w, const Prop& p) {
+  uint32_t units = static_cast<uint32_t>(p.data.size() / (p.format / 8));
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, p.atom, p.typeAtom, p.format, units, p.data.data());
+}
+
+xcb_window_t Make(const Kind& kind, const char* face, int x, int y) {
+  xcb_window_t w = xcb_generate_id(c);
+  uint32_t values[3] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
+                        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                    static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);
+  for (const Prop& p : kind.atCreate) {
+    if (p.name == "_NET_WM_PID") {
+      Prop own = p;
+      uint32_t pid = static_cast<uint32_t>(getpid());
+      memcpy(own.data.data(), &pid, 4);
+      SetProp(w, own);
+    } else {
+      SetProp(w, p);
+    }
+  }
+  xcb_pixmap_t pixmap = PixmapOf(face);
+  xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXMAP, &pixmap);
+  for (const Prop& p : kind.atMap) {
+    if (p.name == "WM_NORMAL_HINTS" && p.data.size() >= 20) {
+      Prop own = p;
+      uint32_t at[4] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(width),
+                        static_cast<uint32_t>(height)};
+      memcpy(own.data.data() + 4, at, sizeof at);
+      SetProp(w, own);
+    } else if (!p.data.empty()) {
+      SetProp(w, p);
+    }
+  }
+  xcb_map_window(c, w);
+  return w;
 }
 
 int RandomBelow(int n) {
@@ -46,71 +240,17 @@ int RandomBelow(int n) {
   return static_cast<int>((rng >> 32) & 0x7FFFFFFF) % n;
 }
 
-void Paint(xcb_window_t w, bool raised) {
-  uint32_t v = kFace;
-  xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &v);
-  xcb_rectangle_t all = {0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
-  xcb_poly_fill_rectangle(c, w, gc, 1, &all);
-  v = kFrame;
-  xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &v);
-  xcb_rectangle_t frame = {0, 0, static_cast<uint16_t>(width - 1), static_cast<uint16_t>(height - 1)};
-  xcb_poly_rectangle(c, w, gc, 1, &frame);
-  // Two-pixel bevel inside the frame line.
-  int l = 1, t = 1, r = width - 2, b = height - 2;
-  for (int i = 0; i < 2; ++i, ++l, ++t, --r, --b) {
-    uint32_t hi = raised ? kLight : kShadow, lo = raised ? kShadow : kLight;
-    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &hi);
-    xcb_point_t top[3] = {{int16_t(l), int16_t(b - 1)}, {int16_t(l), int16_t(t)}, {int16_t(r - 1), int16_t(t)}};
-    xcb_poly_line(c, XCB_COORD_MODE_ORIGIN, w, gc, 3, top);
-    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &lo);
-    xcb_point_t bottom[3] = {{int16_t(l), int16_t(b)}, {int16_t(r), int16_t(b)}, {int16_t(r), int16_t(t)}};
-    xcb_poly_line(c, XCB_COORD_MODE_ORIGIN, w, gc, 3, bottom);
-  }
-  v = kText;
-  xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &v);
-  xcb_image_text_8(c, 2, w, gc, static_cast<int16_t>(width / 2 - 6), static_cast<int16_t>(height / 2 + 4), "OK");
-}
-
-xcb_window_t Make(const char* name, int x, int y) {
-  xcb_window_t w = xcb_generate_id(c);
-  uint32_t values[2] = {kFace, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                   XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
-                                   XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_FOCUS_CHANGE};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                    static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, strlen(name), name);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, aProtocols, XCB_ATOM_ATOM, 32, 1, &aDelete);
-  // Motif hints: decorations flag set, no decorations.
-  uint32_t motif[5] = {2, 0, 0, 0, 0};
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, aMotif, aMotif, 32, 5, motif);
-  xcb_atom_t states[2] = {aSkipTaskbar, aSkipPager};
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, aState, XCB_ATOM_ATOM, 32, 2, states);
-  // WM_NORMAL_HINTS: user-specified position and size.
-  uint32_t hints[18] = {};
-  hints[0] = 1 | 2;
-  hints[1] = static_cast<uint32_t>(x);
-  hints[2] = static_cast<uint32_t>(y);
-  hints[3] = static_cast<uint32_t>(width);
-  hints[4] = static_cast<uint32_t>(height);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-  xcb_map_window(c, w);
-  return w;
-}
-
-// The program's placement rule: the seed is the time of day (hundredths ×
-// seconds) plus the window's position, so windows that stand on the same spot
-// in the same hundredth of a second go to the same new spot.
-void Place(int& x, int& y) {
+// The program's own rule, for windows the places do not cover: the seed is
+// the time of day (hundredths × seconds) plus the window's position.
+std::pair<int, int> Place(int x, int y) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local;
   localtime_r(&ts.tv_sec, &local);
   uint32_t h = static_cast<uint32_t>(ts.tv_nsec / 10000000), sec = static_cast<uint32_t>(local.tm_sec);
   rng = h * sec + static_cast<uint32_t>(x) + static_cast<uint32_t>(y);
-  x = RandomBelow(workW - width);
-  y = RandomBelow(workH - height);
+  int nx = RandomBelow(screen->width_in_pixels - width);
+  return {nx, RandomBelow(screen->height_in_pixels - height)};
 }
 
 struct Clone {
@@ -119,23 +259,35 @@ struct Clone {
 };
 std::vector<Clone> family;  // the parent first, then the clones in creation order
 
-// New clones start where the program's stand before their first placement.
-constexpr int kNewX = 430, kNewY = 632;
-
 void Spawn() {
-  int x = kNewX, y = kNewY;
-  Place(x, y);
-  family.push_back({Make("Baseline Clone", x, y), x, y});
-}
-
-void Move(Clone& w) {
-  Place(w.x, w.y);
-  uint32_t v[2] = {static_cast<uint32_t>(w.x), static_cast<uint32_t>(w.y)};
-  xcb_configure_window(c, w.id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
+  std::pair<int, int> at;
+  if (!spawnPlaces.empty()) {
+    at = spawnPlaces.front();
+    spawnPlaces.pop_front();
+  } else {
+    at = Place(family[0].x, family[0].y);
+  }
+  family.push_back({Make(cloneKind, "clone", at.first, at.second), at.first, at.second});
 }
 
 void Shuffle() {
-  for (Clone& w : family) Move(w);
+  std::vector<std::pair<int, int>> places;
+  if (!shufflePlaces.empty()) {
+    places = std::move(shufflePlaces.front());
+    shufflePlaces.pop_front();
+  }
+  for (size_t i = 0; i < family.size(); ++i) {
+    Clone& w = family[i];
+    std::pair<int, int> at = i < places.size() ? places[i] : Place(w.x, w.y);
+    uint16_t mask = 0;
+    uint32_t v[2];
+    int n = 0;
+    if (at.first != w.x) mask |= XCB_CONFIG_WINDOW_X, v[n++] = static_cast<uint32_t>(at.first);
+    if (at.second != w.y) mask |= XCB_CONFIG_WINDOW_Y, v[n++] = static_cast<uint32_t>(at.second);
+    w.x = at.first;
+    w.y = at.second;
+    if (mask != 0) xcb_configure_window(c, w.id, mask, v);
+  }
 }
 
 [[noreturn]] void CloseAll() {
@@ -144,6 +296,12 @@ void Shuffle() {
   xcb_flush(c);
   xcb_disconnect(c);
   std::exit(0);
+}
+
+void ShowFace(xcb_window_t w, const char* face) {
+  xcb_pixmap_t pixmap = PixmapOf(face);
+  xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXMAP, &pixmap);
+  xcb_clear_area(c, 0, w, 0, 0, 0, 0);
 }
 
 // Key codes of the few key symbols the driver sends.
@@ -157,10 +315,15 @@ uint32_t KeysymOf(xcb_keycode_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3) {
-    width = atoi(argv[1]);
-    height = atoi(argv[2]);
+  if (argc < 3) {
+    fprintf(stderr, "usage: xcb_baseline PROFILE PLACES [INCREMENT]\n");
+    return 2;
   }
+  if (!LoadProfile(argv[1])) {
+    fprintf(stderr, "xcb_baseline: %s holds no faces\n", argv[1]);
+    return 2;
+  }
+  LoadPlaces(argv[2]);
   if (argc >= 4) increment = atoi(argv[3]);
   int screenNumber;
   c = xcb_connect(nullptr, &screenNumber);
@@ -169,14 +332,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  workW = screen->width_in_pixels;
-  workH = screen->height_in_pixels;
-  aProtocols = Atom("WM_PROTOCOLS");
-  aDelete = Atom("WM_DELETE_WINDOW");
-  aState = Atom("_NET_WM_STATE");
-  aSkipTaskbar = Atom("_NET_WM_STATE_SKIP_TASKBAR");
-  aSkipPager = Atom("_NET_WM_STATE_SKIP_PAGER");
-  aMotif = Atom("_MOTIF_WM_HINTS");
+  maxRequestBytes = static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4;
+  InternAll();
 
   const xcb_setup_t* setup = xcb_get_setup(c);
   minKeycode = setup->min_keycode;
@@ -191,39 +348,30 @@ int main(int argc, char** argv) {
     keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(km));
     free(km);
   }
-
-  font = xcb_generate_id(c);
-  xcb_open_font(c, font, 5, "fixed");
   gc = xcb_generate_id(c);
-  uint32_t gcv[2] = {kText, font};
-  xcb_create_gc(c, gc, screen->root, XCB_GC_FOREGROUND | XCB_GC_FONT, gcv);
+  xcb_create_gc(c, gc, screen->root, 0, nullptr);
 
-  int x = 0, y = 0;
-  Place(x, y);
-  family.push_back({Make("Baseline Main", x, y), x, y});
+  std::pair<int, int> at = mainPlace.first >= 0 ? mainPlace : Place(0, 0);
+  family.push_back({Make(parentKind, "raised", at.first, at.second), at.first, at.second});
   xcb_flush(c);
 
-  bool menu = false;
+  bool menu = false, pressed = false;
   int choice = 0;  // 1 shuffle, 2 close
   while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
     switch (e->response_type & 0x7F) {
-      case XCB_EXPOSE: {
-        auto* ev = reinterpret_cast<xcb_expose_event_t*>(e);
-        if (ev->count == 0) Paint(ev->window, !pressed);
-        break;
-      }
       case XCB_BUTTON_PRESS: {
         auto* ev = reinterpret_cast<xcb_button_press_event_t*>(e);
+        // A press on any button of the family lowers that button and makes the clones.
         if (ev->detail == 1 && !(ev->state & XCB_MOD_MASK_SHIFT)) {
           pressed = true;
-          Paint(ev->event, false);
+          ShowFace(ev->event, "lowered");
           for (int i = 0; i < increment; ++i) Spawn();
         }
         break;
       }
       case XCB_BUTTON_RELEASE: {
         auto* ev = reinterpret_cast<xcb_button_release_event_t*>(e);
-        if (pressed) Paint(ev->event, true);
+        if (pressed) ShowFace(ev->event, ev->event == family[0].id ? "raised" : "clone");
         pressed = false;
         break;
       }
