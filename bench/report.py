@@ -229,6 +229,19 @@ def plot(data, png, folder):
     return True
 
 
+def kept_block(path):
+    """The Windows figures of bench/wine/run, which this run does not measure, kept as they were."""
+    begin, end = "<!-- wine_bench: begin -->", "<!-- wine_bench: end -->"
+    try:
+        with open(path) as f:
+            old = f.read()
+    except OSError:
+        return ""
+    if begin not in old or end not in old:
+        return ""
+    return old[old.index(begin) : old.index(end) + len(end)] + "\n"
+
+
 def main(argv):
     folder, out, png = argv
     family = family_section(os.path.join(folder, "family.json"))
@@ -289,6 +302,7 @@ def main(argv):
     if plotted:
         text += ["![time per clone against family size](%s)" % os.path.basename(png), ""]
     text.append(analysis)
+    text.append(kept_block(out))
     with open(out, "w") as f:
         f.write("\n".join(text))
     return 0
