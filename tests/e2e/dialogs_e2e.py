@@ -14,25 +14,6 @@ from run_e2e import CLONE, MAIN, START_TIMEOUT, ZorplinTest
 
 OPTIONS = "Option"
 ABOUT = "About Zorplin"
-# Each widget's accessible name (its text), description (the control's name) and role,
-# read over AT-SPI with Debian's pyatspi, which lives with the system interpreter.
-ATSPI_PYTHON = "/usr/bin/python3"
-ATSPI_DUMP = r"""
-import json, sys, pyatspi
-def walk(node, depth=0):
-    if depth > 30 or node is None:
-        return
-    try:
-        print(json.dumps([node.name, node.description, node.getRoleName()]))
-        for child in node:
-            walk(child, depth + 1)
-    except Exception:
-        pass
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == sys.argv[1]:
-        walk(app)
-"""
-
 # A stand-in for the desktop's opener: it records what it was asked to open.
 OPENER = """#!/bin/sh
 printf '%s\\n' "$*" >> "$ZORPLIN_OPENED"
@@ -74,9 +55,8 @@ class DialogCase(ZorplinTest):
 
     def accessible_nodes(self):
         """(name, description, role) of every accessible object of the program."""
-        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_DUMP, "zorplin"], env=self.display.env,
-                                capture_output=True, text=True, timeout=30)
-        return [json.loads(line) for line in result.stdout.splitlines()]
+        return [(node["name"], node["description"], node["role"])
+                for node in self.display.accessible_objects("zorplin")]
 
     def accessible_texts(self):
         return [name for name, _, _ in self.accessible_nodes()]
