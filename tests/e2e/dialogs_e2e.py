@@ -199,22 +199,36 @@ class DisabledLookTest(DialogCase):
         self.display.key("Escape")
 
 
-class AccessibleRoleTest(DialogCase):
+class AccessibleDialogTest(DialogCase):
     TRAY = "sni"  # the session bus, for the accessibility bus
     ACCESSIBLE = True
 
-    def roles(self):
-        return {description: role for _, description, role in self.accessible_nodes()}
-
-    def test_options_controls_report_the_roles_of_their_kinds(self):
+    def test_options_controls_are_named_by_their_texts_with_the_roles_of_their_kinds(self):
         self.open_dialog(self.main, "o", OPTIONS)
-        self.wait_for(lambda: "TextSizeRadioButton" in self.roles(), "the dialog's controls over AT-SPI")
-        roles = self.roles()
-        for name, role in (("TextSizeRadioButton", "radio button"), ("SizeXYRadioButton", "radio button"),
-                           ("RandomRadioButton", "radio button"), ("LeaveCheckBox", "check box"),
-                           ("ShuffleCheckBox", "check box"), ("OkButton", "push button")):
-            with self.subTest(control=name):
-                self.assertEqual(roles.get(name), role)
+        self.wait_for(lambda: ("ランダム", "", "radio button") in self.accessible_nodes(),
+                      "the dialog's controls over AT-SPI")
+        nodes = self.accessible_nodes()
+        # A field is named by the label beside it (spaces that only make room for the field
+        # read as one), the memo by its group box.
+        for name, role in (("Option", "dialog"), ("文字サイズに合わせる", "radio button"),
+                           ("サイズ指定", "radio button"), ("ランダム", "radio button"),
+                           ("マウスカーソルから逃げる", "check box"), ("自動シャッフル", "check box"),
+                           ("縦", "text"), ("横", "text"), ("1クリックごとに 個増える", "text"),
+                           ("秒毎", "text"), ("ボタンの文字と色", "text"), ("縦", "filler"),
+                           ("ボタンの色", "push button"), ("OK", "push button")):
+            with self.subTest(name=name, role=role):
+                self.assertIn((name, "", role), nodes)
+        # No description reads out a control's internal name, nor anything else.
+        self.assertEqual([node for node in nodes if node[1]], [])
+        self.assertFalse([node for node in nodes if node[2] == "push button" and not node[0]], nodes)
+        self.display.key("Escape")
+
+    def test_about_has_the_dialog_role_and_no_descriptions(self):
+        self.open_dialog(self.main, "a", ABOUT)
+        self.wait_for(lambda: (ABOUT, "", "dialog") in self.accessible_nodes(), "the About dialog over AT-SPI")
+        nodes = self.accessible_nodes()
+        self.assertEqual([node for node in nodes if node[1]], [])
+        self.assertEqual(sum(1 for node in nodes if node[0] == "Help" and node[2] == "push button"), 4)
         self.display.key("Escape")
 
 
