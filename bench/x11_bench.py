@@ -236,6 +236,9 @@ def main(argv):
                         help="press: Increment clones per press through the settings file;"
                              " keys: one Space key-down per clone")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
+    parser.add_argument("--accessibility", choices=("off", "bus", "tool"), default="off",
+                        help="the program alone, with a session bus that starts the accessibility"
+                             " bus (bus), and with Qt's bridge on as when a screen reader runs (tool)")
     args = parser.parse_args(argv)
 
     width, height = face_size(args.zorplin)
@@ -246,25 +249,29 @@ def main(argv):
     # The families run past the X11 window cap, so the program is allowed its own limit.
     subjects = [Subject("program", [args.zorplin], "Zorplin Main", args.xwatch,
                         files=ini if increment > 1 else None, increment=increment,
-                        env={"ZORPLIN_WINDOW_CAP": "10000"}),
+                        env={"ZORPLIN_WINDOW_CAP": "10000",
+                             **({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"} if args.accessibility == "tool" else {})}),
                 Subject("baseline", [args.baseline, str(width), str(height), str(increment)],
                         "Baseline Main", args.xwatch, increment=increment)]
+    if args.accessibility != "off":
+        subjects = subjects[:1]
     runs = {"program": [], "baseline": [], "xeyes_startup_s": [], "qt_floor_startup_s": []}
 
     def save():
         # Written after every run, so that an interrupted run keeps what it measured.
         with open(args.out, "w") as out:
-            json.dump({"size": [width, height], "big": args.big, "mode": args.mode, "runs": runs},
+            json.dump({"size": [width, height], "big": args.big, "mode": args.mode,
+                       "accessibility": args.accessibility, "runs": runs},
                       out, indent=1)
 
     for r in range(args.repeats):
         order = subjects if r % 2 == 0 else subjects[::-1]
         for subject in order:
             print("run %d: %s" % (r + 1, subject.name), file=sys.stderr, flush=True)
-            with harness.Display() as display:
+            with harness.Display(tray="sni" if args.accessibility != "off" else None) as display:
                 runs[subject.name].append(subject.run(display, args.big))
             save()
-        for _ in range(3):
+        for _ in range(3 if args.accessibility == "off" else 0):
             runs["xeyes_startup_s"].append(startup_peer(["xeyes"], args.xwatch))
             if args.qt_floor:
                 runs["qt_floor_startup_s"].append(startup_peer([args.qt_floor], args.xwatch))
