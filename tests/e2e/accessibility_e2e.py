@@ -38,14 +38,20 @@ class PlacesMixin:
 
 
 class AccessibleButtonsTest(PlacesMixin, AccessibleCase):
-    def test_the_press_action_makes_a_clone_and_the_focus_is_reported(self):
+    def test_the_press_action_makes_a_clone_and_the_focus_is_reported_and_taken(self):
         [clone] = self.make_clones(1)
         self.wait_for(lambda: self.display.accessible_action("zorplin", "OK", "push button", "Press"),
                       "a button's press action over AT-SPI")
         self.wait_windows(CLONE, 2)
         with self.display.accessible_events("focus:") as listener:
-            for window in (clone, self.main):
-                self.focus(window)
+            # The window manager gives it, or a tool asks for it.
+            for window, by_tool in ((clone, False), (self.main, True)):
+                if by_tool:
+                    self.assertTrue(self.display.accessible_action("zorplin", "OK", "push button", "SetFocus",
+                                                                   self.place(window)))
+                else:
+                    self.focus(window)
+                self.wait_for(lambda: self.display.focused() == window, "the focus on window %d" % window)
                 self.wait_for(lambda: len(listener.events()) >= (1 if window == clone else 2),
                               "a focus event for window %d" % window)
                 self.assertEqual(listener.events()[-1][2:], ("OK", "push button"))

@@ -65,12 +65,17 @@ for app in pyatspi.Registry.getDesktop(0):
         walk(app)
 """
 ATSPI_ACTION = r"""
-import sys, pyatspi
-program, name, role, wanted = sys.argv[1:]
+import json, sys, pyatspi
+program, name, role, wanted, where = sys.argv[1:]
+where = json.loads(where)
+def extents(n):
+    box = n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return [box.x, box.y, box.width, box.height]
 for app in pyatspi.Registry.getDesktop(0):
     if app is None or app.name != program:
         continue
-    node = pyatspi.findDescendant(app, lambda n: n.name == name and n.getRoleName() == role)
+    node = pyatspi.findDescendant(app, lambda n: n.name == name and n.getRoleName() == role
+                                  and (where is None or extents(n) == where))
     if node is not None:
         action = node.queryAction()
         for i in range(action.nActions):
@@ -399,10 +404,12 @@ class Display:
                                 capture_output=True, text=True, timeout=60)
         return [json.loads(line) for line in result.stdout.splitlines()]
 
-    def accessible_action(self, program_name, name, role, action):
+    def accessible_action(self, program_name, name, role, action, extents=None):
         """Runs the action named action of the program's first accessible object with that
-        name and role over AT-SPI; True when there was one to run."""
-        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_ACTION, program_name, name, role, action],
+        name and role (and those extents on the screen) over AT-SPI; True when there was one
+        to run."""
+        where = json.dumps(list(extents) if extents is not None else None)
+        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_ACTION, program_name, name, role, action, where],
                                 env=self.env, capture_output=True, text=True, timeout=60)
         return result.stdout.strip() == "done"
 

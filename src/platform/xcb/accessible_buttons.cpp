@@ -57,9 +57,11 @@ class ButtonInterface : public QAccessibleInterface, public QAccessibleActionInt
     return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
 
-  QStringList actionNames() const override { return {pressAction()}; }
+  QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
   void doAction(const QString& name) override {
-    if (name == pressAction() && isValid()) Current().host->Press(window_);
+    if (!isValid()) return;
+    if (name == pressAction()) Current().host->Press(window_);
+    if (name == setFocusAction()) Current().host->Activate(window_);
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     return name == pressAction() ? QStringList{QStringLiteral("space")} : QStringList();

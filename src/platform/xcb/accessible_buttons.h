@@ -5,7 +5,7 @@
 //
 // Maps: a button window -> a push button named by its face text, at its
 // root bounds (device pixels), focused while the window holds the keyboard,
-// pressed as Space presses it; a new face text -> NameChanged; the keyboard
+// pressed as Space presses it, given the focus as a click gives it; a new face text -> NameChanged; the keyboard
 // focus arriving -> Focus; a window made, destroyed, shown or hidden -> the
 // matching event.
 //
@@ -40,6 +40,8 @@ class AccessibleHost {
   virtual xcb_window_t Focused() const = 0;
   // Pressed by a tool: later, from the loop, as the Space key presses it.
   virtual void Press(xcb_window_t w) = 0;
+  // Raised with the keyboard focus asked for.
+  virtual void Activate(xcb_window_t w) = 0;
 };
 
 class AccessibleButtons {

@@ -406,6 +406,9 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         },
         Qt::QueuedConnection);
   }
+  void Activate(xcb_window_t w) override {
+    if (XButton* b = Find(w)) Raise(*b, true);
+  }
 
  private:
   XButton* Find(xcb_window_t w) {
