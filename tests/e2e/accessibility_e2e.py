@@ -10,6 +10,7 @@ class AccessibleCase(ZorplinTest):
     and Qt's bridge is on as it is while a screen reader runs."""
 
     TRAY = "sni"
+    ACCESSIBILITY = True
     ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
 
     def window_places(self):
@@ -26,6 +27,8 @@ class AccessibleCase(ZorplinTest):
 
 class PlacesMixin:
     def test_each_window_is_a_push_button_named_by_its_face_where_the_window_is(self):
+        # Listed from the start, before any input reaches the program.
+        self.wait_for(lambda: len(self.button_windows()) == 1, "the parent over AT-SPI")
         self.make_clones(2)
         nodes = self.wait_for(lambda: len(self.button_windows()) == 3 and self.button_windows(),
                               "three button windows over AT-SPI")

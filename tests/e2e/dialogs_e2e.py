@@ -41,6 +41,7 @@ class DialogCase(ZorplinTest):
                         ZORPLIN_OPENED=self.opened)
         if self.ACCESSIBLE:
             self.ENV["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+            self.ACCESSIBILITY = True
         # The help document lies beside the executable, as the build puts it.
         with open(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"), "rb") as html:
             self.FILES = dict(self.FILES or {}, **{"zorplin.html": html.read()})

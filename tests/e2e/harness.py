@@ -233,14 +233,17 @@ class Program:
 class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
-    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None):
+    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, accessibility=False):
         """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
-        the top edge that reserves its strip of the screen (else a 24-pixel one that does not)."""
+        the top edge that reserves its strip of the screen (else a 24-pixel one that does not);
+        accessibility: with "sni", the accessibility bus running before any program starts, as
+        on a desktop (else the first AT-SPI client starts it)."""
         self.size = "%dx%dx%d" % (width, height, depth)
         self.name = None
         self.env = None
         self.tray = tray
         self.dock = dock
+        self.accessibility = accessibility
         self._folder = None
         self._server = None
         self._wm = None
@@ -259,6 +262,8 @@ class Display:
                 self._start_tray()
             elif self.tray == "sni":
                 self._start_watcher()
+                if self.accessibility:
+                    self._start_accessibility_bus()
         except BaseException:
             self.close()
             raise
@@ -364,6 +369,12 @@ class Display:
             raise HarnessError("%s: %s" % (error, self._read("watcher.log"))) from None
         if watcher.poll() is not None:
             raise HarnessError("the StatusNotifierWatcher ended: %s" % self._read("watcher.log"))
+
+    def _start_accessibility_bus(self):
+        # The session bus starts the accessibility bus's launcher, and that bus the registry,
+        # for the first client that asks them something.
+        self.run([ATSPI_PYTHON, "-c", "import pyatspi; pyatspi.Registry.getDesktop(0).childCount"],
+                 timeout=30)
 
     def watcher_items(self):
         """Bus names of the items registered with the StatusNotifierWatcher; None without one."""

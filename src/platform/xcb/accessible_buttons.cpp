@@ -116,7 +116,13 @@ void AccessibleButtons::Serve(AccessibleHost* host) {
   if (host == nullptr) s.list.reset();
   s.host = host;
   static bool installed = false;
-  if (!installed) QAccessible::installFactory(Factory);
+  if (!installed) {
+    QAccessible::installFactory(Factory);
+    // Qt makes its bridge, which watches for an assistive tool, only when
+    // first asked whether one is active; a widget asks when it is shown,
+    // and with only button windows on the screen nothing would.
+    QAccessible::isActive();
+  }
   installed = true;
 }
 
