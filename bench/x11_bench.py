@@ -237,8 +237,8 @@ def main(argv):
                              " keys: one Space key-down per clone")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
     parser.add_argument("--accessibility", choices=("off", "bus", "tool"), default="off",
-                        help="the program alone, with a session bus that starts the accessibility"
-                             " bus (bus), and with Qt's bridge on as when a screen reader runs (tool)")
+                        help="the program alone, with the accessibility bus running (bus), and with"
+                             " Qt's bridge on as when a screen reader runs (tool)")
     args = parser.parse_args(argv)
 
     width, height = face_size(args.zorplin)
@@ -268,7 +268,8 @@ def main(argv):
         order = subjects if r % 2 == 0 else subjects[::-1]
         for subject in order:
             print("run %d: %s" % (r + 1, subject.name), file=sys.stderr, flush=True)
-            with harness.Display(tray="sni" if args.accessibility != "off" else None) as display:
+            with harness.Display(tray="sni" if args.accessibility != "off" else None,
+                                 accessibility=args.accessibility != "off") as display:
                 runs[subject.name].append(subject.run(display, args.big))
             save()
         for _ in range(3 if args.accessibility == "off" else 0):
