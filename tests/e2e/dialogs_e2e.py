@@ -1,11 +1,9 @@
 """End-to-end tests of the Options and About dialogs and of help on the real build."""
 
-import json
 import os
 import re
 import shutil
 import stat
-import subprocess
 import tempfile
 
 import harness

@@ -413,7 +413,7 @@ void DialogWindow::Build() {
       if (it != widgets_.end()) parent = it->second;
     }
     QWidget* w = Make(*c, parent);
-    // The control's name is for the program; a tool would read it aloud.
+    // The control's name as the object name only: a description is read aloud.
     w->setObjectName(Q(c->Name()));
     widgets_[c] = w;
     if (auto* label = dynamic_cast<Label*>(c); label != nullptr && label->focusControl != nullptr)

@@ -49,10 +49,12 @@ class AccessibleButtons {
   // Makes the host's windows the application's accessible children from
   // now on; null to stop (before the host goes).
   static void Serve(AccessibleHost* host);
-  // The list, made on first need; null while no tool has asked and none is
-  // active.
+  // The list if it has been made; null while no tool has asked.
   static AccessibleButtons* Existing();
+  // The list for an event to go out: made now while a tool is active, else
+  // only an existing one.
   static AccessibleButtons* ForEvent();
+  // The list, made if need be (a tool asks); only while a host is served.
   static AccessibleButtons& Get();
 
   explicit AccessibleButtons(AccessibleHost& host);
@@ -65,7 +67,6 @@ class AccessibleButtons {
   QAccessibleInterface* At(int index);
   QAccessibleInterface* Of(xcb_window_t w);
   int IndexOf(xcb_window_t w) const;
-  AccessibleHost& Host() const { return host_; }
 
   void Created(xcb_window_t w);
   void Destroyed(xcb_window_t w);
