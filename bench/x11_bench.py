@@ -368,6 +368,9 @@ def main(argv):
     parser.add_argument("--check-only", action="store_true",
                         help="read the program's wire and check the instruments, measure nothing")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
+    parser.add_argument("--accessibility", choices=("off", "bus", "tool"), default="off",
+                        help="the program alone, with the accessibility bus running (bus), and with"
+                             " Qt's bridge on as when a screen reader runs (tool)")
     args = parser.parse_args(argv)
     args.zorplin = os.path.abspath(args.zorplin)
     args.out = os.path.abspath(args.out)
@@ -386,20 +389,29 @@ def main(argv):
         return 0
     ini = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % BATCH}
     # The families run past the X11 window cap, so the program is allowed its own limit.
-    program = Subject("program", [args.zorplin], tools, files=ini, env={"ZORPLIN_WINDOW_CAP": "10000"})
+    env = {"ZORPLIN_WINDOW_CAP": "10000"}
+    if args.accessibility == "tool":
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    program = Subject("program", [args.zorplin], tools, files=ini, env=env)
+    # With the accessibility bus the program runs alone: the question is its own cost.
+    alone = args.accessibility != "off"
     runs = {"program": [], "baseline": []}
     starts = {"program": [], "baseline": [], "xeyes": [], "qt_floor": []}
 
     def save():
         # Written after every run, so that an interrupted run keeps what it measured.
         with open(out, "w") as f:
-            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "runs": runs, "startup": starts}, f, indent=1)
+            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "accessibility": args.accessibility,
+                       "runs": runs, "startup": starts}, f, indent=1)
 
     for r in range(args.repeats):
         record = []
         print("pair %d: program" % (r + 1), file=sys.stderr, flush=True)
-        with harness.Display() as display:
+        with harness.Display(tray="sni" if alone else None, accessibility=alone) as display:
             runs["program"].append(program.run(display, args.mid, args.big, args.idle, record=record))
+        if alone:
+            save()
+            continue
         places = os.path.join(args.out, "places_%d.txt" % (r + 1))
         with open(places, "w") as f:
             f.write("\n".join(record) + "\n")
@@ -409,6 +421,8 @@ def main(argv):
             runs["baseline"].append(baseline.run(display, args.mid, args.big, args.idle, expect=record))
         save()
 
+    if alone:
+        return 0
     subjects = [("program", [args.zorplin]), ("baseline", [tools.baseline, profile, os.devnull, "1"]),
                 ("xeyes", ["xeyes"])]
     if args.qt_floor:

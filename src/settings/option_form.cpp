@@ -30,7 +30,7 @@ using K = ui::ControlKind;
 using T = TOptionForm;
 
 // One row per control (name, kind, container, place at 120 pixels per inch,
-// tab order, text; the field that keeps it), in the order the controls are
+// tab order, text, a label's field; the field that keeps it), in the order the controls are
 // made, which is also their stacking.
 constexpr ui::ControlRow<T> kLayout[] = {
     {{"ButtonGroupBox", K::GroupBox, "", 4, 4, 277, 73, 0, "ボタンの文字と色"}, ui::Into<&T::ButtonGroupBox>},
@@ -45,15 +45,15 @@ constexpr ui::ControlRow<T> kLayout[] = {
      ui::Into<&T::SizeXYRadioButton>},
     {{"RandomRadioButton", K::RadioButton, "SizeGroupBox", 16, 63, 113, 17, 2, "ランダム"},
      ui::Into<&T::RandomRadioButton>},
-    {{"YLabel", K::Label, "SizeGroupBox", 180, 28, 29, 29, -1, "縦"}, ui::Into<&T::YLabel>},
+    {{"YLabel", K::Label, "SizeGroupBox", 180, 28, 29, 29, -1, "縦", "YEdit"}, ui::Into<&T::YLabel>},
     {{"YEdit", K::Edit, "SizeGroupBox", 207, 24, 41, 23, 3, "25"}, ui::Into<&T::YEdit>},
     {{"YUpDown", K::UpDown, "SizeGroupBox", 248, 24, 14, 23, 4, ""}, ui::Into<&T::YUpDown>},
-    {{"XLabel", K::Label, "SizeGroupBox", 180, 56, 29, 29, -1, "横"}, ui::Into<&T::XLabel>},
+    {{"XLabel", K::Label, "SizeGroupBox", 180, 56, 29, 29, -1, "横", "XEdit"}, ui::Into<&T::XLabel>},
     {{"XEdit", K::Edit, "SizeGroupBox", 207, 52, 41, 23, 5, "25"}, ui::Into<&T::XEdit>},
     {{"XUpDown", K::UpDown, "SizeGroupBox", 248, 52, 14, 23, 6, ""}, ui::Into<&T::XUpDown>},
     {{"OtherGroupBox", K::GroupBox, "", 4, 172, 277, 113, 2, "その他"}, ui::Into<&T::OtherGroupBox>},
     {{"IncLabel", K::Label, "OtherGroupBox", 20, 20, 239, 15, -1,
-      "1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える"},
+      "1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える", "IncEdit"},
      ui::Into<&T::IncLabel>},
     {{"IncEdit", K::Edit, "OtherGroupBox", 131, 17, 41, 23, 0, "1"}, ui::Into<&T::IncEdit>},
     {{"IncUpDown", K::UpDown, "OtherGroupBox", 172, 17, 14, 23, 1, ""}, ui::Into<&T::IncUpDown>},
@@ -64,7 +64,7 @@ constexpr ui::ControlRow<T> kLayout[] = {
      ui::Into<&T::ShuffleCheckBox>},
     {{"ShuffleEdit", K::Edit, "OtherGroupBox", 165, 78, 41, 23, 4, "30"}, ui::Into<&T::ShuffleEdit>},
     {{"ShuffleUpDown", K::UpDown, "OtherGroupBox", 206, 78, 14, 23, 5, ""}, ui::Into<&T::ShuffleUpDown>},
-    {{"Label1", K::Label, "OtherGroupBox", 227, 82, 48, 26, -1, "秒毎"}, ui::Into<&T::Label1>},
+    {{"Label1", K::Label, "OtherGroupBox", 227, 82, 48, 26, -1, "秒毎", "ShuffleEdit"}, ui::Into<&T::Label1>},
     {{"OkButton", K::Button, "", 26, 292, 75, 25, 3, "OK"}, ui::Into<&T::OkButton>},
     {{"CancelButton", K::Button, "", 106, 292, 75, 25, 4, "Cancel"}, ui::Into<&T::CancelButton>},
     {{"HelpButton", K::Button, "", 186, 292, 75, 25, 5, "Help"}, ui::Into<&T::HelpButton>},

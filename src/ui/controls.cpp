@@ -191,6 +191,14 @@ void BuildControls(Form& form, std::span<const ControlDesc> table, ControlFactor
       c->tabStop = false;
     c->SetCaption(std::string(d.text));
   }
+  for (const ControlDesc& d : table) {
+    if (d.focusControl.empty()) continue;
+    auto* label = dynamic_cast<Label*>(form.FindControl(d.name));
+    Control* target = form.FindControl(d.focusControl);
+    if (label == nullptr || target == nullptr)
+      throw Exception("no label " + std::string(d.name) + " for " + std::string(d.focusControl));
+    label->focusControl = target;
+  }
 }
 
 }  // namespace ui

@@ -30,6 +30,9 @@ class Label : public Control {
   // of font, AdjustSize does it.
   bool autoSize = false;
   void AdjustSize();
+  // The control the label stands for (the field beside it): its name for
+  // tools that read the dialog aloud.
+  Control* focusControl = nullptr;
 
  protected:
   void CaptionChanged() override;
@@ -185,6 +188,7 @@ struct ControlDesc {
   int32_t left, top, width, height;
   int32_t tab;  // -1: not in the tab order
   std::string_view text;
+  std::string_view focusControl = {};  // a label's control, made later in the table
 };
 
 // The resolution the forms are designed at.

@@ -1,11 +1,9 @@
 """End-to-end tests of the Options and About dialogs and of help on the real build."""
 
-import json
 import os
 import re
 import shutil
 import stat
-import subprocess
 import tempfile
 
 import harness
@@ -14,25 +12,6 @@ from run_e2e import CLONE, MAIN, START_TIMEOUT, ZorplinTest
 
 OPTIONS = "Option"
 ABOUT = "About Zorplin"
-# Each widget's accessible name (its text), description (the control's name) and role,
-# read over AT-SPI with Debian's pyatspi, which lives with the system interpreter.
-ATSPI_PYTHON = "/usr/bin/python3"
-ATSPI_DUMP = r"""
-import json, sys, pyatspi
-def walk(node, depth=0):
-    if depth > 30 or node is None:
-        return
-    try:
-        print(json.dumps([node.name, node.description, node.getRoleName()]))
-        for child in node:
-            walk(child, depth + 1)
-    except Exception:
-        pass
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == sys.argv[1]:
-        walk(app)
-"""
-
 # A stand-in for the desktop's opener: it records what it was asked to open.
 OPENER = """#!/bin/sh
 printf '%s\\n' "$*" >> "$ZORPLIN_OPENED"
@@ -60,6 +39,7 @@ class DialogCase(ZorplinTest):
                         ZORPLIN_OPENED=self.opened)
         if self.ACCESSIBLE:
             self.ENV["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+            self.ACCESSIBILITY = True
         # The help document lies beside the executable, as the build puts it.
         with open(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"), "rb") as html:
             self.FILES = dict(self.FILES or {}, **{"zorplin.html": html.read()})
@@ -74,9 +54,8 @@ class DialogCase(ZorplinTest):
 
     def accessible_nodes(self):
         """(name, description, role) of every accessible object of the program."""
-        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_DUMP, "zorplin"], env=self.display.env,
-                                capture_output=True, text=True, timeout=30)
-        return [json.loads(line) for line in result.stdout.splitlines()]
+        return [(node["name"], node["description"], node["role"])
+                for node in self.display.accessible_objects("zorplin")]
 
     def accessible_texts(self):
         return [name for name, _, _ in self.accessible_nodes()]
@@ -219,22 +198,36 @@ class DisabledLookTest(DialogCase):
         self.display.key("Escape")
 
 
-class AccessibleRoleTest(DialogCase):
+class AccessibleDialogTest(DialogCase):
     TRAY = "sni"  # the session bus, for the accessibility bus
     ACCESSIBLE = True
 
-    def roles(self):
-        return {description: role for _, description, role in self.accessible_nodes()}
-
-    def test_options_controls_report_the_roles_of_their_kinds(self):
+    def test_options_controls_are_named_by_their_texts_with_the_roles_of_their_kinds(self):
         self.open_dialog(self.main, "o", OPTIONS)
-        self.wait_for(lambda: "TextSizeRadioButton" in self.roles(), "the dialog's controls over AT-SPI")
-        roles = self.roles()
-        for name, role in (("TextSizeRadioButton", "radio button"), ("SizeXYRadioButton", "radio button"),
-                           ("RandomRadioButton", "radio button"), ("LeaveCheckBox", "check box"),
-                           ("ShuffleCheckBox", "check box"), ("OkButton", "push button")):
-            with self.subTest(control=name):
-                self.assertEqual(roles.get(name), role)
+        self.wait_for(lambda: ("ランダム", "", "radio button") in self.accessible_nodes(),
+                      "the dialog's controls over AT-SPI")
+        nodes = self.accessible_nodes()
+        # A field is named by the label beside it (spaces that only make room for the field
+        # read as one), the memo by its group box.
+        for name, role in (("Option", "dialog"), ("文字サイズに合わせる", "radio button"),
+                           ("サイズ指定", "radio button"), ("ランダム", "radio button"),
+                           ("マウスカーソルから逃げる", "check box"), ("自動シャッフル", "check box"),
+                           ("縦", "text"), ("横", "text"), ("1クリックごとに 個増える", "text"),
+                           ("秒毎", "text"), ("ボタンの文字と色", "text"), ("縦", "filler"),
+                           ("ボタンの色", "push button"), ("OK", "push button")):
+            with self.subTest(name=name, role=role):
+                self.assertIn((name, "", role), nodes)
+        # No description reads out a control's internal name, nor anything else.
+        self.assertEqual([node for node in nodes if node[1]], [])
+        self.assertFalse([node for node in nodes if node[2] == "push button" and not node[0]], nodes)
+        self.display.key("Escape")
+
+    def test_about_has_the_dialog_role_and_no_descriptions(self):
+        self.open_dialog(self.main, "a", ABOUT)
+        self.wait_for(lambda: (ABOUT, "", "dialog") in self.accessible_nodes(), "the About dialog over AT-SPI")
+        nodes = self.accessible_nodes()
+        self.assertEqual([node for node in nodes if node[1]], [])
+        self.assertEqual(sum(1 for node in nodes if node[0] == "Help" and node[2] == "push button"), 4)
         self.display.key("Escape")
 
 

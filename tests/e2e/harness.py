@@ -14,6 +14,7 @@ Run as a script it takes a screenshot of the program with a few clones:
 """
 
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -31,6 +32,105 @@ TRAY_TOOLS = {"xembed": ("trayer",), "sni": ("dbus-daemon", "gdbus")}
 SNI_PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's python3-dbus and python3-gi
 COMMAND_TIMEOUT = 10.0
 SYSTEM_LEAKS = ("libdbus-1.so",)
+
+
+# AT-SPI through Debian's pyatspi, which lives with the system interpreter.
+ATSPI_PYTHON = "/usr/bin/python3"
+ATSPI_DUMP = r"""
+import json, sys, pyatspi
+def walk(node, depth=0):
+    if depth > 30 or node is None:
+        return
+    try:
+        states = sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+        try:
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            extents = [box.x, box.y, box.width, box.height]
+        except NotImplementedError:
+            extents = None
+        try:
+            action = node.queryAction()
+            actions = [action.getName(i) for i in range(action.nActions)]
+        except NotImplementedError:
+            actions = []
+        print(json.dumps({"name": node.name, "description": node.description,
+                          "role": node.getRoleName(), "states": states, "extents": extents,
+                          "actions": actions}), flush=True)
+        for child in node:
+            walk(child, depth + 1)
+    except Exception:
+        pass
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == sys.argv[1]:
+        walk(app)
+"""
+ATSPI_ACTION = r"""
+import json, sys, pyatspi
+program, name, role, wanted, where = sys.argv[1:]
+where = json.loads(where)
+def extents(n):
+    box = n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return [box.x, box.y, box.width, box.height]
+for app in pyatspi.Registry.getDesktop(0):
+    if app is None or app.name != program:
+        continue
+    node = pyatspi.findDescendant(app, lambda n: n.name == name and n.getRoleName() == role
+                                  and (where is None or extents(n) == where))
+    if node is not None:
+        action = node.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) == wanted:
+                action.doAction(i)
+                print("done")
+                sys.exit(0)
+"""
+ATSPI_LISTEN = r"""
+import json, sys, pyatspi
+def report(event):
+    try:
+        name, role = event.source.name, event.source.getRoleName()
+    except Exception:
+        name, role = None, None
+    print(json.dumps([event.type, event.detail1, name, role]), flush=True)
+pyatspi.Registry.registerEventListener(report, *sys.argv[1:])
+from gi.repository import GLib
+GLib.idle_add(lambda: print("ready", flush=True) and False)
+pyatspi.Registry.start()
+"""
+
+
+class AccessibleEvents:
+    """An AT-SPI event listener in a process of its own; its output is read as it comes."""
+
+    def __init__(self, env, kinds):
+        self._lines = []
+        self._process = _spawn([ATSPI_PYTHON, "-u", "-c", ATSPI_LISTEN, *kinds], env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        os.set_blocking(self._process.stdout.fileno(), False)
+        wait_until(lambda: self._read() or "ready" in self._lines, 30,
+                   what="the AT-SPI listener")
+
+    def _read(self):
+        while True:
+            line = self._process.stdout.readline()
+            if not line:
+                return False
+            self._lines.append(line.strip())
+
+    def events(self):
+        self._read()
+        return [tuple(json.loads(line)) for line in self._lines if line.startswith("[")]
+
+    def close(self):
+        _kill_group(self._process)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
 
 class HarnessError(RuntimeError):
@@ -133,17 +233,19 @@ class Program:
 class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
-    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None):
+    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None, accessibility=False):
         """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
         the top edge that reserves its strip of the screen (else a 24-pixel one that does not);
         tray_width: with "xembed", a panel of that many pixels from the start (else one that
-        grows with its icons)."""
+        grows with its icons); accessibility: with "sni", the accessibility bus running before
+        any program starts, as on a desktop (else the first AT-SPI client starts it)."""
         self.size = "%dx%dx%d" % (width, height, depth)
         self.name = None
         self.env = None
         self.tray = tray
         self.dock = dock
         self.tray_width = tray_width
+        self.accessibility = accessibility
         self._folder = None
         self._server = None
         self._wm = None
@@ -162,6 +264,8 @@ class Display:
                 self._start_tray()
             elif self.tray == "sni":
                 self._start_watcher()
+                if self.accessibility:
+                    self._start_accessibility_bus()
         except BaseException:
             self.close()
             raise
@@ -269,6 +373,12 @@ class Display:
         if watcher.poll() is not None:
             raise HarnessError("the StatusNotifierWatcher ended: %s" % self._read("watcher.log"))
 
+    def _start_accessibility_bus(self):
+        # The session bus starts the accessibility bus's launcher, and that bus the registry,
+        # for the first client that asks them something.
+        self.run([ATSPI_PYTHON, "-c", "import pyatspi; pyatspi.Registry.getDesktop(0).childCount"],
+                 timeout=30)
+
     def watcher_items(self):
         """Bus names of the items registered with the StatusNotifierWatcher; None without one."""
         result = self.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
@@ -297,6 +407,30 @@ class Display:
             tree = self.run(["xwininfo", "-tree", "-id", str(panel)], check=False).stdout
             embedded.update(int(word, 16) for word in tree.split() if word.startswith("0x"))
         return sorted(embedded.intersection(self.program_windows(program)))
+
+    # Accessibility (the session bus starts the accessibility bus)
+
+    def accessible_objects(self, program_name):
+        """Every accessible object of the program named program_name, read over AT-SPI, in
+        tree order: dicts of name, description, role, states, extents (x, y, width, height
+        on the screen) and, for objects with actions, their names."""
+        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_DUMP, program_name], env=self.env,
+                                capture_output=True, text=True, timeout=60)
+        return [json.loads(line) for line in result.stdout.splitlines()]
+
+    def accessible_action(self, program_name, name, role, action, extents=None):
+        """Runs the action named action of the program's first accessible object with that
+        name and role (and those extents on the screen) over AT-SPI; True when there was one
+        to run."""
+        where = json.dumps(list(extents) if extents is not None else None)
+        result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_ACTION, program_name, name, role, action, where],
+                                env=self.env, capture_output=True, text=True, timeout=60)
+        return result.stdout.strip() == "done"
+
+    def accessible_events(self, *kinds):
+        """A listener for the AT-SPI events of these kinds ("object:state-changed:focused"),
+        listening once this returns; its events() are (kind, detail1, name, role) tuples."""
+        return AccessibleEvents(self.env, kinds)
 
     def _read(self, name):
         with open(os.path.join(self._folder, name), errors="replace") as file:

@@ -31,9 +31,11 @@ class ZorplinTest(unittest.TestCase):
     ENV = None  # variables added to the program's environment
     ARGS = ()  # the program's command line after its name
     MAIN_AT_START = True  # setUp waits for the parent window
+    ACCESSIBILITY = False  # with "sni": the accessibility bus running before the program starts
 
     def setUp(self):
-        self.display = self.enterContext(harness.Display(tray=self.TRAY, dock=self.DOCK))
+        self.display = self.enterContext(harness.Display(tray=self.TRAY, dock=self.DOCK,
+                                                         accessibility=self.ACCESSIBILITY))
         self.app = self.display.start_program(BINARY, args=self.ARGS, env=self.ENV,
                                               files=self.FILES)
         self.addCleanup(self.check_sanitizers, self.app)

@@ -10,6 +10,8 @@
 #include "platform/headless/headless.h"
 #include "tests/memory_files.h"
 #include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/input.h"
 #include "ui/timer.h"
@@ -138,6 +140,27 @@ TEST_F(Library, AModalFormShutsOutTheOthersWhileTimersAndPostedWorkGoOn) {
   desk.Click(*main);
   EXPECT_EQ(log, (std::vector<std::string>{"press Main"}));
   timer.SetEnabled(false);
+}
+
+TEST_F(Library, ALayoutRowNamesTheFieldALabelStandsForEvenOneMadeAfterIt) {
+  using K = ui::ControlKind;
+  auto* form = ui::NewForm<ui::Form>(app.get());
+  const ui::ControlDesc rows[] = {
+      {"SizeLabel", K::Label, "", 0, 0, 40, 20, -1, "Size", "SizeEdit"},
+      {"Note", K::Label, "", 0, 30, 40, 20, -1, "Note"},
+      {"SizeEdit", K::Edit, "", 50, 0, 40, 20, 0, "1"},
+  };
+  ui::BuildControls(*form, rows);
+  EXPECT_EQ(form->Find<ui::Label>("SizeLabel")->focusControl, form->FindControl("SizeEdit"));
+  EXPECT_EQ(form->Find<ui::Label>("Note")->focusControl, nullptr);
+
+  // A row naming a control the table lacks, or a control that is no label, is an error.
+  for (const ui::ControlDesc& wrong : {ui::ControlDesc{"Lost", K::Label, "", 0, 0, 9, 9, -1, "x", "Missing"},
+                                       ui::ControlDesc{"Edit2", K::Edit, "", 0, 0, 9, 9, 1, "x", "SizeEdit"}}) {
+    auto* other = ui::NewForm<ui::Form>(app.get());
+    const ui::ControlDesc table[] = {rows[2], wrong};
+    EXPECT_THROW(ui::BuildControls(*other, table), ui::Exception) << wrong.name;
+  }
 }
 
 }  // namespace

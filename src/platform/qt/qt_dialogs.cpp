@@ -20,10 +20,17 @@
 //   library's key handling, so focus order and default buttons are its own;
 //   pointer over and on labels -> ui::input's mouse entry points (the link
 //   label's colours); the close box -> Form::Close;
-// - a control's cursor number -> a QCursor drawn from the screen's table.
+// - a control's cursor number -> a QCursor drawn from the screen's table;
+// - for tools that read the dialog aloud (AT-SPI): the window -> the dialog
+//   role; each control's accessible name -> its visible text, a field's the
+//   caption of the label that stands for it (Label::focusControl; an
+//   up-down's through its edit), else its group box's title; no
+//   descriptions.
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -184,6 +191,9 @@ class ArrowPair : public QWidget {
     down->setArrowType(Qt::DownArrow);
     up->setFocusPolicy(Qt::NoFocus);
     down->setFocusPolicy(Qt::NoFocus);
+    // Named by what they show, for tools that read the dialog aloud.
+    up->setAccessibleName(QStringLiteral("\u25B2"));
+    down->setAccessibleName(QStringLiteral("\u25BC"));
   }
   void Place(int w, int h) {
     up->setGeometry(0, 0, w, h / 2);
@@ -224,6 +234,7 @@ class PanelWidget : public QWidget {
 class DialogWindow : public QWidget, public NativeWindow {
  public:
   DialogWindow(Form& f, Look& look) : NativeWindow(f), form_(f), look_(look) {
+    [[maybe_unused]] static const bool asDialogs = (QAccessible::installFactory(DialogRole), true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setObjectName(Q(f.Name()));
@@ -278,8 +289,17 @@ class DialogWindow : public QWidget, public NativeWindow {
     f();
     --busy_;
   }
+  // Qt's interface for a plain top-level widget has the role of a client
+  // area ("filler" over AT-SPI); these windows are dialogs.
+  static QAccessibleInterface* DialogRole(const QString& key, QObject* o) {
+    if (key != QLatin1String("QWidget") || dynamic_cast<DialogWindow*>(o) == nullptr) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(o), QAccessible::Dialog);
+  }
   void Build();
   void AskForFixedFrame();
+  // What a tool calls the control: the text of the label that stands for a
+  // field, else its group box's title; empty for one with a text of its own.
+  QString FieldName(const Control& c) const;
   QWidget* Make(Control& c, QWidget* parent);
   QWidget* Clicks(QAbstractButton* w, Control& c);
   void SyncControl(Control& c, QWidget* w, int ppi);
@@ -298,6 +318,8 @@ class DialogWindow : public QWidget, public NativeWindow {
   int busy_ = 0;
   std::unordered_map<Control*, QWidget*> widgets_;
   std::unordered_map<QObject*, Control*> owners_;
+  // The label that stands for each field that has one.
+  std::unordered_map<const Control*, const Label*> labels_;
   // Each cursor image becomes a QCursor once; the table may put another
   // image under a number, so the image is the key.
   std::unordered_map<const CursorImage*, QCursor> cursors_;
@@ -391,15 +413,30 @@ void DialogWindow::Build() {
       if (it != widgets_.end()) parent = it->second;
     }
     QWidget* w = Make(*c, parent);
+    // The control's name as the object name only: a description is read aloud.
     w->setObjectName(Q(c->Name()));
-    w->setAccessibleDescription(Q(c->Name()));
     widgets_[c] = w;
+    if (auto* label = dynamic_cast<Label*>(c); label != nullptr && label->focusControl != nullptr)
+      labels_[label->focusControl] = label;
     owners_[w] = c;
     w->installEventFilter(this);
     for (QObject* child : w->children()) {
       if (child->isWidgetType()) child->installEventFilter(this);
     }
   }
+}
+
+QString DialogWindow::FieldName(const Control& c) const {
+  const Control* field = &c;
+  if (auto* u = dynamic_cast<const UpDown*>(&c); u != nullptr && u->Associated() != nullptr)
+    field = u->Associated();
+  else if (dynamic_cast<const Edit*>(&c) == nullptr)
+    return QString();
+  if (auto it = labels_.find(field); it != labels_.end()) return Q(it->second->Caption()).simplified();
+  for (const Control* p = field->container; p != nullptr; p = p->container) {
+    if (dynamic_cast<const GroupBox*>(p) != nullptr) return Q(p->Caption()).simplified();
+  }
+  return QString();
 }
 
 void DialogWindow::SetCursor(QWidget* w, const CursorImage* image) {
@@ -442,6 +479,7 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   SetCursor(w, c.cursor != 0 ? App().screen.Cursor(c.cursor) : nullptr);
 
   QString text = Q(c.Caption());
+  if (QString name = FieldName(c); w->accessibleName() != name) w->setAccessibleName(name);
   if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
     if (b->text() != text) b->setText(text);
     if (auto* k = dynamic_cast<CheckBox*>(&c)) b->setChecked(k->Checked());

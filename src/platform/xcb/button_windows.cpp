@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xcb/accessible_buttons.h"
 #include "ui/application.h"
 #include "ui/control.h"
 #include "ui/icon.h"
@@ -48,6 +49,18 @@ void InternAtoms(xcb_connection_t* c, const char* const (&names)[N], xcb_atom_t*
     *out[i] = r != nullptr ? r->atom : 0;
     std::free(r);
   }
+}
+
+// The text the face shows: its panels' captions, one line each.
+QString FaceText(Form& form) {
+  QString text;
+  for (Control* c : form.Controls()) {
+    auto* panel = dynamic_cast<Panel*>(c);
+    if (panel == nullptr || panel->Caption().empty()) continue;
+    if (!text.isEmpty()) text += u'\n';
+    text += Q(panel->Caption());
+  }
+  return text;
 }
 
 // The whole window: colour, frame line, and each panel's bevel and text.
@@ -172,7 +185,7 @@ ShiftState ShiftFromX(uint16_t state) {
 
 }  // namespace
 
-class Layer : public QAbstractNativeEventFilter {
+class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
  public:
   Layer(xcb_connection_t* c, xcb_screen_t* screen, qt::Look& look, const ProgramIdentity& id)
       : look_(look), c_(c), screen_(screen) {
@@ -198,8 +211,10 @@ class Layer : public QAbstractNativeEventFilter {
     // Requests made while handling timers and posted work leave before the loop sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
+    AccessibleButtons::Serve(this);
   }
   ~Layer() override {
+    AccessibleButtons::Serve(nullptr);
     for (auto& [key, face] : faces_) xcb_free_pixmap(c_, face.pixmap);
     xcb_free_gc(c_, gc_);
   }
@@ -244,10 +259,12 @@ class Layer : public QAbstractNativeEventFilter {
                           static_cast<uint32_t>(icon.size()), icon.data());
     windows_.emplace(b->id, b);
     UpdateFace(*b);
+    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Created(b->id);
     return b;
   }
 
   void Destroy(XButton* b) {
+    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Destroyed(b->id);
     windows_.erase(b->id);
     xcb_destroy_window(c_, b->id);
     // An owned window that closes with the focus hands it to its owner, as the
@@ -270,12 +287,15 @@ class Layer : public QAbstractNativeEventFilter {
     if (flags & kDirtyLook) SetName(b);
     // A move keeps the face; only a new look or a new size asks for another one.
     if ((flags & kDirtyLook) || b.sent.size() != before) UpdateFace(b);
+    AccessibleButtons* a = AccessibleButtons::Existing();
+    if (a != nullptr && (flags & kDirtyLook)) a->FaceChanged(b.id);
     if (flags & kDirtyVisible) {
       if (f.Visible() && !b.mapped) {
         if (!f.showInTaskbar) KeepOffTaskbar(b.id);
         SizeHints(b);
         xcb_map_window(c_, b.id);
         b.mapped = true;
+        if (a != nullptr) a->ShownChanged(b.id, true);
       } else if (!f.Visible() && b.mapped) {
         xcb_unmap_window(c_, b.id);
         // Withdrawn, as ICCCM asks: the window manager learns it from the
@@ -287,6 +307,7 @@ class Layer : public QAbstractNativeEventFilter {
         xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&e));
         b.mapped = false;
+        if (a != nullptr) a->ShownChanged(b.id, false);
       }
     }
   }
@@ -342,9 +363,11 @@ class Layer : public QAbstractNativeEventFilter {
         // A grab (an open menu) takes the keyboard for a while; the focus stays.
         auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(e);
         if (ev->detail == XCB_NOTIFY_DETAIL_POINTER || ev->detail == XCB_NOTIFY_DETAIL_INFERIOR) return false;
-        if (kind == XCB_FOCUS_IN && Find(ev->event) != nullptr)
+        if (kind == XCB_FOCUS_IN && Find(ev->event) != nullptr) {
+          const bool moved = focused_ != ev->event;
           focused_ = ev->event;
-        else if (kind == XCB_FOCUS_OUT && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->event == focused_)
+          if (AccessibleButtons* a = AccessibleButtons::ForEvent(); a != nullptr && moved) a->FocusIn(focused_);
+        } else if (kind == XCB_FOCUS_OUT && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->event == focused_)
           focused_ = 0;
         return false;
       }
@@ -363,6 +386,33 @@ class Layer : public QAbstractNativeEventFilter {
       case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
       default: return false;
     }
+  }
+
+  // What the accessible push buttons read.
+  std::vector<xcb_window_t> Windows() const override {
+    std::vector<xcb_window_t> ids;
+    ids.reserve(windows_.size());
+    for (const auto& [id, b] : windows_) ids.push_back(id);
+    // The server's ids grow as windows are made.
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  bool Exists(xcb_window_t w) const override { return windows_.count(w) != 0; }
+  QString FaceText(xcb_window_t w) const override { return xcb::FaceText(windows_.at(w)->form()); }
+  QRect Bounds(xcb_window_t w) const override { return windows_.at(w)->sent; }
+  bool Shown(xcb_window_t w) const override { return windows_.at(w)->mapped; }
+  xcb_window_t Focused() const override { return focused_; }
+  void Press(xcb_window_t w) override {
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, w] {
+          XButton* b = Find(w);
+          if (b != nullptr && !Blocked(*b) && !b->form().Destroying()) input::KeyDown(b->form(), VK_SPACE, 0);
+        },
+        Qt::QueuedConnection);
+  }
+  void Activate(xcb_window_t w) override {
+    if (XButton* b = Find(w)) Raise(*b, true);
   }
 
  private:
@@ -587,6 +637,8 @@ class Layer : public QAbstractNativeEventFilter {
   xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
   size_t maxRequestBytes_ = 256 * 1024;
   std::unordered_map<xcb_window_t, XButton*> windows_;
+  // Work posted by a tool goes with the layer.
+  QObject context_;
   std::unordered_map<std::string, Face> faces_;
   uint32_t unused_ = 0;
   std::vector<uint32_t> keysyms_;

@@ -11,7 +11,8 @@
 // releases, motion, key presses and WM_DELETE_WINDOW -> ui::input, dropped
 // while a modal form or box shuts them out; bringing to the front -> a
 // stacking request and _NET_ACTIVE_WINDOW; the focused window closing -> its
-// owner activated.
+// owner activated; for screen readers -> an accessible push button
+// (accessible_buttons.h).
 #include <xcb/xcb.h>
 
 #include <memory>
