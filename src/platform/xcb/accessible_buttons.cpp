@@ -120,8 +120,11 @@ void AccessibleButtons::Serve(AccessibleHost* host) {
     QAccessible::installFactory(Factory);
     // Qt makes its bridge, which watches for an assistive tool, only when
     // first asked whether one is active; a widget asks when it is shown,
-    // and with only button windows on the screen nothing would.
-    QAccessible::isActive();
+    // and with only button windows on the screen nothing would. Asked when
+    // the loop first runs: the bridge talks to the session bus, which the
+    // first button does not need.
+    QMetaObject::invokeMethod(
+        qApp, [] { QAccessible::isActive(); }, Qt::QueuedConnection);
   }
   installed = true;
 }
