@@ -3,8 +3,12 @@ program beside the executable is read at start and written back at the end."""
 
 import os
 import re
+import subprocess
+import threading
 
-from run_e2e import STEP_TIMEOUT, ZorplinTest
+import harness
+
+from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
 
 
 def cp932(text):
@@ -157,3 +161,59 @@ class HugeWindowTest(ZorplinTest):
             lines = file.read().split(b"\r\n")
         self.assertIn(b"Width=%d" % self.SIZE, lines)
         self.assertIn(b"Height=%d" % self.SIZE, lines)
+
+
+class RestartAfterCloseAllTest(ZorplinTest):
+    # A large family, and a file whose save takes a while: the lock of the first
+    # instance must stay until its save is done, and a start right after that runs.
+    CLONES = 1500
+    FILLER = b"".join(b"Key%06d=%s\r\n" % (n, b"x" * 60) for n in range(30000))
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=%d\r\n[Filler]\r\n" % CLONES + FILLER}
+    ENV = {"ZORPLIN_WINDOW_CAP": str(CLONES + 10)}
+
+    def count(self, name):
+        # A server busy with a thousand windows may not answer a query in time.
+        try:
+            return len(self.display.windows(name))
+        except subprocess.TimeoutExpired:
+            return None
+
+    def test_the_lock_is_free_only_once_the_settings_are_written_and_a_new_start_runs(self):
+        import fcntl
+
+        from run_e2e import BINARY, START_TIMEOUT
+
+        self.display.click(self.main)
+        self.until(lambda: harness.wait_until(lambda: self.count(CLONE) == self.CLONES, 300,
+                                              what="the clones"))
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        lock = os.open(os.path.join(self.display.env["XDG_RUNTIME_DIR"], "Zorplin3.11.lock"), os.O_RDONLY)
+        self.addCleanup(os.close, lock)
+
+        def lock_free():
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            with open(ini, "rb") as file:
+                seen.append(file.read())
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            return True
+
+        # Watched from before the menu key: choosing from the menu may take longer than
+        # the whole close.
+        seen = []
+        self.assertFalse(lock_free())
+        watcher = threading.Thread(target=harness.wait_until, args=(lock_free, 120, 0.002))
+        watcher.start()
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        watcher.join()
+        self.assertEqual(len(seen), 1, "the instance lock stayed taken")
+        self.assertTrue(b"[Zorplin]\r\nVersion=3.11\r\n" in seen[0], "the lock was free before the save")
+        self.assertTrue(self.FILLER in seen[0], "the save lost the file's own lines")
+        second = self.display.start_program(BINARY)
+        self.assertEqual(self.app.wait_exit(60), 0, "program output:\n" + self.app.log())
+        self.app = second
+        self.until(lambda: harness.wait_until(lambda: self.count(MAIN) == 1 and self.count(CLONE) == 0, 120,
+                                              what="the second start's parent alone"))
+        self.assertTrue(second.running(), "second start output:\n" + second.log())
