@@ -217,3 +217,24 @@ class RestartAfterCloseAllTest(ZorplinTest):
         self.until(lambda: harness.wait_until(lambda: self.count(MAIN) == 1 and self.count(CLONE) == 0, 120,
                                               what="the second start's parent alone"))
         self.assertTrue(second.running(), "second start output:\n" + second.log())
+
+
+class FailedSaveAtCloseAllTest(ZorplinTest):
+    # The save at the end fails: its box is the last thing shown, and no clone of the
+    # family stands behind it.
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=3\r\n"}
+
+    def test_the_box_of_a_failed_save_shows_with_the_clones_gone(self):
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        self.display.click(self.main)
+        self.wait_windows(CLONE, 3)
+        os.chmod(ini, 0o444)
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        box = self.wait_windows("Zorplin", 1)[0]
+        self.assertEqual(self.display.windows(CLONE), [])
+        self.assertTrue(self.app.running())
+        self.focus(box)
+        self.display.key("Return")
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
+        with open(ini, "rb") as file:
+            self.assertEqual(file.read(), self.FILES["zorplin.ini"])
