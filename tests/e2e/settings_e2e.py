@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import threading
+import time
 
 import harness
 
@@ -178,6 +179,12 @@ class RestartAfterCloseAllTest(ZorplinTest):
         except subprocess.TimeoutExpired:
             return None
 
+    def new_menu(self, before):
+        try:
+            return self.display.new_window(self.app, before)
+        except subprocess.TimeoutExpired:
+            return None
+
     def test_the_lock_is_free_only_once_the_settings_are_written_and_a_new_start_runs(self):
         import fcntl
 
@@ -203,11 +210,24 @@ class RestartAfterCloseAllTest(ZorplinTest):
         # Watched from before the menu key: choosing from the menu may take longer than
         # the whole close.
         seen = []
+        stop = threading.Event()
+
+        def watch():
+            while not stop.is_set() and not lock_free():
+                time.sleep(0.002)
+
         self.assertFalse(lock_free())
-        watcher = threading.Thread(target=harness.wait_until, args=(lock_free, 120, 0.002))
+        watcher = threading.Thread(target=watch)
         watcher.start()
-        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
-        watcher.join()
+        self.addCleanup(watcher.join)
+        self.addCleanup(stop.set)
+        # The server may still be busy with the family: the menu gets time to open.
+        before = set(self.display.program_windows(self.app))
+        self.focus(self.main)
+        self.display.key("Escape", window=self.main)
+        menu = self.until(lambda: harness.wait_until(lambda: self.new_menu(before), 120, what="the menu"))
+        self.choose(menu, "C")  # "すべて閉じる(&C)"
+        harness.wait_until(lambda: seen or not watcher.is_alive(), 120, what="the instance lock to be free")
         self.assertEqual(len(seen), 1, "the instance lock stayed taken")
         self.assertTrue(b"[Zorplin]\r\nVersion=3.11\r\n" in seen[0], "the lock was free before the save")
         self.assertTrue(self.FILLER in seen[0], "the save lost the file's own lines")
