@@ -35,7 +35,7 @@ TEST_F(WinMainTest, SecondStartEndsAtOnceWithCodeOne) {
   EXPECT_FALSE(Guard()->Acquire(kInstanceMutexName));
 }
 
-TEST_F(WinMainTest, RunsUntilTheParentClosesThenLetsTheGuardGo) {
+TEST_F(WinMainTest, RunsUntilTheParentClosesAndKeepsTheGuardUntilTheSettingsAreWritten) {
   auto guard = Guard();
   bool heldWhileRunning = false;
   size_t shownWhileRunning = 0;
@@ -58,6 +58,13 @@ TEST_F(WinMainTest, RunsUntilTheParentClosesThenLetsTheGuardGo) {
   EXPECT_EQ(MainForm().CloneCount(), 0u);
   EXPECT_EQ(desk.NativeWindowCount(), 1u);
   EXPECT_TRUE(desk.steps.empty());
+  // The parent, which writes the settings as it goes, still stands: a new start
+  // would read the old file.
+  EXPECT_FALSE(Guard()->Acquire(kInstanceMutexName));
+  EXPECT_EQ(files.files.count("/opt/zorplin/zorplin.ini"), 0u);
+  app.reset();
+  EXPECT_NE(files.files["/opt/zorplin/zorplin.ini"].find("Increment=3"), std::string::npos);
+  guard->Release();
   EXPECT_TRUE(Guard()->Acquire(kInstanceMutexName));
 }
 

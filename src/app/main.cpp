@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
       ui::Application app(backend, args);
       rc = zorplin::WinMain(app, *guard);
     }  // the forms are destroyed here, after the loop, as the shutdown does
+    // The settings are written: a new start may run, while the toolkit ends.
+    guard->Release();
   }
   return rc;
 }

@@ -35,7 +35,8 @@ int main() {
       std::exit(0);
     };
     rc = zorplin::WinMain(*app, *guard);
-    app.reset();  // the forms are destroyed here, after the loop, as the shutdown does
+    app.reset();       // the forms are destroyed here, after the loop, as the shutdown does
+    guard->Release();  // after the save, so a new start reads what this one wrote
   }
   return rc;
 }

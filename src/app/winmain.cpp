@@ -45,7 +45,6 @@ int WinMain(ui::Application& app, ui::InstanceGuard& guard) {
   } catch (const ui::Exception& e) {
     app.ShowException(e);
   }
-  guard.Release();
   return 0;
 }
 

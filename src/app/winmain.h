@@ -10,7 +10,10 @@ namespace zorplin {
 inline constexpr const char* kInstanceMutexName = "Zorplin3.11";
 
 // The process entry: refuses a second copy, creates the parent button window
-// as the main form and runs the loop. Returns the exit code.
+// as the main form and runs the loop. Returns the exit code with the guard
+// still held: the settings are written when the application destroys the
+// main form, and the caller lets the guard go after that, so a new start
+// reads what this one wrote.
 int WinMain(ui::Application& app, ui::InstanceGuard& guard);
 
 }  // namespace zorplin

@@ -59,6 +59,8 @@ class Application : public Component {
   // without the loop (input::NativeSideGone).
   void DestroyForms() { DestroyOwned(); }
   bool Terminated() const { return terminated_; }
+  // Terminate was called: the loop ends at its next turn, and the program with it.
+  bool Terminating() const { return quitPosted_; }
 
   // Runs a nested loop until done() holds (modal dialogs, menus of backends
   // that need one). Returns false if the desktop will never deliver input.

@@ -3,8 +3,13 @@ program beside the executable is read at start and written back at the end."""
 
 import os
 import re
+import subprocess
+import threading
+import time
 
-from run_e2e import STEP_TIMEOUT, ZorplinTest
+import harness
+
+from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
 
 
 def cp932(text):
@@ -157,3 +162,99 @@ class HugeWindowTest(ZorplinTest):
             lines = file.read().split(b"\r\n")
         self.assertIn(b"Width=%d" % self.SIZE, lines)
         self.assertIn(b"Height=%d" % self.SIZE, lines)
+
+
+class RestartAfterCloseAllTest(ZorplinTest):
+    # A large family, and a file whose save takes a while: the lock of the first
+    # instance must stay until its save is done, and a start right after that runs.
+    CLONES = 1500
+    FILLER = b"".join(b"Key%06d=%s\r\n" % (n, b"x" * 60) for n in range(30000))
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=%d\r\n[Filler]\r\n" % CLONES + FILLER}
+    ENV = {"ZORPLIN_WINDOW_CAP": str(CLONES + 10)}
+
+    def count(self, name):
+        # A server busy with a thousand windows may not answer a query in time.
+        try:
+            return len(self.display.windows(name))
+        except subprocess.TimeoutExpired:
+            return None
+
+    def new_menu(self, before):
+        try:
+            return self.display.new_window(self.app, before)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def test_the_lock_is_free_only_once_the_settings_are_written_and_a_new_start_runs(self):
+        import fcntl
+
+        from run_e2e import BINARY, START_TIMEOUT
+
+        self.display.click(self.main)
+        self.until(lambda: harness.wait_until(lambda: self.count(CLONE) == self.CLONES, 300,
+                                              what="the clones"))
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        lock = os.open(os.path.join(self.display.env["XDG_RUNTIME_DIR"], "Zorplin3.11.lock"), os.O_RDONLY)
+        self.addCleanup(os.close, lock)
+
+        def lock_free():
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            with open(ini, "rb") as file:
+                seen.append(file.read())
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            return True
+
+        # Watched from before the menu key: choosing from the menu may take longer than
+        # the whole close.
+        seen = []
+        stop = threading.Event()
+
+        def watch():
+            while not stop.is_set() and not lock_free():
+                time.sleep(0.002)
+
+        self.assertFalse(lock_free())
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        self.addCleanup(watcher.join)
+        self.addCleanup(stop.set)
+        # The server may still be busy with the family: the menu gets time to open.
+        before = set(self.display.program_windows(self.app))
+        self.focus(self.main)
+        self.display.key("Escape", window=self.main)
+        menu = self.until(lambda: harness.wait_until(lambda: self.new_menu(before), 120, what="the menu"))
+        self.choose(menu, "C")  # "すべて閉じる(&C)"
+        harness.wait_until(lambda: seen or not watcher.is_alive(), 120, what="the instance lock to be free")
+        self.assertEqual(len(seen), 1, "the instance lock stayed taken")
+        self.assertTrue(b"[Zorplin]\r\nVersion=3.11\r\n" in seen[0], "the lock was free before the save")
+        self.assertTrue(self.FILLER in seen[0], "the save lost the file's own lines")
+        second = self.display.start_program(BINARY)
+        self.assertEqual(self.app.wait_exit(60), 0, "program output:\n" + self.app.log())
+        self.app = second
+        self.until(lambda: harness.wait_until(lambda: self.count(MAIN) == 1 and self.count(CLONE) == 0, 120,
+                                              what="the second start's parent alone"))
+        self.assertTrue(second.running(), "second start output:\n" + second.log())
+
+
+class FailedSaveAtCloseAllTest(ZorplinTest):
+    # The save at the end fails: its box is the last thing shown, and no clone of the
+    # family stands behind it.
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=3\r\n"}
+
+    def test_the_box_of_a_failed_save_shows_with_the_clones_gone(self):
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        self.display.click(self.main)
+        self.wait_windows(CLONE, 3)
+        os.chmod(ini, 0o444)
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        box = self.wait_windows("Zorplin", 1)[0]
+        self.assertEqual(self.display.windows(CLONE), [])
+        self.assertTrue(self.app.running())
+        self.focus(box)
+        self.display.key("Return")
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
+        with open(ini, "rb") as file:
+            self.assertEqual(file.read(), self.FILES["zorplin.ini"])

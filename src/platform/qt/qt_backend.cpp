@@ -441,6 +441,7 @@ void QtBackend::MessageBox(const std::string& caption, const std::string& text, 
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return;
   }
+  if (s_->buttons) s_->buttons->DestroyLeftStanding();
   QMessageBox box(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, Q(caption), Q(text),
                   QMessageBox::Ok);
   box.exec();

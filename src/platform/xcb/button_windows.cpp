@@ -266,6 +266,15 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   void Destroy(XButton* b) {
     if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Destroyed(b->id);
     windows_.erase(b->id);
+    if (Application::Exists() && App().Terminating()) {
+      // The program is ending: the server destroys what is left when the
+      // connection closes, all in one step. A request each would keep the
+      // toolkit's teardown waiting for the server to work through them all.
+      leftStanding_.push_back(b->id);
+      Release(b->face);
+      delete b;
+      return;
+    }
     xcb_destroy_window(c_, b->id);
     // An owned window that closes with the focus hands it to its owner, as the
     // platform the program was made for does; left alone, the window manager
@@ -325,6 +334,15 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     e.data.data32[1] = lastTime_;
     xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&e));
+    xcb_flush(c_);
+  }
+
+  // Before anything else reaches the screen (a box at the end), the windows
+  // left for the connection's close go, so none stands behind it.
+  void DestroyLeftStanding() {
+    if (leftStanding_.empty()) return;
+    for (xcb_window_t w : leftStanding_) xcb_destroy_window(c_, w);
+    leftStanding_.clear();
     xcb_flush(c_);
   }
 
@@ -651,6 +669,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   std::vector<uint32_t> iconData_;
   std::string wmClass_;
   bool shiftLatched_ = false;
+  std::vector<xcb_window_t> leftStanding_;  // windows of forms gone while the program ends
 };
 
 void XButton::Update(uint8_t flags) { layer.Update(*this, flags); }
@@ -670,5 +689,6 @@ ButtonWindows::~ButtonWindows() = default;
 qt::NativeWindow* ButtonWindows::Create(Form& f) { return layer_->Create(f); }
 
 bool ButtonWindows::TakeShiftLatch() { return layer_->TakeShiftLatch(); }
+void ButtonWindows::DestroyLeftStanding() { layer_->DestroyLeftStanding(); }
 
 }  // namespace platform::xcb

@@ -12,7 +12,8 @@
 // while a modal form or box shuts them out; bringing to the front -> a
 // stacking request and _NET_ACTIVE_WINDOW; the focused window closing -> its
 // owner activated; for screen readers -> an accessible push button
-// (accessible_buttons.h).
+// (accessible_buttons.h); the windows of forms destroyed while the program
+// ends -> left to the server, which destroys them at the connection's close.
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -35,6 +36,10 @@ class ButtonWindows {
   qt::NativeWindow* Create(ui::Form& f);
   // True when Shift was pressed in a button window since the last call.
   bool TakeShiftLatch();
+  // The windows of forms destroyed once the program was ending are left to
+  // the server, which destroys them when the connection closes; this sends
+  // their destroys now.
+  void DestroyLeftStanding();
 
  private:
   explicit ButtonWindows(std::unique_ptr<Layer> layer);
