@@ -82,8 +82,11 @@ class DeviceSpaceTest(ZorplinTest):
                  min(p.y for p in family), max(p.y for p in family), max(p.x + p.width for p in family),
                  max(p.y + p.height for p in family), sorted({(p.width, p.height) for p in family})),
               file=sys.stderr)
-        self.assertGreater(max(xs), left + width * 3 // 4)
-        self.assertGreater(max(ys), HEIGHT * 3 // 4)
+        # Places computed in logical pixels would all stand in the top-left quarter. Past the
+        # halfway line rather than three quarters: 20 random places all miss the last quarter
+        # of an axis once in 300 runs, but all miss its second half once in a million.
+        self.assertGreater(max(xs), left + width // 2)
+        self.assertGreater(max(ys), HEIGHT // 2)
         # "親ﾎﾞﾀﾝを探す(&D)" puts the pointer on the parent's centre, to the pixel.
         self.choose(self.open_menu(clones[0], "shift+Escape"), "D")
         self.wait_for(lambda: self.display.pointer() == place.centre, "the pointer at the parent's centre")
