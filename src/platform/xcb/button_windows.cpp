@@ -271,19 +271,17 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       // connection closes, all in one step. A request each would keep the
       // toolkit's teardown waiting for the server to work through them all.
       leftStanding_.push_back(b->id);
-      Release(b->face);
-      delete b;
-      return;
-    }
-    xcb_destroy_window(c_, b->id);
-    // An owned window that closes with the focus hands it to its owner, as the
-    // platform the program was made for does; left alone, the window manager
-    // keeps it, and keys do nothing until the user clicks a button.
-    if (b->id == focused_) {
-      focused_ = 0;
-      auto* owner = dynamic_cast<Form*>(b->form().Owner());
-      if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
-        qt::NativeWindow::Of(owner->Handle()).Raise(true);
+    } else {
+      xcb_destroy_window(c_, b->id);
+      // An owned window that closes with the focus hands it to its owner, as the
+      // platform the program was made for does; left alone, the window manager
+      // keeps it, and keys do nothing until the user clicks a button.
+      if (b->id == focused_) {
+        focused_ = 0;
+        auto* owner = dynamic_cast<Form*>(b->form().Owner());
+        if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
+          qt::NativeWindow::Of(owner->Handle()).Raise(true);
+      }
     }
     Release(b->face);
     delete b;
