@@ -524,10 +524,11 @@ class Display:
                                " there are %d" % (timeout, count, name, len(found))) from None
         return list(found)
 
-    def program_windows(self, program):
-        """Ids of the mapped windows that carry the program's process id (menus included)."""
+    def program_windows(self, program, timeout=COMMAND_TIMEOUT):
+        """Ids of the mapped windows that carry the program's process id (menus included);
+        timeout: for a server still busy with a large family."""
         result = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                          check=False)
+                          check=False, timeout=timeout)
         return sorted(int(line) for line in result.stdout.split())
 
     def new_window(self, program, before):
