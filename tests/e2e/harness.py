@@ -31,6 +31,9 @@ REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "
 TRAY_TOOLS = {"xembed": ("trayer",), "sni": ("dbus-daemon", "gdbus")}
 SNI_PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's python3-dbus and python3-gi
 COMMAND_TIMEOUT = 10.0
+# A search walks every window, which a server busy making or destroying a family of
+# thousands answers slowly.
+SEARCH_TIMEOUT = 60.0
 SYSTEM_LEAKS = ("libdbus-1.so",)
 
 
@@ -524,9 +527,8 @@ class Display:
                                " there are %d" % (timeout, count, name, len(found))) from None
         return list(found)
 
-    def program_windows(self, program, timeout=COMMAND_TIMEOUT):
-        """Ids of the mapped windows that carry the program's process id (menus included);
-        timeout: for a server still busy with a large family."""
+    def program_windows(self, program, timeout=SEARCH_TIMEOUT):
+        """Ids of the mapped windows that carry the program's process id (menus included)."""
         result = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
                           check=False, timeout=timeout)
         return sorted(int(line) for line in result.stdout.split())

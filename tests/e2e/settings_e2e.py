@@ -222,7 +222,7 @@ class RestartAfterCloseAllTest(ZorplinTest):
         self.addCleanup(watcher.join)
         self.addCleanup(stop.set)
         # The server may still be busy with the family: the menu gets time to open.
-        before = set(self.display.program_windows(self.app, timeout=120))
+        before = set(self.display.program_windows(self.app))
         self.focus(self.main)
         self.display.key("Escape", window=self.main)
         menu = self.until(lambda: harness.wait_until(lambda: self.new_menu(before), 120, what="the menu"))
