@@ -51,8 +51,8 @@ class ZorplinTest(unittest.TestCase):
     def wait_windows(self, name, count, timeout=STEP_TIMEOUT):
         return self.until(lambda: self.display.wait_for_windows(name, count, timeout))
 
-    def wait_for(self, predicate, what):
-        return self.until(lambda: harness.wait_until(predicate, STEP_TIMEOUT, what=what))
+    def wait_for(self, predicate, what, timeout=STEP_TIMEOUT):
+        return self.until(lambda: harness.wait_until(predicate, timeout, what=what))
 
     def until(self, waiting):
         """Runs a wait; a timeout fails the test with what the program printed."""
@@ -81,7 +81,7 @@ class ZorplinTest(unittest.TestCase):
         self.display.key(key, window=window)
         return self.new_window(before, "a context menu after %s" % key)
 
-    def choose(self, menu, mnemonic):
+    def choose(self, menu, mnemonic, timeout=STEP_TIMEOUT):
         """Chooses a menu item by its mnemonic letter, again until the menu has closed.
 
         A key sent before the menu holds the keyboard goes to the button window, where a
@@ -91,7 +91,7 @@ class ZorplinTest(unittest.TestCase):
                 return True
             self.display.key(mnemonic.lower())
             return False
-        self.wait_for(closed, "the menu to take %r and close" % mnemonic)
+        self.wait_for(closed, "the menu to take %r and close" % mnemonic, timeout)
 
     def focus(self, window):
         self.until(lambda: self.display.focus(window))

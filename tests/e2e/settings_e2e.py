@@ -226,7 +226,7 @@ class RestartAfterCloseAllTest(ZorplinTest):
         self.focus(self.main)
         self.display.key("Escape", window=self.main)
         menu = self.until(lambda: harness.wait_until(lambda: self.new_menu(before), 120, what="the menu"))
-        self.choose(menu, "C")  # "すべて閉じる(&C)"
+        self.choose(menu, "C", 120)  # "すべて閉じる(&C)"; the server may still be busy
         harness.wait_until(lambda: seen or not watcher.is_alive(), 120, what="the instance lock to be free")
         self.assertEqual(len(seen), 1, "the instance lock stayed taken")
         self.assertTrue(b"[Zorplin]\r\nVersion=3.11\r\n" in seen[0], "the lock was free before the save")
