@@ -18,8 +18,8 @@ PLATFORMS = {
     "posix": ("cp932",),
     "win32": ("cp932",),
     "headless": (),
-    "qt_look": (),
-    "xcb": ("qt_look",),
+    "xcb": (),
+    "qt_look": ("xcb",),
     "qt": ("xcb", "qt_look"),
 }
 # The entry points are where a program meets its platform.

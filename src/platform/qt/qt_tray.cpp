@@ -24,7 +24,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_toolkit.h"
 #include "platform/qt/state.h"
 #include "ui/application.h"
 #include "ui/icon.h"
@@ -191,7 +191,7 @@ void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, co
                   std::optional<uint32_t> callback) {
   auto it = s.trayIcons.find(key);
   auto pending = s.trayPending.find(key);
-  if (s.gone || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
+  if (s.gone() || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
   s.trayPending.erase(pending);
   // The windows shown so far reach the X server before the registration,
   // which may wait on the session bus.
@@ -212,9 +212,9 @@ void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, co
 
 }  // namespace
 
-bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
+bool QtToolkit::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   State& s = *s_;
-  if (s.gone) return false;
+  if (s.gone()) return false;
   const IconKey key{data.hWnd, data.uID};
   auto it = s.trayIcons.find(key);
   if (message == NIM_DELETE) {
@@ -243,7 +243,8 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   return true;
 }
 
-void DropTrayIcons(State& s, NativeHandle window) {
+void QtToolkit::DropTrayIcons(NativeHandle window) {
+  State& s = *s_;
   // An icon outlives its window on no desktop of ours: its reports would
   // reach a form that is gone.
   for (auto it = s.trayIcons.lower_bound({window, 0}); it != s.trayIcons.end() && it->first.first == window;)

@@ -139,13 +139,17 @@ void Look::DrawBevel(QPainter& p, QRect r, int width, bool raised) const {
   }
 }
 
+bool BringBackToolkitModal() {
+  QWindow* w = QGuiApplication::modalWindow();
+  if (w == nullptr) return false;
+  if ((w->windowStates() & Qt::WindowMinimized) != 0 || !w->isVisible()) w->showNormal();
+  w->raise();
+  w->requestActivate();
+  return true;
+}
+
 void BringBackModal() {
-  if (QWindow* w = QGuiApplication::modalWindow()) {
-    if ((w->windowStates() & Qt::WindowMinimized) != 0 || !w->isVisible()) w->showNormal();
-    w->raise();
-    w->requestActivate();
-    return;
-  }
+  if (BringBackToolkitModal()) return;
   Form* modal = Application::Exists() ? App().ModalForm() : nullptr;
   if (modal != nullptr && modal->HandleAllocated()) NativeWindow::Of(modal->Handle()).Raise(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The button windows: bare X windows made with xcb on Qt's own X connection.
+// The button windows: bare X windows made with xcb on the X11 layer's own
+// connection, so the first one is on the screen before any toolkit loads.
 //
 // Maps: a borderless form -> an X window with _MOTIF_WM_HINTS asking for no
 // decorations, WM_CLASS from the program's identity, _NET_WM_PID, WM_HINTS,
@@ -7,19 +8,23 @@
 // (_NET_WM_STATE_SKIP_*) and placed where the library says (WM_NORMAL_HINTS
 // with a user position, then plain configure requests); bounds clamped to
 // X11's 16 bits; the face and frame line -> one server pixmap per distinct
-// look as the windows' background, so exposes need no client; presses,
-// releases, motion, key presses and WM_DELETE_WINDOW -> ui::input, dropped
-// while a modal form or box shuts them out; bringing to the front -> a
-// stacking request and _NET_ACTIVE_WINDOW; the focused window closing -> its
-// owner activated; for screen readers -> an accessible push button
-// (accessible_buttons.h); the windows of forms destroyed while the program
-// ends -> left to the server, which destroys them at the connection's close.
+// look as the windows' background (face.h), so exposes need no client;
+// presses, releases, motion, key presses and WM_DELETE_WINDOW -> ui::input,
+// dropped while a modal form or box shuts them out; bringing to the front ->
+// a stacking request and _NET_ACTIVE_WINDOW; the focused window closing ->
+// its owner activated; for screen readers -> what AccessibleHost reads and
+// ButtonObserver hears (the bridge is the toolkit's); the windows of forms
+// destroyed while the program ends -> left to the server, which destroys
+// them at the connection's close.
 #include <xcb/xcb.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/qt_look/look.h"
+#include "platform/xcb/face.h"
+#include "platform/xcb/native_window.h"
+#include "platform/xcb/screen.h"
+#include "platform/xcb/toolkit.h"
 #include "ui/backend.h"
 
 namespace platform::xcb {
@@ -30,10 +35,19 @@ class ButtonWindows {
  public:
   // Null when the connection's screen cannot take the faces' pixels as they
   // are drawn (anything but 24-bit TrueColor with 32-bit pixels).
-  static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, qt::Look& look, const ui::ProgramIdentity& id);
+  static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, ScreenMetrics& screen, Fonts& fonts,
+                                             const Palette& palette, const ui::ProgramIdentity& id);
   ~ButtonWindows();
 
-  qt::NativeWindow* Create(ui::Form& f);
+  NativeWindow* Create(ui::Form& f);
+  // An event of the connection; false when it is none of the windows'.
+  bool Handle(const xcb_generic_event_t* e);
+  // The toolkit, once it runs: its modal windows shut the buttons out.
+  void UseToolkit(Toolkit* toolkit);
+  void Observe(ButtonObserver* observer);
+  AccessibleHost& Accessible();
+  // Every face drawn again (the palette changed).
+  void Repaint();
   // True when Shift was pressed in a button window since the last call.
   bool TakeShiftLatch();
   // The windows of forms destroyed once the program was ending are left to
