@@ -96,7 +96,7 @@ struct FontFace {
   int32_t strikePos = 0;  // above the baseline
   int32_t strikeThickness = 1;
   int pixelSize = 1;
-  int xSize = 1;  // 26.6, the width the face is drawn at
+  int stretch = 100;  // per cent of the face's own width
   bool bold = false;
   bool italic = false;
   ui::FontStyles style = 0;
@@ -160,7 +160,11 @@ struct Fonts::Impl {
     }
     FT_Face face = sized->face;
     if (FT_IS_SCALABLE(face)) {
-      FT_Set_Char_Size(face, f.xSize, f.pixelSize * 64, 0, 0);
+      // A narrower cut of the family is widened to the width asked for.
+      int width = 100;
+      if (FcPatternGetInteger(font, FC_WIDTH, 0, &width) != FcResultMatch || width <= 0) width = 100;
+      FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(f.pixelSize * 64.0 * f.stretch / width)),
+                       f.pixelSize * 64, 0, 0);
     } else if (face->num_fixed_sizes > 0) {
       int best = 0;
       for (int i = 1; i < face->num_fixed_sizes; ++i)
@@ -252,7 +256,7 @@ struct Fonts::Impl {
     auto f = std::make_unique<FontFace>();
     auto [family, stretch] = Family(font.name);
     f->pixelSize = pixels;
-    f->xSize = static_cast<int>(std::lround(pixels * 64.0 * stretch / 100.0));
+    f->stretch = stretch;
     f->bold = (style & ui::fsBold) != 0;
     f->italic = (style & ui::fsItalic) != 0;
     f->style = style;
@@ -261,6 +265,7 @@ struct Fonts::Impl {
     FcPatternAddDouble(p, FC_PIXEL_SIZE, pixels);
     FcPatternAddInteger(p, FC_WEIGHT, f->bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(p, FC_SLANT, f->italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(p, FC_WIDTH, stretch);
     if (font.pitch == ui::FontPitch::Fixed) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
