@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
-#include <QRawFont>
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -95,7 +94,8 @@ TEST_F(FaceTest, MeasuresEveryTextAsQtDoes) {
   std::vector<Sample> samples = ProgramTexts();
   ASSERT_GT(samples.size(), 10u);
   // Styles the faces lack are made up; a character the face lacks comes
-  // from a fallback face.
+  // from a fallback face (here a narrower cut, widened); Latin pairs are
+  // kerned.
   const size_t plain = samples.size();
   for (size_t i = 0; i < plain; ++i)
     for (ui::FontStyles s : {ui::FontStyles(ui::fsBold), ui::FontStyles(ui::fsItalic | ui::fsUnderline)}) {
@@ -117,15 +117,7 @@ TEST_F(FaceTest, MeasuresEveryTextAsQtDoes) {
       const int qtWidth = qt.horizontalAdvance(QString::fromStdString(s.text));
       ui::TextExtent ours = fonts.Measure(s.font, ppi, s.text);
       EXPECT_EQ(ours.height, qt.height());
-      // Pair kerning from the layout tables is not applied: such a face's
-      // text may come out wider than Qt's, never narrower.
-      if (QRawFont::fromFont(font).fontTable("GPOS").isEmpty())
-        EXPECT_EQ(ours.width, qtWidth);
-      else
-        EXPECT_GE(ours.width, qtWidth);
-      if (ours.width != qtWidth)
-        std::cout << "wider by " << ours.width - qtWidth << ": " << ppi << " ppi, " << s.font.name << " style "
-                  << int(s.font.style) << " \"" << s.text << "\"\n";
+      EXPECT_EQ(ours.width, qtWidth);
       exact += ours.width == qtWidth && ours.height == qt.height();
       ++total;
     }

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,159 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 // 26.6 fixed point to whole pixels, halves up.
 constexpr int32_t Round64(int64_t v) { return static_cast<int32_t>(v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6)); }
 
+// Pair kerning from a face's layout table (GPOS), as the toolkit's shaper
+// applies it to the horizontal advances: the "kern" feature's pair
+// adjustment lookups, in font units. Every read is bounds-checked; a table
+// it cannot read kerns nothing.
+class Kerning {
+ public:
+  void Load(FT_Face face) {
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_GPOS, 0, nullptr, &length) != 0 || length < 10) return;
+    table_.resize(length);
+    if (FT_Load_Sfnt_Table(face, TTAG_GPOS, 0, table_.data(), &length) != 0) {
+      table_.clear();
+      return;
+    }
+    const size_t features = U16(6), lookups = U16(8);
+    std::vector<uint16_t> indices;
+    for (size_t i = 0, n = U16(features); i < n; ++i) {
+      const size_t record = features + 2 + i * 6;
+      if (U32(record) != 0x6B65726Eu) continue;  // "kern"
+      const size_t feature = features + U16(record + 4);
+      for (size_t j = 0, m = U16(feature + 2); j < m; ++j)
+        indices.push_back(static_cast<uint16_t>(U16(feature + 4 + j * 2)));
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (uint16_t index : indices) {
+      if (index >= U16(lookups)) continue;
+      const size_t lookup = lookups + U16(lookups + 2 + size_t{index} * 2);
+      const size_t type = U16(lookup);
+      std::vector<size_t> subtables;
+      for (size_t k = 0, n = U16(lookup + 4); k < n; ++k) {
+        size_t sub = lookup + U16(lookup + 6 + k * 2);
+        if (type == 9) {  // an extension: the real type and a 32-bit offset
+          if (U16(sub + 2) != 2) continue;
+          sub += U32(sub + 4);
+        } else if (type != 2) {
+          continue;
+        }
+        subtables.push_back(sub);
+      }
+      if (!subtables.empty()) lookups_.push_back(std::move(subtables));
+    }
+  }
+
+  bool Empty() const { return lookups_.empty(); }
+
+  // The advance adjustment between two glyphs, in font units.
+  int32_t Pair(uint32_t first, uint32_t second) const {
+    int32_t total = 0;
+    for (const std::vector<size_t>& lookup : lookups_)
+      for (size_t sub : lookup) {
+        int32_t value = 0;
+        if (Apply(sub, first, second, value)) {
+          total += value;
+          break;
+        }
+      }
+    return total;
+  }
+
+ private:
+  size_t U16(size_t at) const { return at + 2 <= table_.size() ? size_t{table_[at]} << 8 | table_[at + 1] : 0; }
+  size_t U32(size_t at) const { return U16(at) << 16 | U16(at + 2); }
+  int32_t S16(size_t at) const { return static_cast<int16_t>(static_cast<uint16_t>(U16(at))); }
+
+  static size_t ValueSize(size_t format) { return 2 * static_cast<size_t>(std::popcount(format & 0xFFu)); }
+  // A value record's horizontal advance.
+  int32_t XAdvance(size_t at, size_t format) const {
+    if ((format & 4) == 0) return 0;
+    return S16(at + 2 * static_cast<size_t>(std::popcount(format & 3u)));
+  }
+
+  // The glyph's index in a coverage table, or -1.
+  long Coverage(size_t at, uint32_t glyph) const {
+    const size_t format = U16(at), n = U16(at + 2);
+    size_t lo = 0, hi = n;
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (format == 1) {
+        const size_t g = U16(at + 4 + mid * 2);
+        if (g == glyph) return static_cast<long>(mid);
+        (g < glyph ? lo = mid + 1 : hi = mid);
+      } else if (format == 2) {
+        const size_t record = at + 4 + mid * 6;
+        if (glyph < U16(record)) {
+          hi = mid;
+        } else if (glyph > U16(record + 2)) {
+          lo = mid + 1;
+        } else {
+          return static_cast<long>(U16(record + 4) + glyph - U16(record));
+        }
+      } else {
+        return -1;
+      }
+    }
+    return -1;
+  }
+
+  size_t Class(size_t at, uint32_t glyph) const {
+    const size_t format = U16(at);
+    if (format == 1) {
+      const size_t start = U16(at + 2), n = U16(at + 4);
+      return glyph >= start && glyph < start + n ? U16(at + 6 + (glyph - start) * 2) : 0;
+    }
+    if (format != 2) return 0;
+    size_t lo = 0, hi = U16(at + 2);
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2, record = at + 4 + mid * 6;
+      if (glyph < U16(record))
+        hi = mid;
+      else if (glyph > U16(record + 2))
+        lo = mid + 1;
+      else
+        return U16(record + 4);
+    }
+    return 0;
+  }
+
+  bool Apply(size_t sub, uint32_t first, uint32_t second, int32_t& value) const {
+    const size_t format = U16(sub);
+    const long covered = Coverage(sub + U16(sub + 2), first);
+    if (covered < 0) return false;
+    const size_t format1 = U16(sub + 4), format2 = U16(sub + 6);
+    const size_t size1 = ValueSize(format1), size2 = ValueSize(format2);
+    if (format == 1) {
+      if (static_cast<size_t>(covered) >= U16(sub + 8)) return false;
+      const size_t set = sub + U16(sub + 10 + static_cast<size_t>(covered) * 2);
+      const size_t record = 2 + size1 + size2;
+      size_t lo = 0, hi = U16(set);
+      while (lo < hi) {
+        const size_t mid = (lo + hi) / 2, at = set + 2 + mid * record;
+        const size_t g = U16(at);
+        if (g == second) {
+          value = XAdvance(at + 2, format1) + XAdvance(at + 2 + size1, format2);
+          return true;
+        }
+        (g < second ? lo = mid + 1 : hi = mid);
+      }
+      return false;
+    }
+    if (format != 2) return false;
+    const size_t class1 = Class(sub + U16(sub + 8), first), class2 = Class(sub + U16(sub + 10), second);
+    const size_t count1 = U16(sub + 12), count2 = U16(sub + 14);
+    if (class1 >= count1 || class2 >= count2) return false;
+    const size_t at = sub + 16 + (class1 * count2 + class2) * (size1 + size2);
+    value = XAdvance(at, format1) + XAdvance(at + size1, format2);
+    return true;
+  }
+
+  std::vector<uint8_t> table_;
+  std::vector<std::vector<size_t>> lookups_;  // each kerning lookup's pair subtables
+};
+
 }  // namespace
 
 Palette::Palette() {
@@ -65,6 +219,18 @@ struct SizedFace {
   FT_Face face = nullptr;
   bool embolden = false;
   bool oblique = false;
+  Kerning kerning;
+  std::unordered_map<uint64_t, int32_t> pairs;  // 26.6, by both glyphs
+
+  // The adjustment between two of this face's glyphs, in 26.6.
+  int32_t Kern(FT_UInt first, FT_UInt second) {
+    if (kerning.Empty()) return 0;
+    const uint64_t key = uint64_t{first} << 32 | second;
+    auto it = pairs.find(key);
+    if (it != pairs.end()) return it->second;
+    const auto v = static_cast<int32_t>(FT_MulFix(kerning.Pair(first, second), face->size->metrics.x_scale));
+    return pairs[key] = v;
+  }
   ~SizedFace() {
     if (face != nullptr) FT_Done_Face(face);
   }
@@ -179,6 +345,7 @@ struct Fonts::Impl {
       sized->embolden = os2 == nullptr || os2->usWeightClass < 700;
     }
     sized->oblique = f.italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+    if (FT_IS_SFNT(face)) sized->kerning.Load(face);
     return sized;
   }
 
@@ -371,11 +538,23 @@ struct Fonts::Impl {
     }
   }
 
-  // The text's advance in 26.6, summed from each character's.
+  // Lays a line out: each glyph with its pen position in 26.6 from 0, the
+  // advances kerned between neighbours of one face. Gives the width.
+  template <class Place>
+  int64_t Layout(FontFace& f, std::string_view utf8, Place place) {
+    int64_t pen = 0;
+    const Glyph* before = nullptr;
+    for (size_t i = 0; i < utf8.size();) {
+      Glyph& g = GlyphFor(f, NextCodePoint(utf8, i));
+      if (before != nullptr && before->face == g.face) pen += g.face->Kern(before->index, g.index);
+      place(g, pen);
+      pen += g.advance;
+      before = &g;
+    }
+    return pen;
+  }
   int64_t Advance(FontFace& f, std::string_view utf8) {
-    int64_t width = 0;
-    for (size_t i = 0; i < utf8.size();) width += GlyphFor(f, NextCodePoint(utf8, i)).advance;
-    return width;
+    return Layout(f, utf8, [](Glyph&, int64_t) {});
   }
 };
 
@@ -488,18 +667,15 @@ void PaintFace(Image& image, ui::Form& form, const Palette& palette, Fonts& font
     const int64_t width = fi.Advance(*face, text);
     const int64_t x0 = int64_t{r.left} * 64 + (int64_t{r.right - r.left} * 64 - width) / 2;
     const int baseline = r.top + (r.bottom - r.top - (face->ascent + face->descent)) / 2 + face->ascent;
-    int64_t pen = x0;
-    for (size_t i = 0; i < text.size();) {
-      Glyph& g = fi.GlyphFor(*face, NextCodePoint(text, i));
+    fi.Layout(*face, text, [&](Glyph& g, int64_t at) {
       fi.Render(g);
-      const int gx = Round64(pen) + g.left;
+      const int gx = Round64(x0 + at) + g.left;
       const int gy = baseline - g.top;
       for (int y = 0; y < g.rows; ++y)
         for (int x = 0; x < g.width; ++x)
           canvas.Blend(gx + x, gy + y, ink,
                        g.coverage[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)]);
-      pen += g.advance;
-    }
+    });
     const int left = Round64(x0);
     const int right = Round64(x0 + width);
     if ((face->style & ui::fsUnderline) != 0)
