@@ -243,6 +243,21 @@ TEST_F(FaceDrawing, BevelsAndCaptionAsQtDrawsThem) {
   }
 }
 
+// Bold made up from the outline, the underline from the face's metrics and
+// the strike-out line, on a face larger than the default; the underline
+// falls on the inner bevel, where the comparison outside the text sees it.
+TEST_F(FaceDrawing, StylesAsQtDrawsThem) {
+  for (ui::FontStyles style :
+       {ui::FontStyles(ui::fsBold), ui::FontStyles(ui::fsUnderline), ui::FontStyles(ui::fsStrikeOut)}) {
+    SCOPED_TRACE(int(style));
+    ui::Font font = form->GetFont();
+    font.style = style;
+    font.size = 14;
+    form->SetFont(font);
+    ExpectLikeQt(QRect(3, 3, 44, 19));
+  }
+}
+
 TEST_F(FaceDrawing, ACaptionWiderThanItsPanelIsClippedToIt) {
   panel->align = ui::Align::None;
   panel->left = 10, panel->top = 4, panel->width = 24, panel->height = 15;

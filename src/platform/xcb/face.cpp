@@ -391,19 +391,16 @@ struct Fonts::Impl {
     if (FT_IS_SCALABLE(face) && face->underline_thickness > 0) {
       int64_t thick = FT_MulFix(face->underline_thickness, yScale);
       int64_t centre = -FT_MulFix(face->underline_position, yScale);
+      // The line's top below the baseline, rounded down, away from the text.
       f.underlineThickness = std::max(1, Round64(thick));
-      f.underlinePos = std::max(1, Round64(centre - thick / 2));
+      f.underlinePos = std::max(1, static_cast<int32_t>((centre - thick / 2 + 63) >> 6));
     } else {
       f.underlineThickness = std::max(1, f.pixelSize / 18);
       f.underlinePos = std::max(1, f.descent / 2);
     }
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    // A third of the ascent up, where the toolkit strikes text out.
     f.strikeThickness = f.underlineThickness;
-    f.strikePos = f.ascent / 3;
-    if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0 && FT_IS_SCALABLE(face)) {
-      f.strikeThickness = std::max(1, Round64(FT_MulFix(os2->yStrikeoutSize, yScale)));
-      f.strikePos = Round64(FT_MulFix(os2->yStrikeoutPosition, yScale));
-    }
+    f.strikePos = -static_cast<int32_t>(std::floor(-f.ascent / 3.0));
   }
 
   FontFace* Get(const ui::Font& font, int ppi) {
@@ -676,13 +673,15 @@ void PaintFace(Image& image, ui::Form& form, const Palette& palette, Fonts& font
           canvas.Blend(gx + x, gy + y, ink,
                        g.coverage[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)]);
     });
-    const int left = Round64(x0);
-    const int right = Round64(x0 + width);
-    if ((face->style & ui::fsUnderline) != 0)
-      canvas.Fill(
-          {left, baseline + face->underlinePos, right, baseline + face->underlinePos + face->underlineThickness}, ink);
-    if ((face->style & ui::fsStrikeOut) != 0)
-      canvas.Fill({left, baseline - face->strikePos, right, baseline - face->strikePos + face->strikeThickness}, ink);
+    const int left = static_cast<int>(x0 >> 6);
+    const int right = static_cast<int>((x0 + width) >> 6);
+    // Lines as thick as the face says, centred on their row.
+    auto line = [&](int row, int thickness) {
+      const int top = row - (thickness - 1) / 2;
+      canvas.Fill({left, top, right, top + thickness}, ink);
+    };
+    if ((face->style & ui::fsUnderline) != 0) line(baseline + face->underlinePos, face->underlineThickness);
+    if ((face->style & ui::fsStrikeOut) != 0) line(baseline - face->strikePos, face->strikeThickness);
   }
 }
 
