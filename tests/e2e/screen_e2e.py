@@ -5,8 +5,10 @@ beside the program)."""
 import json
 import math
 import os
+import selectors
 import subprocess
 import sys
+import time
 import unittest
 
 import harness
@@ -189,6 +191,34 @@ class ScreenMetricsTest(unittest.TestCase):
         self.assertEqual(out["changed"]["work"], [0, 100, 1000, 1500])
         self.assertEqual(out["changed"]["ppi"], 192)
         self.assertEqual(out["changed"]["origin"], [1280, 0])
+
+    def test_a_new_primary_monitor_is_read_after_its_event(self):
+        display = self.open_display(RIGHT_PRIMARY)
+        self.addCleanup(display.close)
+        self.set_properties(display, None, (0, 30, 2560, 1570))
+        probe = subprocess.Popen([self.probe(), "--follow", "0", "30", "2560", "1570", "96", "--watch"],
+                                 env=display.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(probe.wait)
+        self.addCleanup(probe.kill)
+        lines = self.lines(probe)
+        self.assertEqual(next(line for line in lines if line["source"] == "changed")["origin"], [1280, 0])
+        display.run(["xrandr", "--setmonitor", "*M", "1000/264x800/211+200+300", "none"])
+        # The events may come one by one; the last state is the new monitor.
+        moved = next(line for line in lines if line["source"] == "moved" and line["origin"] == [200, 300])
+        self.assertEqual(moved["size"], [1000, 800])
+        self.assertEqual(moved["work"], [0, 0, 1000, 800])
+
+    def lines(self, probe, timeout=30):
+        """The probe's lines as they come; a pause longer than timeout ends the test."""
+        selector = selectors.DefaultSelector()
+        selector.register(probe.stdout, selectors.EVENT_READ)
+        while True:
+            if not selector.select(timeout):
+                self.fail("the probe printed nothing for %d s" % timeout)
+            line = probe.stdout.readline()
+            if not line:
+                self.fail("the probe ended: %s" % probe.poll())
+            yield json.loads(line)
 
 
 if __name__ == "__main__":

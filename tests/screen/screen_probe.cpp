@@ -2,7 +2,9 @@
 // them ("qt") and as ScreenMetrics reads them from its own connection
 // ("ours"). With --follow X Y W H DPI it then sets _NET_WORKAREA and Xft.dpi
 // itself and prints what ScreenMetrics gives before and after it has handled
-// the events of those changes ("cached", "changed").
+// the events of those changes ("cached", "changed"); then, with --watch, once
+// more after each RandR or root configure event ("moved"), until it is killed.
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   platform::xcb::ScreenMetrics metrics(c, screen, system);
   Print("ours", metrics);
 
-  if (argc == 7 && std::strcmp(argv[1], "--follow") == 0) {
+  if (argc >= 7 && std::strcmp(argv[1], "--follow") == 0) {
     const uint32_t area[4] = {uint32_t(std::atoi(argv[2])), uint32_t(std::atoi(argv[3])), uint32_t(std::atoi(argv[4])),
                               uint32_t(std::atoi(argv[5]))};
     const std::string resources = std::string("Xft.dpi:\t") + argv[6] + "\n";
@@ -89,6 +91,17 @@ int main(int argc, char** argv) {
     HandleUntil(c, metrics, workArea);
     HandleUntil(c, metrics, XCB_ATOM_RESOURCE_MANAGER);
     Print("changed", metrics);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    while (argc == 8 && std::strcmp(argv[7], "--watch") == 0 && randr != nullptr && randr->present) {
+      xcb_generic_event_t* e = xcb_wait_for_event(c);
+      if (e == nullptr) break;
+      metrics.Handle(e);
+      const uint8_t type = e->response_type & 0x7F;
+      std::free(e);
+      if (type == XCB_CONFIGURE_NOTIFY || type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+          type == randr->first_event + XCB_RANDR_NOTIFY)
+        Print("moved", metrics);
+    }
   }
   xcb_disconnect(c);
   return 0;
