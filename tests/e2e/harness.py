@@ -236,12 +236,14 @@ class Program:
 class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
-    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None, accessibility=False):
+    def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None, accessibility=False,
+                 window_manager=True):
         """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
         the top edge that reserves its strip of the screen (else a 24-pixel one that does not);
         tray_width: with "xembed", a panel of that many pixels from the start (else one that
         grows with its icons); accessibility: with "sni", the accessibility bus running before
-        any program starts, as on a desktop (else the first AT-SPI client starts it)."""
+        any program starts, as on a desktop (else the first AT-SPI client starts it);
+        window_manager: False for a bare server, whose root properties no one rewrites."""
         self.size = "%dx%dx%d" % (width, height, depth)
         self.name = None
         self.env = None
@@ -249,6 +251,7 @@ class Display:
         self.dock = dock
         self.tray_width = tray_width
         self.accessibility = accessibility
+        self.window_manager = window_manager
         self._folder = None
         self._server = None
         self._wm = None
@@ -262,7 +265,8 @@ class Display:
         try:
             self._folder = tempfile.mkdtemp(prefix="zorplin-e2e-")
             self._start_server()
-            self._start_window_manager()
+            if self.window_manager:
+                self._start_window_manager()
             if self.tray == "xembed":
                 self._start_tray()
             elif self.tray == "sni":

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/system.h"
 #include "ui/types.h"
@@ -35,6 +36,36 @@ class ScreenMetrics {
   // Every event of the connection passes here; one that changes a metric
   // makes it read again when next asked.
   void Handle(const xcb_generic_event_t* e);
+
+ private:
+  struct Monitor {
+    ui::Rect root;  // in root coordinates
+    uint32_t widthMm = 0;
+    uint32_t heightMm = 0;
+    xcb_atom_t nameAtom = XCB_ATOM_NONE;  // a RandR 1.5 monitor's name
+    std::string name;                     // else an output's, or the display's
+  };
+
+  // The primary first, the others in the server's order.
+  const std::vector<Monitor>& Monitors();
+  const Monitor& Primary() { return Monitors().front(); }
+  std::vector<Monitor> ReadMonitors() const;
+  std::vector<Monitor> FromMonitors() const;
+  std::vector<Monitor> FromOutputs() const;
+  std::string NameOf(const Monitor& m) const;
+  std::optional<int> XftDpi() const;
+  std::optional<std::string> Env(const char* name) const;
+  int ReadPixelsPerInch();
+
+  xcb_connection_t* c_;
+  xcb_screen_t* screen_;
+  ui::System& system_;
+  xcb_atom_t workAreaAtom_ = XCB_ATOM_NONE;
+  uint8_t randrEvents_ = 0;  // RandR's first event code; 0 without RandR
+  uint32_t randrMinor_ = 0;  // RandR 1.x
+  std::optional<std::vector<Monitor>> monitors_;
+  std::optional<ui::Rect> workArea_;
+  std::optional<int> ppi_;
 };
 
 }  // namespace platform::xcb
