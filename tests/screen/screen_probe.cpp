@@ -25,6 +25,8 @@ void Print(const char* what, ui::Point o, ui::Size s, ui::Rect w, int ppi, const
       "{\"source\": \"%s\", \"origin\": [%d, %d], \"size\": [%d, %d], \"work\": [%d, %d, %d, %d], "
       "\"ppi\": %d%s}\n",
       what, o.x, o.y, s.width, s.height, w.left, w.top, w.right, w.bottom, ppi, extra.c_str());
+  // A watching probe is read line by line while it runs.
+  std::fflush(stdout);
 }
 
 void Print(const char* what, platform::xcb::ScreenMetrics& m) {

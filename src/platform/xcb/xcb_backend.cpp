@@ -48,21 +48,25 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
 
 }  // namespace
 
-std::string DisplayName(int argc, char** argv) {
+std::string QtOption(int argc, char** argv, std::string_view option) {
   // Read as Qt reads its options: "--x" is "-x", and an option's value is
   // never taken for an option.
-  static constexpr std::string_view kWithValue[] = {"-name",        "-platform",      "-platformpluginpath",
-                                                    "-plugin",      "-platformtheme", "-qwindowgeometry",
-                                                    "-qwindowicon", "-qwindowtitle"};
-  std::string name;
+  static constexpr std::string_view kWithValue[] = {"-display",           "-name",   "-platform",
+                                                    "-platformpluginpath", "-plugin", "-platformtheme",
+                                                    "-qwindowgeometry",    "-qwindowicon", "-qwindowtitle"};
+  std::string value;
   for (int i = 1; i + 1 < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.starts_with("--")) arg.remove_prefix(1);
-    if (arg == "-display")
-      name = argv[++i];
-    else if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue))
-      ++i;
+    if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) continue;
+    if (arg == option) value = argv[i + 1];
+    ++i;
   }
+  return value;
+}
+
+std::string DisplayName(int argc, char** argv) {
+  std::string name = QtOption(argc, argv, "-display");
   if (name.empty())
     if (const char* d = std::getenv("DISPLAY")) name = d;
   return name;
@@ -122,6 +126,10 @@ std::string XcbBackend::CannotRun(bool* noDisplay) const {
     if (noDisplay != nullptr) *noDisplay = true;
     return "no X display to show the buttons on";
   }
+  // The buttons are X windows: a toolkit on another platform could not
+  // reach them.
+  if (const std::string p = QtOption(argc_, argv_, "-platform"); !p.empty() && p != "xcb" && !p.starts_with("xcb:"))
+    return "the buttons need an X display, and -platform names \"" + p + "\"";
   if (!buttons_) return "the X display's screen is not 24-bit TrueColor";
   return {};
 }

@@ -27,6 +27,8 @@
 
 #include "platform/xcb/button_windows.h"
 #include "platform/xcb/face.h"
+#include <string_view>
+
 #include "platform/xcb/screen.h"
 #include "platform/xcb/toolkit.h"
 #include "ui/backend.h"
@@ -39,6 +41,8 @@ using namespace ui;
 // The display the program and its toolkit connect to: the last -display
 // (or --display) argument, else DISPLAY; empty for DISPLAY unset.
 std::string DisplayName(int argc, char** argv);
+// The value of one of Qt's command-line options, empty without it.
+std::string QtOption(int argc, char** argv, std::string_view option);
 
 // Finds the toolkit when it is first needed; an empty answer says why not.
 using ToolkitLoader = MakeToolkitFn (*)(ui::System& system, std::string& why);
