@@ -520,7 +520,7 @@ class Display:
     def windows(self, name):
         """Ids of the mapped windows whose name is exactly name."""
         result = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
-                          check=False)
+                          check=False, timeout=SEARCH_TIMEOUT)
         return sorted(int(line) for line in result.stdout.split())
 
     def wait_for_windows(self, name, count, timeout=10.0):
