@@ -1,5 +1,6 @@
 // Prints the desktop's metrics twice, as JSON lines: as Qt gives them, with
-// the work area from _NET_WORKAREA as the dialogs place themselves ("qt") and as ScreenMetrics reads them from its own connection
+// the work area from _NET_WORKAREA as the dialogs place themselves ("qt") and as ScreenMetrics reads them from its own
+// connection
 // ("ours"). With --follow X Y W H DPI it then sets _NET_WORKAREA and Xft.dpi
 // itself and prints what ScreenMetrics gives before and after it has handled
 // the events of those changes ("cached", "changed"); then, with --watch, once
@@ -57,8 +58,8 @@ ui::Rect QtWorkArea(const QScreen* sc) {
   QRect g = screen;
   if (xcb_connection_t* c = xcb_connect(nullptr, nullptr); !xcb_connection_has_error(c)) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4),
+                                     nullptr);
     if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
       const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
       const QRect inside = screen.intersected(QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])));

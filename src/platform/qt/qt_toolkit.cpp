@@ -162,7 +162,9 @@ QtToolkit::QtToolkit(const xcb::ToolkitStart& start) {
   // loop sleeps; events read meanwhile are handled before it does.
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&s] {
-      if (s.host.BeforeSleep()) QMetaObject::invokeMethod(&s.app, [&s] { s.host.ConnectionReadable(); }, Qt::QueuedConnection);
+      if (s.host.BeforeSleep())
+        QMetaObject::invokeMethod(
+            &s.app, [&s] { s.host.ConnectionReadable(); }, Qt::QueuedConnection);
     });
   // The button windows' faces in the desktop's colours.
   s.host.UsePalette(DesktopColours(s.look));

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/xcb/native_window.h"
 #include "ui/backend.h"
 #include "ui/color.h"
 #include "ui/font.h"
-#include "platform/xcb/native_window.h"
 #include "ui/form.h"
 
 class QPainter;

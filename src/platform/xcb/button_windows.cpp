@@ -384,9 +384,7 @@ class Layer : public AccessibleHost {
         return true;
       }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
-      case XCB_PROPERTY_NOTIFY:
-        lastTime_ = reinterpret_cast<const xcb_property_notify_event_t*>(e)->time;
-        return false;
+      case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<const xcb_property_notify_event_t*>(e)->time; return false;
       default: return false;
     }
   }

@@ -51,9 +51,9 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
 std::string QtOption(int argc, char** argv, std::string_view option) {
   // Read as Qt reads its options: "--x" is "-x", and an option's value is
   // never taken for an option.
-  static constexpr std::string_view kWithValue[] = {"-display",           "-name",   "-platform",
-                                                    "-platformpluginpath", "-plugin", "-platformtheme",
-                                                    "-qwindowgeometry",    "-qwindowicon", "-qwindowtitle"};
+  static constexpr std::string_view kWithValue[] = {
+      "-display",         "-name",        "-platform",    "-platformpluginpath", "-plugin", "-platformtheme",
+      "-qwindowgeometry", "-qwindowicon", "-qwindowtitle"};
   std::string value;
   for (int i = 1; i + 1 < argc; ++i) {
     std::string_view arg = argv[i];

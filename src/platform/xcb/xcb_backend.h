@@ -22,13 +22,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/xcb/button_windows.h"
 #include "platform/xcb/face.h"
-#include <string_view>
-
 #include "platform/xcb/screen.h"
 #include "platform/xcb/toolkit.h"
 #include "ui/backend.h"
