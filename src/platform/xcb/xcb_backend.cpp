@@ -76,8 +76,9 @@ MakeToolkitFn LoadToolkitModule(ui::System& system, std::string& why) {
   // Beside the executable in the build; in the library folder once installed.
   const std::string exe = system.ExecutablePath(nullptr);
   const std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
+  const std::string installed = dir + ZORPLIN_MODULE_DIR;
   why.clear();
-  for (const std::string& path : {dir + "libzorplin_qt.so", dir + "../lib/zorplin/libzorplin_qt.so"}) {
+  for (const std::string& path : {dir + "libzorplin_qt.so", installed + "/libzorplin_qt.so"}) {
     if (::access(path.c_str(), R_OK) != 0) continue;
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
@@ -88,7 +89,7 @@ MakeToolkitFn LoadToolkitModule(ui::System& system, std::string& why) {
     why = path + " has no " + kMakeToolkitSymbol;
     return nullptr;
   }
-  why = "its Qt module libzorplin_qt.so is neither in " + dir + " nor in " + dir + "../lib/zorplin";
+  why = "its Qt module libzorplin_qt.so is neither in " + dir + " nor in " + installed;
   return nullptr;
 }
 
