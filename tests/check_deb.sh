@@ -27,7 +27,7 @@ dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null 2>&1 |
 [ -f "$root/usr/share/zorplin/zorplin.html" ] || fail "no help document"
 # The toolkit module, where the program looks for it from its bin/.
 compgen -G "$root/usr/lib/*/zorplin/libzorplin_qt.so" >/dev/null || fail "no toolkit module in a private library folder"
-dpkg-deb -c "$deb" | grep -q "postinst\|postrm" && fail "maintainer scripts in a package that needs none"
+dpkg-deb -I "$deb" | grep -qw "postinst\|postrm" && fail "maintainer scripts in a package that needs none"
 dpkg --root="$root" --force-not-root -P zorplin >/dev/null 2>&1 || fail "dpkg -P failed"
 left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
 [ -z "$left" ] || fail "removing the package left: $left"
