@@ -70,9 +70,11 @@ fi
 
 if [ $tidy -eq 1 ]; then
     database=build/test windows=build/win32
+    # The compile database is written when the test build is configured; nothing needs
+    # to be built for it.
     if [ ! -f "$database/compile_commands.json" ]; then
-        echo "lint.sh: clang-tidy needs $database/compile_commands.json (bash scripts/test.sh makes it)" >&2
-        exit 2
+        bash scripts/configure_test.sh >/dev/null ||
+            { echo "lint.sh: configuring $database for clang-tidy failed (bash scripts/setup.sh installs what it needs)" >&2; exit 2; }
     fi
     tidy_bin=$(command -v clang-tidy-14 || true)
     if [ -z "$tidy_bin" ]; then

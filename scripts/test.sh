@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_SANITIZE=ON -DZORPLIN_WERROR=ON
+bash scripts/configure_test.sh
 cmake --build build/test
 
 # The Windows cross-build's compile database, for the lint of the sources only it compiles.
