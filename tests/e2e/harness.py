@@ -239,14 +239,16 @@ class Display:
     """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
 
     def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None, accessibility=False,
-                 window_manager=True):
+                 window_manager=True, screens=1):
         """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
         the top edge that reserves its strip of the screen (else a 24-pixel one that does not);
         tray_width: with "xembed", a panel of that many pixels from the start (else one that
         grows with its icons); accessibility: with "sni", the accessibility bus running before
         any program starts, as on a desktop (else the first AT-SPI client starts it);
-        window_manager: False for a bare server, whose root properties no one rewrites."""
+        window_manager: False for a bare server, whose root properties no one rewrites;
+        screens: how many screens of that size the server has (:N.0, :N.1, …)."""
         self.size = "%dx%dx%d" % (width, height, depth)
+        self.screens = screens
         self.name = None
         self.env = None
         self.tray = tray
@@ -303,7 +305,8 @@ class Display:
         log = open(os.path.join(self._folder, "xvfb.log"), "wb")
         try:
             self._server = _spawn(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
+                ["Xvfb", "-displayfd", str(write_end),
+                 *(arg for n in range(self.screens) for arg in ("-screen", str(n), self.size)),
                  "-nolisten", "tcp", "-noreset"],
                 env=os.environ.copy(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                 pass_fds=(write_end,))

@@ -8,6 +8,7 @@ server is polled with timeouts; no test asserts how long something took.
 """
 
 import os
+import re
 import signal
 import sys
 import unittest
@@ -134,6 +135,29 @@ class RefusedDisplayTest(unittest.TestCase):
                 self.assertEqual(code, 2, program.log())
                 self.assertIn(says, program.log())
                 self.assertEqual(display.windows(MAIN), [])
+
+
+class SecondScreenTest(unittest.TestCase):
+    def test_the_buttons_stand_on_the_screen_the_display_names(self):
+        with harness.Display(window_manager=False, screens=2) as display:
+            second = display.name + ".1"
+            program = display.start_program(BINARY, env={"DISPLAY": second})
+
+            def on(screen, name):
+                tree = display.run(["xwininfo", "-display", screen, "-root", "-tree"]).stdout
+                return [int(line.split()[0], 16) for line in tree.splitlines() if '"%s"' % name in line]
+
+            harness.wait_until(lambda: on(second, MAIN), START_TIMEOUT, what="the parent on screen 1")
+            self.assertEqual(on(display.name + ".0", MAIN), [])
+            # It answers there: a press makes a clone on the same screen.
+            main = on(second, MAIN)[0]
+            place = display.run(["xwininfo", "-display", second, "-id", str(main)]).stdout
+            x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", place).group(1))
+            y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", place).group(1))
+            display.run(["xdotool", "mousemove", "--screen", "1", str(x + 5), str(y + 5), "click", "1"])
+            harness.wait_until(lambda: len(on(second, CLONE)) == 1, STEP_TIMEOUT, what="a clone on screen 1")
+            self.assertEqual(on(display.name + ".0", CLONE), [])
+            self.assertTrue(program.running(), program.log())
 
 
 class OtherPlatformTest(ZorplinTest):

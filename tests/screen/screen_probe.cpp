@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,9 +87,12 @@ int main(int argc, char** argv) {
         extra, sizeof extra, ", \"name\": \"%s\", \"ratio\": %g, \"logical_dpi\": %g, \"logical_size\": [%d, %d]",
         sc ? sc->name().toUtf8().constData() : "", sc ? sc->devicePixelRatio() : 0.0,
         sc ? sc->logicalDotsPerInch() : 0.0, sc ? sc->geometry().width() : 0, sc ? sc->geometry().height() : 0);
-    const QRect primary = platform::qt::DeviceSpace::Primary();
+    // The primary monitor in device pixels, and the resolution Qt draws text
+    // at: its logical one times the device pixel ratio.
+    const QRect primary = sc ? platform::qt::DeviceSpace::RootGeometry(sc) : QRect(0, 0, 640, 480);
+    const int ppi = sc ? std::max(1, qRound(sc->logicalDotsPerInch() * sc->devicePixelRatio())) : 96;
     Print("qt", {o.x(), o.y()}, {primary.width(), primary.height()}, sc ? QtWorkArea(sc) : ui::Rect{0, 0, 640, 480},
-          platform::qt::DeviceSpace::PixelsPerInch(), extra);
+          ppi, extra);
   }
 
   int number = 0;

@@ -27,18 +27,6 @@ QRect DeviceSpace::RootGeometry(const QScreen* sc) {
   return {g.topLeft(), QSize(qRound(g.width() * r), qRound(g.height() * r))};
 }
 
-QRect DeviceSpace::Primary() {
-  const QScreen* sc = QGuiApplication::primaryScreen();
-  if (sc == nullptr) return {0, 0, 640, 480};
-  QRect g = RootGeometry(sc);
-  return g.translated(-g.topLeft());
-}
-
-int DeviceSpace::PixelsPerInch() {
-  const QScreen* sc = QGuiApplication::primaryScreen();
-  return sc == nullptr ? 96 : std::max(1, qRound(sc->logicalDotsPerInch() * sc->devicePixelRatio()));
-}
-
 QPoint DeviceSpace::ToLogical(QPoint program) {
   const QPoint root = program + Origin();
   const QScreen* on = QGuiApplication::primaryScreen();

@@ -44,13 +44,8 @@ class DeviceSpace {
  public:
   // The primary monitor's top-left corner in root coordinates.
   static QPoint Origin();
-  // The primary monitor in the program's coordinates.
-  static QRect Primary();
   // A screen's rectangle in root coordinates.
   static QRect RootGeometry(const QScreen* sc);
-  // The resolution text is measured and drawn at: the logical one times the
-  // device pixel ratio.
-  static int PixelsPerInch();
   static qreal Ratio();
   // Between the program's coordinates and Qt's logical ones.
   static QPoint ToLogical(QPoint program);

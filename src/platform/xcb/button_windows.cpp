@@ -677,11 +677,9 @@ void XButton::Update(uint8_t flags) { layer.Update(*this, flags); }
 void XButton::Raise(bool activate) { layer.Raise(*this, activate); }
 void XButton::Destroy() { layer.Destroy(this); }
 
-std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, ScreenMetrics& metrics, Fonts& fonts,
-                                                   const Palette& palette, const ProgramIdentity& id) {
-  if (c == nullptr) return nullptr;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  if (screen == nullptr || !Layer::Usable(c, screen)) return nullptr;
+std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, xcb_screen_t* screen, ScreenMetrics& metrics,
+                                                   Fonts& fonts, const Palette& palette, const ProgramIdentity& id) {
+  if (c == nullptr || screen == nullptr || !Layer::Usable(c, screen)) return nullptr;
   return std::unique_ptr<ButtonWindows>(
       new ButtonWindows(std::make_unique<Layer>(c, screen, metrics, fonts, palette, id)));
 }

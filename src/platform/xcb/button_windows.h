@@ -33,10 +33,11 @@ class Layer;
 
 class ButtonWindows {
  public:
-  // Null when the connection's screen cannot take the faces' pixels as they
-  // are drawn (anything but 24-bit TrueColor with 32-bit pixels).
-  static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, ScreenMetrics& screen, Fonts& fonts,
-                                             const Palette& palette, const ui::ProgramIdentity& id);
+  // On the display's screen (the one DISPLAY or -display names). Null when it
+  // cannot take the faces' pixels as they are drawn (anything but 24-bit
+  // TrueColor with 32-bit pixels).
+  static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, xcb_screen_t* screen, ScreenMetrics& metrics,
+                                             Fonts& fonts, const Palette& palette, const ui::ProgramIdentity& id);
   ~ButtonWindows();
 
   NativeWindow* Create(ui::Form& f);

@@ -105,7 +105,7 @@ XcbBackend::XcbBackend(int& argc, char** argv, ui::System& system, const Program
   WatchSessionSignals();
   metrics_ = std::make_unique<ScreenMetrics>(c_, screen_, system);
   fonts_ = std::make_unique<Fonts>(identity);
-  buttons_ = ButtonWindows::Open(c_, *metrics_, *fonts_, palette_, identity);
+  buttons_ = ButtonWindows::Open(c_, screen_, *metrics_, *fonts_, palette_, identity);
 }
 
 XcbBackend::~XcbBackend() {
@@ -237,17 +237,24 @@ void XcbBackend::Wake() {
 }
 
 void XcbBackend::StartTimer(Timer& t, uint32_t ms) {
-  if (toolkit_)
+  if (toolkit_) {
     toolkit_->StartTimer(t, ms);
+    return;
+  }
+  // Armed again: the new interval, in its first place.
+  auto it = std::find_if(timers_.begin(), timers_.end(), [&t](const auto& e) { return e.first == &t; });
+  if (it != timers_.end())
+    it->second = ms;
   else
-    timers_[&t] = ms;
+    timers_.emplace_back(&t, ms);
 }
 
 void XcbBackend::StopTimer(Timer& t) {
-  if (toolkit_)
+  if (toolkit_) {
     toolkit_->StopTimer(t);
-  else
-    timers_.erase(&t);
+    return;
+  }
+  std::erase_if(timers_, [&t](const auto& e) { return e.first == &t; });
 }
 
 int XcbBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
@@ -306,7 +313,7 @@ platform::xcb::Toolkit& XcbBackend::Toolkit() {
   toolkit_.reset(make(ToolkitStart{&argc_, argv_, &System(), &identity_, this}));
   buttons_->UseToolkit(toolkit_.get());
   // What was asked before it ran, in the order asked.
-  std::unordered_map<Timer*, uint32_t> timers = std::move(timers_);
+  std::vector<std::pair<Timer*, uint32_t>> timers = std::move(timers_);
   for (auto& [timer, ms] : timers) toolkit_->StartTimer(*timer, ms);
   std::vector<NotifyIconData> icons = std::move(icons_);
   for (const NotifyIconData& d : icons) toolkit_->NotifyIcon(NIM_ADD, d);

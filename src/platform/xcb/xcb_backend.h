@@ -23,7 +23,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/xcb/button_windows.h"
@@ -121,7 +120,7 @@ class XcbBackend : public Backend, private ToolkitHost {
   // touched any more.
   bool gone_ = false;
   // What waits for the toolkit.
-  std::unordered_map<Timer*, uint32_t> timers_;
+  std::vector<std::pair<Timer*, uint32_t>> timers_;  // in the order armed
   std::vector<NotifyIconData> icons_;
   bool wakePending_ = false;
 };
