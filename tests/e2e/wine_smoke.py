@@ -307,6 +307,36 @@ def end_of_session(display, exe, prefix, probe):
         assert b"[Window]\r\n" in file.read()
 
 
+def lock_after_save(display, exe, prefix, probe):
+    # A settings file that takes a while to write: the instance mutex stays until it is
+    # written, so a start right after close-all reads what this one saved.
+    assert probe, "needs the profile probe"
+    filler = b"".join(b"Key%06d=%s\r\n" % (n, b"x" * 60) for n in range(30000))
+    program, main = start(display, exe, prefix, files={"zorplin.ini": b"[Filler]\r\n" + filler})
+    ini = os.path.join(program.folder, "zorplin.ini")
+    folder = display.program_folder()
+    with open(os.path.join(folder, "commands"), "w", encoding="ascii") as commands:
+        commands.write("M\t%s\t%s\n" % (b"Zorplin3.11".hex(), ("Z:" + ini.replace("/", "\\")).encode().hex()))
+    answers = os.path.join(folder, "answers")
+    watcher = subprocess.Popen(["wine", probe, "Z:" + os.path.join(folder, "commands").replace("/", "\\"),
+                                "Z:" + answers.replace("/", "\\")], env=dict(display.env, **wine_env(prefix)),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        def seen():
+            return open(answers).read() if os.path.exists(answers) else ""
+        harness.wait_until(lambda: seen().startswith("H "), WINDOW_TIMEOUT, what="the probe watching the mutex")
+        assert seen().startswith("H 1"), "the mutex was not held while the program ran: %r" % seen()
+        before = os.path.getsize(ini)
+        close_all(display, program, main)
+        watcher.wait(WINDOW_TIMEOUT)
+    finally:
+        watcher.kill()
+    saved = os.path.getsize(ini)
+    assert saved != before, "close-all wrote nothing"
+    assert seen().split("\n")[1] == "M %d" % saved, "when the mutex was gone the file held %r bytes, saved %d" % (
+        seen(), saved)
+
+
 def shift_drag(display, exe, prefix, probe):
     # Shift-drag moves a clone by the pointer's travel and makes no clone.
     program, main = start(display, exe, prefix)
@@ -715,6 +745,7 @@ CASES = (
     ("start, Space, click, close all", start_press_close, None),
     ("window cap box, second start", cap_box_and_second_start, None),
     ("end of the session", end_of_session, None),
+    ("the mutex held until the settings are written", lock_after_save, None),
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),

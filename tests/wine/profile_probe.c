@@ -8,8 +8,12 @@
      R <file> <section> <key> <default> <buffer size>
      W <file> <section> <key> <value>
      A                         (prints the ANSI code page)
+     M <mutex> <file>          (watches a named mutex until it is gone)
    OUTPUT gets one line per request: "R <returned length> <bytes>",
-   "W <1 or 0>", "A <code page>". The file names are Windows paths. */
+   "W <1 or 0>", "A <code page>"; for M, "H 1" once the mutex is seen (or
+   "H 0" if it never is within a minute) and then "M <size>", the file's size
+   in bytes at the moment the mutex was gone (-1 without the file). The file
+   names are Windows paths. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -83,6 +87,25 @@ int main(int argc, char** argv) {
       unhex(strcmp(f[4], "-") == 0 ? "" : f[4], value, sizeof value);
       ok = WritePrivateProfileStringA(section, key, value, file);
       fprintf(out, "W %d\n", ok ? 1 : 0);
+    } else if (f[0][0] == 'M' && n == 3) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      HANDLE h = NULL;
+      int waited;
+      unhex(f[1], key, sizeof key);
+      unhex(f[2], file, sizeof file);
+      for (waited = 0; waited < 60000 && (h = OpenMutexA(SYNCHRONIZE, FALSE, key)) == NULL; ++waited) Sleep(1);
+      fprintf(out, "H %d\n", h != NULL ? 1 : 0);
+      fflush(out);
+      /* Our own handle would keep it alive: each look closes it again. */
+      while (h != NULL) {
+        CloseHandle(h);
+        Sleep(1);
+        h = OpenMutexA(SYNCHRONIZE, FALSE, key);
+      }
+      if (GetFileAttributesExA(file, GetFileExInfoStandard, &data))
+        fprintf(out, "M %lu\n", (unsigned long)data.nFileSizeLow);
+      else
+        fprintf(out, "M -1\n");
     } else {
       fprintf(out, "? bad request\n");
     }
