@@ -11,7 +11,6 @@
 //   context menu is attached: a right press is WM_RBUTTONDOWN, and the
 //   program opens its own menu;
 // - the program icon -> QGuiApplication's window icon, so every window has it.
-#include <xcb/xcb.h>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -193,9 +192,9 @@ void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, co
   auto pending = s.trayPending.find(key);
   if (s.gone() || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
   s.trayPending.erase(pending);
-  // The windows shown so far reach the X server before the registration,
-  // which may wait on the session bus.
-  if (s.xcb != nullptr) xcb_flush(s.xcb);
+  // The button windows shown so far reach the X server before the
+  // registration, which may wait on the session bus.
+  s.host.Flush();
   auto* icon = new QSystemTrayIcon(&s.app);
   if (!image.isNull()) icon->setIcon(image);
   if (!tip.isNull()) icon->setToolTip(tip);

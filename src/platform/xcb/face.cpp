@@ -282,9 +282,6 @@ struct Fonts::Impl {
   std::unordered_map<std::string, Substitute> table;
   std::unordered_map<std::string, bool> installed;
   std::unordered_map<std::string, std::unique_ptr<FontFace>> fonts;
-  // The last one asked for: every clone measures the same font.
-  std::string lastKey;
-  FontFace* last = nullptr;
 
   ~Impl() {
     fonts.clear();
@@ -416,14 +413,9 @@ struct Fonts::Impl {
     key += std::to_string(style);
     key += '/';
     key += std::to_string(static_cast<int>(font.pitch));
-    if (last != nullptr && key == lastKey) return last;
     auto it = fonts.find(key);
-    if (it != fonts.end()) {
-      lastKey = std::move(key);
-      return last = it->second.get();
-    }
+    if (it != fonts.end()) return it->second.get();
     if (fonts.size() > 64) fonts.clear();
-    last = nullptr;
 
     auto f = std::make_unique<FontFace>();
     auto [family, stretch] = Family(font.name);
@@ -453,9 +445,7 @@ struct Fonts::Impl {
     }
     if (f->faces.empty()) return nullptr;
     LineMetrics(*f);
-    last = (fonts[key] = std::move(f)).get();
-    lastKey = std::move(key);
-    return last;
+    return (fonts[key] = std::move(f)).get();
   }
 
   // The face and glyph that draw a character: the main face's, or the first

@@ -60,6 +60,8 @@ class ToolkitHost {
   // read into the connection's queue wait (the toolkit then calls
   // ConnectionReadable from the loop).
   virtual bool BeforeSleep() = 0;
+  // The button windows' requests leave now (before a call that may block).
+  virtual void Flush() = 0;
   // The desktop's colours for the system colours, 0x00RRGGBB by index.
   virtual void UsePalette(const std::vector<std::pair<int, uint32_t>>& colours) = 0;
   virtual AccessibleHost& Buttons() = 0;

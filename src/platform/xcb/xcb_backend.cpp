@@ -359,6 +359,10 @@ bool XcbBackend::BeforeSleep() {
   return held_ != nullptr || xcb_connection_has_error(c_) != 0;
 }
 
+void XcbBackend::Flush() {
+  if (!gone_) xcb_flush(c_);
+}
+
 void XcbBackend::UsePalette(const std::vector<std::pair<int, uint32_t>>& colours) {
   Palette desktop = palette_;
   for (auto [index, rgb] : colours) desktop.Set(index, rgb);

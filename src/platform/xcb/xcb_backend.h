@@ -93,6 +93,7 @@ class XcbBackend : public Backend, private ToolkitHost {
   int SignalFd() const override;
   void SignalReadable() override;
   bool BeforeSleep() override;
+  void Flush() override;
   void UsePalette(const std::vector<std::pair<int, uint32_t>>& colours) override;
   AccessibleHost& Buttons() override;
   void Observe(ButtonObserver* observer) override;
