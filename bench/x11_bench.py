@@ -49,15 +49,9 @@ def rss_kib(pid):
         return int(f.read().split()[1]) * PAGE_KIB
 
 
-def settle(pid, module, quiet=0.3, timeout=30.0):
-    """Waits until the process has mapped module (when that file exists) and used no CPU
-    for quiet seconds."""
+def settle(pid, quiet=0.3, timeout=30.0):
+    """Waits until the process has used no CPU for quiet seconds."""
     deadline = time.monotonic() + timeout
-    while os.path.exists(module) and time.monotonic() < deadline:
-        with open("/proc/%d/maps" % pid) as f:
-            if module in f.read():
-                break
-        time.sleep(0.01)
     last, since = cpu_seconds(pid), time.monotonic()
     while time.monotonic() - since < quiet and time.monotonic() < deadline:
         time.sleep(0.05)
@@ -202,10 +196,10 @@ class Subject:
         main = places[0][0]
         note("main %d %d" % places[0][1:])
         self.count = 0
-        # The program loads its toolkit after the first map: its resident set at start is
-        # taken once that is done and the client is idle, or the toolkit would be counted
-        # as the clones'.
-        settle(process.pid, os.path.join(folder, harness.MODULE))
+        # The work the program does once its first button is drawn (the tray, the
+        # accessibility bridge) ends before its resident set at start is taken, or it
+        # would be counted as the clones'.
+        settle(process.pid)
         rss0 = rss_kib(process.pid)
         server0 = rss_kib(server)
         result["rss_start_kib"] = rss0

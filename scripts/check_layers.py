@@ -18,13 +18,9 @@ PLATFORMS = {
     "posix": ("cp932",),
     "win32": ("cp932",),
     "headless": (),
-    "xcb": (),
-    "qt_look": ("xcb",),
-    "qt": ("xcb", "qt_look"),
+    "qt_look": (),
+    "qt": ("qt_look",),
 }
-# Sources that run before the toolkit is loaded: no toolkit header, not even
-# through qt_look.
-TOOLKIT_FREE = "platform/xcb/"
 # The entry points are where a program meets its platform.
 ENTRY = re.compile(r"^app/main[^/]*\.cpp$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -63,8 +59,6 @@ def allowed(path, quoted, header):
         return "only an entry point includes a platform"
     if top == "platform":
         own = path.split("/")[1]
-        if path.startswith(TOOLKIT_FREE) and (header.startswith(("Q", "qt", "platform/qt")) or "/Q" in header):
-            return "this source runs before the toolkit is loaded"
         if not quoted or header.startswith("ui/"):
             return None
         parts = header.split("/")

@@ -9,8 +9,6 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     # Qt 6 and X11 (the xcb platform plugin comes with libqt6gui6)
     qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
-    # The button windows before Qt runs: the primary monitor, the faces' glyphs
-    libxcb-randr0-dev libfreetype-dev
     # Tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3
     # bench/tools/xwatch: drawing seen through the DAMAGE extension

@@ -1,4 +1,4 @@
-// Process entry on Linux: X11 through xcb, then Qt, over the POSIX services.
+// Process entry on Linux: the Qt backend on X11 over the POSIX services.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +8,7 @@
 #include "app/identity.h"
 #include "app/winmain.h"
 #include "platform/posix/posix.h"
-#include "platform/xcb/xcb_backend.h"
+#include "platform/qt/qt_backend.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
@@ -40,23 +40,24 @@ int main(int argc, char** argv) {
   if (args.empty()) args.emplace_back();
   args[0] = system.ExecutablePath(argc > 0 ? argv[0] : nullptr);
 
+  // Checked before Qt starts, which aborts the process where it cannot
+  // connect, and runs elsewhere when -platform names another platform.
+  if (std::string why = platform::qt::QtBackend::CannotStart(argc, argv); !why.empty()) {
+    const bool installed = system.InstalledDataFolder(args[0], "zorplin").has_value();
+    std::fprintf(stderr, "zorplin: %s.\n%s\n", why.c_str(),
+                 installed ? "Start it from a desktop session on X11 (or XWayland), with DISPLAY set."
+                           : "Start it from a desktop session, or use scripts/run.sh, which starts a virtual display.");
+    return 2;
+  }
+
+  auto guard = system.NewInstanceGuard();
   int rc;
   {
-    // The buttons' own X connection, the display check; the toolkit is
-    // loaded once the first button is on the screen.
-    platform::xcb::XcbBackend backend(argc, argv, system, zorplin::Identity(), platform::xcb::LoadToolkitModule);
-    bool noDisplay = false;
-    if (std::string why = backend.CannotRun(&noDisplay); noDisplay) {
-      std::fprintf(stderr,
-                   "zorplin: no X display to show the buttons on (%s).\n"
-                   "Start it from a desktop session, or use scripts/run.sh, which starts a virtual display.\n",
-                   platform::xcb::DisplayName(argc, argv).c_str());
-      return 2;
-    } else if (!why.empty()) {
+    platform::qt::QtBackend backend(argc, argv, system, zorplin::Identity());
+    if (std::string why = backend.CannotRun(); !why.empty()) {
       std::fprintf(stderr, "zorplin: %s.\n", why.c_str());
       return 2;
     }
-    auto guard = system.NewInstanceGuard();
     {
       ui::Application app(backend, args);
       rc = zorplin::WinMain(app, *guard);

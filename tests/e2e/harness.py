@@ -31,8 +31,6 @@ REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "
 TRAY_TOOLS = {"xembed": ("trayer",), "sni": ("dbus-daemon", "gdbus")}
 SNI_PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's python3-dbus and python3-gi
 COMMAND_TIMEOUT = 10.0
-# The Linux build loads its toolkit from this module, found beside the program.
-MODULE = "libzorplin_qt.so"
 # A search walks every window, which a server busy making or destroying a family of
 # thousands answers slowly.
 SEARCH_TIMEOUT = 60.0
@@ -471,14 +469,10 @@ class Display:
         return self.launch([os.path.join(folder, os.path.basename(binary)), *args], folder, env)
 
     def program_folder(self, binary=None, files=None):
-        """A new folder for one program, with a copy of binary (and of the toolkit module
-        it loads from beside itself) and files ({name: bytes})."""
+        """A new folder for one program, with a copy of binary and files ({name: bytes})."""
         folder = tempfile.mkdtemp(prefix="program-", dir=self._folder)
         if binary is not None:
             shutil.copy2(binary, os.path.join(folder, os.path.basename(binary)))
-            module = os.path.join(os.path.dirname(binary), MODULE)
-            if os.path.exists(module):
-                shutil.copy2(module, os.path.join(folder, MODULE))
         for name, data in (files or {}).items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(data)

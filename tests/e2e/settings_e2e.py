@@ -47,8 +47,7 @@ class SettingsFileTest(ZorplinTest):
             saved = file.read()
         self.assertEqual(saved, SAVED)
         # No temporary file was left beside it.
-        left = sorted(set(os.listdir(self.app.folder)) - {harness.MODULE})
-        self.assertEqual(left, ["output.log", "zorplin", "zorplin.ini"])
+        self.assertEqual(sorted(os.listdir(self.app.folder)), ["output.log", "zorplin", "zorplin.ini"])
 
 
 class SettingsExtremesTest(ZorplinTest):

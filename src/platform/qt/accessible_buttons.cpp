@@ -36,14 +36,10 @@ class ButtonInterface : public QAccessibleInterface, public QAccessibleActionInt
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override {
-    return t == QAccessible::Name && isValid() ? QString::fromStdString(Current().host->FaceText(window_)) : QString();
+    return t == QAccessible::Name && isValid() ? Current().host->FaceText(window_) : QString();
   }
   void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!isValid()) return {};
-    const ui::Rect r = Current().host->Bounds(window_);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  }
+  QRect rect() const override { return isValid() ? Current().host->Bounds(window_) : QRect(); }
   QAccessible::Role role() const override { return QAccessible::PushButton; }
   QAccessible::State state() const override {
     QAccessible::State s;
@@ -135,34 +131,6 @@ void AccessibleButtons::Serve(AccessibleHost* host) {
 
 AccessibleButtons* AccessibleButtons::Existing() { return Current().list.get(); }
 
-namespace {
-
-class Relay : public xcb::ButtonObserver {
- public:
-  void Created(xcb_window_t w) override {
-    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Created(w);
-  }
-  void Destroyed(xcb_window_t w) override {
-    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Destroyed(w);
-  }
-  void FaceChanged(xcb_window_t w) override {
-    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->FaceChanged(w);
-  }
-  void ShownChanged(xcb_window_t w, bool shown) override {
-    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->ShownChanged(w, shown);
-  }
-  void FocusIn(xcb_window_t w) override {
-    if (AccessibleButtons* a = AccessibleButtons::ForEvent()) a->FocusIn(w);
-  }
-};
-
-}  // namespace
-
-xcb::ButtonObserver& AccessibleButtons::Observer() {
-  static Relay relay;
-  return relay;
-}
-
 AccessibleButtons* AccessibleButtons::ForEvent() {
   if (!QAccessible::isActive() || Current().host == nullptr) return Existing();
   return &Get();
@@ -198,7 +166,7 @@ QAccessibleInterface* AccessibleButtons::Of(xcb_window_t w) {
   Entry& e = it->second;
   if (e.id == 0) {
     e.id = QAccessible::registerAccessibleInterface(new ButtonInterface(w));
-    e.name = QString::fromStdString(host_.FaceText(w));
+    e.name = host_.FaceText(w);
   }
   return QAccessible::accessibleInterface(e.id);
 }
@@ -242,7 +210,7 @@ void AccessibleButtons::FaceChanged(xcb_window_t w) {
   auto it = entries_.find(w);
   if (it == entries_.end() || it->second.id == 0) return;
   Entry& e = it->second;
-  QString name = QString::fromStdString(host_.FaceText(w));
+  QString name = host_.FaceText(w);
   if (name == e.name) return;
   e.name = std::move(name);
   Send(e, QAccessible::NameChanged);

@@ -9,9 +9,6 @@
 // focus arriving -> Focus; a window made, destroyed, shown or hidden -> the
 // matching event.
 //
-// The button windows belong to the X11 layer (xcb/button_windows.h), which
-// reads and reports them through AccessibleHost and ButtonObserver.
-//
 // Nothing exists until an assistive tool asks: the list of windows is made
 // on the first query (or the first event while a tool is active) and kept
 // from then on, and a window's interface is made only when it is asked for.
@@ -25,17 +22,30 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/xcb/toolkit.h"
-
 namespace platform::qt {
 
-using xcb::AccessibleHost;
+// What the accessible side reads of the button windows, by window id.
+class AccessibleHost {
+ public:
+  virtual ~AccessibleHost() = default;
+  // Every button window there is now, by id.
+  virtual std::vector<xcb_window_t> Windows() const = 0;
+  virtual bool Exists(xcb_window_t w) const = 0;
+  // The text its face shows.
+  virtual QString FaceText(xcb_window_t w) const = 0;
+  // Root coordinates in device pixels.
+  virtual QRect Bounds(xcb_window_t w) const = 0;
+  virtual bool Shown(xcb_window_t w) const = 0;
+  // The button window holding the keyboard focus; 0 for none.
+  virtual xcb_window_t Focused() const = 0;
+  // Pressed by a tool: later, from the loop, as the Space key presses it.
+  virtual void Press(xcb_window_t w) = 0;
+  // Raised with the keyboard focus asked for.
+  virtual void Activate(xcb_window_t w) = 0;
+};
 
 class AccessibleButtons {
  public:
-  // What the button windows report, passed to the list when it exists (or,
-  // for the focus, made when a tool is active).
-  static xcb::ButtonObserver& Observer();
   // Makes the host's windows the application's accessible children from
   // now on; null to stop (before the host goes).
   static void Serve(AccessibleHost* host);

@@ -58,7 +58,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "platform/qt/qt_toolkit.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/state.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -87,11 +87,11 @@ QString HelpDocument(const std::string& helpFile) {
 
 }  // namespace
 
-bool QtToolkit::ChooseFont(Font& font) {
+bool QtBackend::ChooseFont(Font& font) {
   // The dialog lists installed families only: it opens on the face that draws
   // the font (a substitute for a Windows face name), and only what the user
   // changes there is taken, so accepting it as it opened changes nothing.
-  const QFont& drawn = s_->look.FontFor(font, App().Platform().PixelsPerInch());
+  const QFont& drawn = s_->look.FontFor(font, PixelsPerInch());
   QFont initial = drawn;
   initial.setFamily(QFontInfo(drawn).family());
   if (font.size > 0) initial.setPointSize(font.size);
@@ -102,7 +102,7 @@ bool QtToolkit::ChooseFont(Font& font) {
   if (chosen.pointSize() > 0) {
     if (chosen.pointSize() != QFontInfo(initial).pointSize()) font.size = chosen.pointSize();
   } else if (chosen.pixelSize() != initial.pixelSize()) {
-    font.SetHeight(-chosen.pixelSize(), App().Platform().PixelsPerInch());
+    font.SetHeight(-chosen.pixelSize(), PixelsPerInch());
   }
   auto take = [&](bool was, bool now, FontStyle bit) {
     if (was != now) font.style = FontStyles(now ? font.style | bit : font.style & ~bit);
@@ -114,7 +114,7 @@ bool QtToolkit::ChooseFont(Font& font) {
   return true;
 }
 
-bool QtToolkit::ChooseColor(Color& color) {
+bool QtBackend::ChooseColor(Color& color) {
   QColor initial = s_->look.Resolve(color);
   QColor chosen = QColorDialog::getColor(initial, nullptr, QString());
   if (!chosen.isValid()) return false;
@@ -122,8 +122,8 @@ bool QtToolkit::ChooseColor(Color& color) {
   return true;
 }
 
-bool QtToolkit::WinHelp(NativeHandle, const std::string& file, uint32_t command, uint32_t data) {
-  if (s_->gone()) return false;
+bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command, uint32_t data) {
+  if (s_->gone) return false;
   if (command != desktop::HELP_CONTEXT) return true;
   const QString doc = HelpDocument(file);
   // A viewer that cannot open the file says so, naming it. The opener runs
@@ -154,7 +154,7 @@ bool QtToolkit::WinHelp(NativeHandle, const std::string& file, uint32_t command,
   return true;
 }
 
-void QtToolkit::ShellExecute(const std::string&, const std::string& file, const std::string&, const std::string&, int) {
+void QtBackend::ShellExecute(const std::string&, const std::string& file, const std::string&, const std::string&, int) {
   QUrl url(Q(file));
   if (url.scheme().isEmpty()) url = QUrl::fromLocalFile(Q(file));
   QDesktopServices::openUrl(url);

@@ -11,6 +11,7 @@
 //   context menu is attached: a right press is WM_RBUTTONDOWN, and the
 //   program opens its own menu;
 // - the program icon -> QGuiApplication's window icon, so every window has it.
+#include <xcb/xcb.h>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,7 +24,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/qt/qt_toolkit.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/state.h"
 #include "ui/application.h"
 #include "ui/icon.h"
@@ -190,11 +191,11 @@ void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, co
                   std::optional<uint32_t> callback) {
   auto it = s.trayIcons.find(key);
   auto pending = s.trayPending.find(key);
-  if (s.gone() || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
+  if (s.gone || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
   s.trayPending.erase(pending);
-  // The button windows shown so far reach the X server before the
-  // registration, which may wait on the session bus.
-  s.host.Flush();
+  // The windows shown so far reach the X server before the registration,
+  // which may wait on the session bus.
+  if (s.xcb != nullptr) xcb_flush(s.xcb);
   auto* icon = new QSystemTrayIcon(&s.app);
   if (!image.isNull()) icon->setIcon(image);
   if (!tip.isNull()) icon->setToolTip(tip);
@@ -211,9 +212,9 @@ void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, co
 
 }  // namespace
 
-bool QtToolkit::NotifyIcon(uint32_t message, const NotifyIconData& data) {
+bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   State& s = *s_;
-  if (s.gone()) return false;
+  if (s.gone) return false;
   const IconKey key{data.hWnd, data.uID};
   auto it = s.trayIcons.find(key);
   if (message == NIM_DELETE) {
@@ -242,8 +243,7 @@ bool QtToolkit::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   return true;
 }
 
-void QtToolkit::DropTrayIcons(NativeHandle window) {
-  State& s = *s_;
+void DropTrayIcons(State& s, NativeHandle window) {
   // An icon outlives its window on no desktop of ours: its reports would
   // reach a form that is gone.
   for (auto it = s.trayIcons.lower_bound({window, 0}); it != s.trayIcons.end() && it->first.first == window;)

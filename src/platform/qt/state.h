@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/qt_look/look.h"
-#include "platform/xcb/toolkit.h"
+#include "platform/qt/button_windows.h"
 #include "ui/events.h"
 #include "ui/notify_icon.h"
 
@@ -37,17 +37,24 @@ inline bool ButtonFrom(Qt::MouseButton q, ui::MouseButton& out) {
 }
 
 struct State {
-  State(int& argc, char** argv, xcb::ToolkitHost& host);
+  State(int& argc, char** argv);
   ~State();
 
   QApplication app;
-  xcb::ToolkitHost& host;
   // Qt's X connection; null on another platform.
   xcb_connection_t* xcb = nullptr;
+  // The screen of the display Qt opened, whose root holds every button.
+  xcb_screen_t* screen = nullptr;
   // The X connection broke and the process is ending: nothing native is
-  // touched any more.
-  bool gone() const { return host.Gone(); }
+  // touched any more (qt_backend.cpp's exit hook).
+  bool gone = false;
   Look look;
+  // Null without an X connection whose screen suits them; gone before the
+  // application.
+  std::unique_ptr<ButtonWindows> buttons;
+  // The root window's work area, kept until it or the screen changes
+  // (qt_backend.cpp).
+  std::unique_ptr<class WorkAreaWatch> workArea;
   std::unordered_map<ui::Timer*, std::unique_ptr<QTimer>> timers;
   QObject* waker = nullptr;
   bool wakePending = false;
@@ -67,7 +74,8 @@ struct State {
 // (qt_dialogs.cpp).
 NativeWindow* CreateDialogWindow(State& s, ui::Form& f);
 
-// The program icon (qt_tray.cpp).
+// Notification-area icons and the program icon (qt_tray.cpp).
+void DropTrayIcons(State& s, ui::NativeHandle window);
 // Makes the application's icon every window's icon, once it is known.
 void UseApplicationIcon(State& s);
 

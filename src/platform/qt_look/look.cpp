@@ -27,6 +27,18 @@ QRect DeviceSpace::RootGeometry(const QScreen* sc) {
   return {g.topLeft(), QSize(qRound(g.width() * r), qRound(g.height() * r))};
 }
 
+QRect DeviceSpace::Primary() {
+  const QScreen* sc = QGuiApplication::primaryScreen();
+  if (sc == nullptr) return {0, 0, 640, 480};
+  QRect g = RootGeometry(sc);
+  return g.translated(-g.topLeft());
+}
+
+int DeviceSpace::PixelsPerInch() {
+  const QScreen* sc = QGuiApplication::primaryScreen();
+  return sc == nullptr ? 96 : std::max(1, qRound(sc->logicalDotsPerInch() * sc->devicePixelRatio()));
+}
+
 QPoint DeviceSpace::ToLogical(QPoint program) {
   const QPoint root = program + Origin();
   const QScreen* on = QGuiApplication::primaryScreen();
@@ -127,17 +139,13 @@ void Look::DrawBevel(QPainter& p, QRect r, int width, bool raised) const {
   }
 }
 
-bool BringBackToolkitModal() {
-  QWindow* w = QGuiApplication::modalWindow();
-  if (w == nullptr) return false;
-  if ((w->windowStates() & Qt::WindowMinimized) != 0 || !w->isVisible()) w->showNormal();
-  w->raise();
-  w->requestActivate();
-  return true;
-}
-
 void BringBackModal() {
-  if (BringBackToolkitModal()) return;
+  if (QWindow* w = QGuiApplication::modalWindow()) {
+    if ((w->windowStates() & Qt::WindowMinimized) != 0 || !w->isVisible()) w->showNormal();
+    w->raise();
+    w->requestActivate();
+    return;
+  }
   Form* modal = Application::Exists() ? App().ModalForm() : nullptr;
   if (modal != nullptr && modal->HandleAllocated()) NativeWindow::Of(modal->Handle()).Raise(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// How the Qt toolkit draws the library's colours and fonts in its dialogs,
-// menus and boxes, and where its logical coordinates meet the program's.
+// How the Qt platform draws the library's colours and fonts, and the native
+// window every form gets, whichever kind it is. Shared by the dialogs and the
+// xcb button windows, below both.
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/xcb/native_window.h"
 #include "ui/backend.h"
 #include "ui/color.h"
 #include "ui/font.h"
@@ -31,9 +31,9 @@ inline QColor RgbColor(uint32_t rgb) {
   return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
-using xcb::ClampCoord;
-using xcb::ClampExtent;
-using xcb::NativeWindow;
+// X11 holds window sizes and positions in 16 bits.
+inline int ClampCoord(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
+inline int ClampExtent(int32_t v) { return std::clamp<int32_t>(v, 1, 32767); }
 
 // One coordinate model: the program's are the X server's device pixels, with
 // the primary monitor's top-left corner as the origin, as on the platform the
@@ -44,8 +44,13 @@ class DeviceSpace {
  public:
   // The primary monitor's top-left corner in root coordinates.
   static QPoint Origin();
+  // The primary monitor in the program's coordinates.
+  static QRect Primary();
   // A screen's rectangle in root coordinates.
   static QRect RootGeometry(const QScreen* sc);
+  // The resolution text is measured and drawn at: the logical one times the
+  // device pixel ratio.
+  static int PixelsPerInch();
   static qreal Ratio();
   // Between the program's coordinates and Qt's logical ones.
   static QPoint ToLogical(QPoint program);
@@ -97,12 +102,34 @@ class Look {
   std::unordered_map<FontKey, std::unique_ptr<FontEntry>, FontKeyHash> fonts_;
 };
 
+// A form's native window: a button window or a dialog, chosen once when the
+// window is made. The library's handle is its address.
+class NativeWindow {
+ public:
+  explicit NativeWindow(ui::Form& f) : form_(f) {}
+  virtual ~NativeWindow() = default;
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  ui::Form& form() const { return form_; }
+  ui::NativeHandle Handle() { return reinterpret_cast<ui::NativeHandle>(this); }
+  static NativeWindow& Of(ui::NativeHandle h) { return *reinterpret_cast<NativeWindow*>(h); }
+
+  // Brings the window up to the form's state; flags say what changed.
+  virtual void Update(uint8_t flags) = 0;
+  // Raises the window, and with activate asks for the keyboard focus too.
+  virtual void Raise(bool activate) = 0;
+  // Destroys the window, at once or, while its own event is being handled,
+  // once that is done.
+  virtual void Destroy() = 0;
+
+ private:
+  ui::Form& form_;
+};
+
 // Whatever a window manager lets the user do to a modal dialog or box
 // (minimise it, hide it), a press on a window it shuts out brings it back to
 // the front with the keyboard focus, so the program never stays locked.
 void BringBackModal();
-// The same for a window of the toolkit's own (a box, a common dialog); false
-// when none is modal.
-bool BringBackToolkitModal();
 
 }  // namespace platform::qt

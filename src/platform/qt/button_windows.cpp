@@ -1,14 +1,20 @@
-// Button windows on the X11 layer's own connection. Thousands of them are
-// the program's whole work, and a toolkit window per button costs a backing
-// store, a dozen properties and a round trip or two per window, all of which
-// the window manager has to read. The face is rendered once per distinct
-// look into a server-side pixmap that every window with that look shows as
-// its background, so the X server repaints exposed buttons without asking
-// the program.
-#include "platform/xcb/button_windows.h"
+// Button windows on Qt's X connection. Thousands of them are the program's
+// whole work, and a QWindow per button costs a backing store, a dozen
+// properties and a round trip or two per window, all of which the window
+// manager has to read. The face is rendered once per distinct look into a
+// server-side pixmap that every window with that look shows as its
+// background, so the X server repaints exposed buttons without asking the
+// program. Input reaches the library through a native event filter.
+#include "platform/qt/button_windows.h"
 
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -18,14 +24,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/qt/accessible_buttons.h"
 #include "ui/application.h"
 #include "ui/control.h"
 #include "ui/icon.h"
 #include "ui/input.h"
 
-namespace platform::xcb {
+namespace platform::qt {
 
 using namespace ui;
+
+
 
 namespace {
 
@@ -43,28 +52,53 @@ void InternAtoms(xcb_connection_t* c, const char* const (&names)[N], xcb_atom_t*
 }
 
 // The text the face shows: its panels' captions, one line each.
-std::string FaceText(Form& form) {
-  std::string text;
+QString FaceText(Form& form) {
+  QString text;
   for (Control* c : form.Controls()) {
     auto* panel = dynamic_cast<Panel*>(c);
     if (panel == nullptr || panel->Caption().empty()) continue;
-    if (!text.empty()) text += '\n';
-    text += panel->Caption();
+    if (!text.isEmpty()) text += u'\n';
+    text += Q(panel->Caption());
   }
   return text;
 }
 
+// The whole window: colour, frame line, and each panel's bevel and text.
+void PaintFace(QPainter& p, Form& form, Look& s, QSize size, int ppi) {
+  QRect all(QPoint(0, 0), size);
+  p.fillRect(all, s.Resolve(form.GetColor()));
+  int frame = form.FrameWidth();
+  if (frame > 0) {
+    p.setPen(s.Resolve(clWindowFrame));
+    p.drawRect(all.adjusted(0, 0, -1, -1));
+  }
+  QRect client = all.adjusted(frame, frame, -frame, -frame);
+  const Font& font = form.GetFont();
+  p.setFont(s.FontFor(font, ppi));
+  const QColor text = s.Resolve(font.color);
+  for (Control* c : form.Controls()) {
+    auto* panel = dynamic_cast<Panel*>(c);
+    if (panel == nullptr) continue;
+    QRect r = panel->align == Align::Client
+                  ? client
+                  : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
+    if (panel->BevelOuter() != Bevel::None) s.DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised);
+    p.setPen(text);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
+  }
+}
+
 // Everything PaintFace reads, as one key: equal keys draw equal faces.
-std::string FaceKey(Form& form, const Palette& s, Size size, int ppi) {
+std::string FaceKey(Form& form, const Look& s, QSize size, int ppi) {
   std::string key;
   auto add = [&](uint64_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-  add(uint64_t(size.width) << 32 | uint32_t(size.height));
-  add(uint64_t(uint32_t(ppi)) << 32 | s.Rgb(form.GetColor()));
-  add(uint64_t(form.FrameWidth()) << 32 | s.Rgb(clWindowFrame));
-  // The bevels' colours.
-  add(uint64_t(s.Rgb(clBtnHighlight)) << 32 | s.Rgb(clBtnShadow));
+  add(uint64_t(size.width()) << 32 | uint32_t(size.height()));
+  add(uint64_t(uint32_t(ppi)) << 32 | s.Resolve(form.GetColor()).rgb());
+  add(uint64_t(form.FrameWidth()) << 32 | s.Resolve(clWindowFrame).rgb());
+  // DrawBevel's colours.
+  add(uint64_t(s.Resolve(clBtnHighlight).rgb()) << 32 | s.Resolve(clBtnShadow).rgb());
   const Font& font = form.GetFont();
-  add(s.Rgb(font.color));
+  add(s.Resolve(font.color).rgb());
   add(uint64_t(uint32_t(font.size)) << 32 | uint64_t(font.style) << 8 | uint64_t(font.pitch));
   key += font.name;
   key += '\0';
@@ -81,17 +115,6 @@ std::string FaceKey(Form& form, const Palette& s, Size size, int ppi) {
   return key;
 }
 
-// Bounds as the X server holds them: root coordinates, 16 bits.
-struct Box {
-  int x = 0, y = 0, width = 1, height = 1;
-  Size size() const { return {width, height}; }
-  bool operator==(const Box&) const = default;
-};
-struct Spot {
-  int x = 0, y = 0;
-  bool operator==(const Spot&) const = default;
-};
-
 struct Face {
   xcb_pixmap_t pixmap = 0;
   uint32_t users = 0;
@@ -107,8 +130,8 @@ struct XButton : NativeWindow {
   xcb_window_t id = 0;
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
-  Box sent;                              // the bounds the X server was last told
-  std::array<Spot, 4> recent;            // places sent before those, newest last
+  QRect sent;                            // the bounds the X server was last told
+  std::array<QPoint, 4> recent;          // places sent before those, newest last
   size_t nextRecent = 0;
   std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
@@ -162,11 +185,10 @@ ShiftState ShiftFromX(uint16_t state) {
 
 }  // namespace
 
-class Layer : public AccessibleHost {
+class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
  public:
-  Layer(xcb_connection_t* c, xcb_screen_t* screen, ScreenMetrics& metrics, Fonts& fonts, const Palette& palette,
-        const ProgramIdentity& id)
-      : metrics_(metrics), fonts_(fonts), palette_(palette), c_(c), screen_(screen) {
+  Layer(xcb_connection_t* c, xcb_screen_t* screen, Look& look, const ProgramIdentity& id)
+      : look_(look), c_(c), screen_(screen) {
     // WM_CLASS: the instance and the class name, each ending in NUL.
     wmClass_.append(id.instanceName).push_back('\0');
     wmClass_.append(id.className).push_back('\0');
@@ -185,14 +207,20 @@ class Layer : public AccessibleHost {
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
     LoadKeymap();
+    qApp->installNativeEventFilter(this);
+    // Requests made while handling timers and posted work leave before the loop sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
+    AccessibleButtons::Serve(this);
   }
   ~Layer() override {
+    AccessibleButtons::Serve(nullptr);
     for (auto& [key, face] : faces_) xcb_free_pixmap(c_, face.pixmap);
     xcb_free_gc(c_, gc_);
   }
 
   // Only a 24-bit TrueColor screen with 32-bit little-endian pixels takes the
-  // face's pixels as they are.
+  // QImage's pixels as they are.
   static bool Usable(xcb_connection_t* c, xcb_screen_t* screen) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     if (screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
@@ -205,14 +233,14 @@ class Layer : public AccessibleHost {
   XButton* Create(Form& f) {
     auto* b = new XButton(f, *this);
     b->id = xcb_generate_id(c_);
-    b->sent = Bounds(f);
-    b->recent.fill({b->sent.x, b->sent.y});
+    b->sent = ClampedBounds(f);
+    b->recent.fill(b->sent.topLeft());
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                              XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x),
-                      static_cast<int16_t>(b->sent.y), static_cast<uint16_t>(b->sent.width),
-                      static_cast<uint16_t>(b->sent.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
+                      static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
+                      static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     SetName(*b);
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -231,12 +259,12 @@ class Layer : public AccessibleHost {
                           static_cast<uint32_t>(icon.size()), icon.data());
     windows_.emplace(b->id, b);
     UpdateFace(*b);
-    if (observer_ != nullptr) observer_->Created(b->id);
+    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Created(b->id);
     return b;
   }
 
   void Destroy(XButton* b) {
-    if (observer_ != nullptr) observer_->Destroyed(b->id);
+    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Destroyed(b->id);
     windows_.erase(b->id);
     if (Application::Exists() && App().Terminating()) {
       // The program is ending: the server destroys what is left when the
@@ -261,12 +289,12 @@ class Layer : public AccessibleHost {
 
   void Update(XButton& b, uint8_t flags) {
     Form& f = b.form();
-    const Size before = b.sent.size();
-    if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, Bounds(f));
+    QSize before = b.sent.size();
+    if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, ClampedBounds(f));
     if (flags & kDirtyLook) SetName(b);
     // A move keeps the face; only a new look or a new size asks for another one.
     if ((flags & kDirtyLook) || b.sent.size() != before) UpdateFace(b);
-    ButtonObserver* a = observer_;
+    AccessibleButtons* a = AccessibleButtons::Existing();
     if (a != nullptr && (flags & kDirtyLook)) a->FaceChanged(b.id);
     if (flags & kDirtyVisible) {
       if (f.Visible() && !b.mapped) {
@@ -322,22 +350,9 @@ class Layer : public AccessibleHost {
     return latched;
   }
 
-  void UseToolkit(Toolkit* toolkit) { toolkit_ = toolkit; }
-  void Observe(ButtonObserver* observer) { observer_ = observer; }
-
-  void Repaint() {
-    for (auto& [id, b] : windows_) {
-      b->face = nullptr;
-      b->faceKey = nullptr;
-    }
-    // No face is in use now: every one is drawn anew.
-    for (auto& [key, face] : faces_) xcb_free_pixmap(c_, face.pixmap);
-    faces_.clear();
-    unused_ = 0;
-    for (auto& [id, b] : windows_) UpdateFace(*b);
-  }
-
-  bool Handle(const xcb_generic_event_t* e) {
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* e = static_cast<xcb_generic_event_t*>(message);
     const uint8_t kind = e->response_type & 0x7F;
     switch (kind) {
       case XCB_BUTTON_PRESS:
@@ -352,7 +367,7 @@ class Layer : public AccessibleHost {
         return true;
       }
       case XCB_CLIENT_MESSAGE: {
-        const auto* ev = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        auto* ev = reinterpret_cast<xcb_client_message_event_t*>(e);
         if (ev->type != protocols_ || ev->data.data32[0] != deleteWindow_) return false;
         XButton* b = Find(ev->window);
         if (b == nullptr) return false;
@@ -362,12 +377,12 @@ class Layer : public AccessibleHost {
       case XCB_FOCUS_IN:
       case XCB_FOCUS_OUT: {
         // A grab (an open menu) takes the keyboard for a while; the focus stays.
-        const auto* ev = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+        auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(e);
         if (ev->detail == XCB_NOTIFY_DETAIL_POINTER || ev->detail == XCB_NOTIFY_DETAIL_INFERIOR) return false;
         if (kind == XCB_FOCUS_IN && Find(ev->event) != nullptr) {
           const bool moved = focused_ != ev->event;
           focused_ = ev->event;
-          if (observer_ != nullptr && moved) observer_->FocusIn(focused_);
+          if (AccessibleButtons* a = AccessibleButtons::ForEvent(); a != nullptr && moved) a->FocusIn(focused_);
         } else if (kind == XCB_FOCUS_OUT && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->event == focused_)
           focused_ = 0;
         return false;
@@ -377,14 +392,14 @@ class Layer : public AccessibleHost {
         // coordinates with a synthetic notify (a real one of a reparented
         // window is relative to its frame).
         if ((e->response_type & 0x80) == 0) return false;
-        const auto* ev = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
         XButton* b = Find(ev->window);
         if (b == nullptr) return false;
-        Placed(*b, {ev->x, ev->y});
+        Placed(*b, QPoint(ev->x, ev->y));
         return true;
       }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
-      case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<const xcb_property_notify_event_t*>(e)->time; return false;
+      case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
       default: return false;
     }
   }
@@ -399,33 +414,24 @@ class Layer : public AccessibleHost {
     return ids;
   }
   bool Exists(xcb_window_t w) const override { return windows_.count(w) != 0; }
-  std::string FaceText(xcb_window_t w) const override { return xcb::FaceText(windows_.at(w)->form()); }
-  ui::Rect Bounds(xcb_window_t w) const override {
-    const Box& b = windows_.at(w)->sent;
-    return {b.x, b.y, b.x + b.width, b.y + b.height};
-  }
+  QString FaceText(xcb_window_t w) const override { return qt::FaceText(windows_.at(w)->form()); }
+  QRect Bounds(xcb_window_t w) const override { return windows_.at(w)->sent; }
   bool Shown(xcb_window_t w) const override { return windows_.at(w)->mapped; }
   xcb_window_t Focused() const override { return focused_; }
   void Press(xcb_window_t w) override {
-    XButton* target = Find(w);
-    if (target == nullptr || !Application::Exists()) return;
-    // Posted for the form: dropped if it is destroyed first.
-    App().Post(&target->form(), [this, w] {
-      XButton* b = Find(w);
-      if (b != nullptr && !Blocked(*b) && !b->form().Destroying()) input::KeyDown(b->form(), VK_SPACE, 0);
-    });
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, w] {
+          XButton* b = Find(w);
+          if (b != nullptr && !Blocked(*b) && !b->form().Destroying()) input::KeyDown(b->form(), VK_SPACE, 0);
+        },
+        Qt::QueuedConnection);
   }
   void Activate(xcb_window_t w) override {
     if (XButton* b = Find(w)) Raise(*b, true);
   }
 
  private:
-  // A form's bounds in root coordinates, 16 bits.
-  Box Bounds(const Form& f) {
-    const Point o = metrics_.Origin();
-    return {ClampCoord(f.Left() + o.x), ClampCoord(f.Top() + o.y), ClampExtent(f.Width()), ClampExtent(f.Height())};
-  }
-
   XButton* Find(xcb_window_t w) {
     auto it = windows_.find(w);
     return it == windows_.end() ? nullptr : it->second;
@@ -434,20 +440,19 @@ class Layer : public AccessibleHost {
   // Where the window manager put a window. A place the program sent, now or
   // a few moves ago (a report that lags behind), is no news; any other place
   // is the window manager's own, and the form follows it.
-  void Placed(XButton& b, Spot at) {
-    if (at == Spot{b.sent.x, b.sent.y}) return;
-    for (const Spot& p : b.recent)
+  void Placed(XButton& b, QPoint at) {
+    if (at == b.sent.topLeft()) return;
+    for (const QPoint& p : b.recent)
       if (p == at) return;
-    b.sent.x = at.x;
-    b.sent.y = at.y;
-    const Point o = metrics_.Origin();
-    input::WindowMoved(b.form(), {at.x - o.x, at.y - o.y});
+    b.sent.moveTopLeft(at);
+    const QPoint o = DeviceSpace::Origin();
+    input::WindowMoved(b.form(), {at.x() - o.x(), at.y() - o.y()});
   }
 
   // A press, release, motion or key press on a button window.
   void Input(XButton& b, uint8_t kind, const xcb_button_press_event_t& ev) {
-    const Point o = metrics_.Origin();
-    const Point at{ev.root_x - o.x, ev.root_y - o.y};
+    const QPoint o = DeviceSpace::Origin();
+    const Point at{ev.root_x - o.x(), ev.root_y - o.y()};
     if (kind == XCB_KEY_PRESS) {
       uint16_t vk = VirtualKeyFromSym(KeySym(ev.detail));
       // Shift counts as held since the last query even while input is shut out.
@@ -480,19 +485,10 @@ class Layer : public AccessibleHost {
       input::MouseUp(b.form(), button, ShiftFromX(state), at);
   }
 
-  // What a modal dialog or message box shuts out, as the toolkit does for its windows.
+  // What a modal dialog or message box shuts out, as Qt does for its windows.
   bool Blocked(const XButton& b) const {
     const Form* modal = App().ModalForm();
-    return (toolkit_ != nullptr && toolkit_->ModalShown()) || (modal != nullptr && modal != &b.form());
-  }
-
-  // Whatever a window manager lets the user do to a modal dialog or box
-  // (minimise it, hide it), a press on a window it shuts out brings it back
-  // to the front with the keyboard focus, so the program never stays locked.
-  void BringBackModal() {
-    if (toolkit_ != nullptr && toolkit_->BringBackModal()) return;
-    Form* modal = App().ModalForm();
-    if (modal != nullptr && modal->HandleAllocated()) NativeWindow::Of(modal->Handle()).Raise(true);
+    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != &b.form());
   }
 
   void SetName(XButton& b) {
@@ -534,35 +530,35 @@ class Layer : public AccessibleHost {
   // Placement the user asked for: the window manager keeps the position.
   void SizeHints(XButton& b) {
     uint32_t hints[18] = {1 | 2 | 4 | 8};
-    hints[1] = static_cast<uint32_t>(b.sent.x);
-    hints[2] = static_cast<uint32_t>(b.sent.y);
-    hints[3] = static_cast<uint32_t>(b.sent.width);
-    hints[4] = static_cast<uint32_t>(b.sent.height);
+    hints[1] = static_cast<uint32_t>(b.sent.x());
+    hints[2] = static_cast<uint32_t>(b.sent.y());
+    hints[3] = static_cast<uint32_t>(b.sent.width());
+    hints[4] = static_cast<uint32_t>(b.sent.height());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
   }
 
-  void Configure(XButton& b, Box r) {
+  void Configure(XButton& b, QRect r) {
     uint16_t mask = 0;
     uint32_t v[4];
     int n = 0;
-    if (r.x != b.sent.x) mask |= XCB_CONFIG_WINDOW_X, v[n++] = static_cast<uint32_t>(r.x);
-    if (r.y != b.sent.y) mask |= XCB_CONFIG_WINDOW_Y, v[n++] = static_cast<uint32_t>(r.y);
-    if (r.width != b.sent.width) mask |= XCB_CONFIG_WINDOW_WIDTH, v[n++] = static_cast<uint32_t>(r.width);
-    if (r.height != b.sent.height) mask |= XCB_CONFIG_WINDOW_HEIGHT, v[n++] = static_cast<uint32_t>(r.height);
+    if (r.x() != b.sent.x()) mask |= XCB_CONFIG_WINDOW_X, v[n++] = static_cast<uint32_t>(r.x());
+    if (r.y() != b.sent.y()) mask |= XCB_CONFIG_WINDOW_Y, v[n++] = static_cast<uint32_t>(r.y());
+    if (r.width() != b.sent.width()) mask |= XCB_CONFIG_WINDOW_WIDTH, v[n++] = static_cast<uint32_t>(r.width());
+    if (r.height() != b.sent.height()) mask |= XCB_CONFIG_WINDOW_HEIGHT, v[n++] = static_cast<uint32_t>(r.height());
     if (mask == 0) return;
     xcb_configure_window(c_, b.id, mask, v);
-    if (r.x != b.sent.x || r.y != b.sent.y) {
-      b.recent[b.nextRecent] = {b.sent.x, b.sent.y};
+    if (r.topLeft() != b.sent.topLeft()) {
+      b.recent[b.nextRecent] = b.sent.topLeft();
       b.nextRecent = (b.nextRecent + 1) % b.recent.size();
     }
     b.sent = r;
   }
 
   void UpdateFace(XButton& b) {
-    const Size size = b.sent.size();
-    int ppi = metrics_.PixelsPerInch();
-    std::string key = FaceKey(b.form(), palette_, size, ppi);
+    QSize size = b.sent.size();
+    int ppi = App().Platform().PixelsPerInch();
+    std::string key = FaceKey(b.form(), look_, size, ppi);
     if (b.face != nullptr && key == *b.faceKey) return;
     auto [it, made] = faces_.try_emplace(std::move(key));
     Face& face = it->second;
@@ -578,22 +574,25 @@ class Layer : public AccessibleHost {
   // A window larger than the screen never shows more than a screen of its
   // face, so no more is drawn: the pixmap is the face's top-left corner, of
   // at most the screen's size, which the X server tiles over the rest.
-  void Render(Face& face, Form& form, Size full, int ppi) {
-    Image image(std::min<int>(full.width, std::max<int>(1, screen_->width_in_pixels)),
-                std::min<int>(full.height, std::max<int>(1, screen_->height_in_pixels)));
-    PaintFace(image, form, palette_, fonts_, ppi, full);
+  void Render(Face& face, Form& form, QSize full, int ppi) {
+    QSize size =
+        full.boundedTo(QSize(std::max<int>(1, screen_->width_in_pixels), std::max<int>(1, screen_->height_in_pixels)));
+    QImage image(size, QImage::Format_RGB32);
+    {
+      QPainter p(&image);
+      PaintFace(p, form, look_, full, ppi);
+    }
     face.pixmap = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(image.width),
-                      static_cast<uint16_t>(image.height));
+    xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
+                      static_cast<uint16_t>(size.height()));
     // In strips that fit one request.
-    size_t row = static_cast<size_t>(image.width) * 4;
+    size_t row = static_cast<size_t>(image.bytesPerLine());
     int rows = std::max<int>(1, static_cast<int>((maxRequestBytes_ - 64) / row));
-    for (int y = 0; y < image.height; y += rows) {
-      int h = std::min(rows, image.height - y);
-      xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, face.pixmap, gc_, static_cast<uint16_t>(image.width),
+    for (int y = 0; y < size.height(); y += rows) {
+      int h = std::min(rows, size.height() - y);
+      xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, face.pixmap, gc_, static_cast<uint16_t>(size.width()),
                     static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, 24,
-                    static_cast<uint32_t>(row * static_cast<size_t>(h)),
-                    reinterpret_cast<const uint8_t*>(image.pixels.data() + static_cast<size_t>(y) * image.width));
+                    static_cast<uint32_t>(row * static_cast<size_t>(h)), image.constScanLine(y));
     }
   }
 
@@ -647,17 +646,15 @@ class Layer : public AccessibleHost {
     return i < keysyms_.size() ? keysyms_[i] : 0;
   }
 
-  ScreenMetrics& metrics_;
-  Fonts& fonts_;
-  const Palette& palette_;
-  Toolkit* toolkit_ = nullptr;
-  ButtonObserver* observer_ = nullptr;
+  Look& look_;
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
   xcb_gcontext_t gc_ = 0;
   xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
   size_t maxRequestBytes_ = 256 * 1024;
   std::unordered_map<xcb_window_t, XButton*> windows_;
+  // Work posted by a tool goes with the layer.
+  QObject context_;
   std::unordered_map<std::string, Face> faces_;
   uint32_t unused_ = 0;
   std::vector<uint32_t> keysyms_;
@@ -677,24 +674,24 @@ void XButton::Update(uint8_t flags) { layer.Update(*this, flags); }
 void XButton::Raise(bool activate) { layer.Raise(*this, activate); }
 void XButton::Destroy() { layer.Destroy(this); }
 
-std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, xcb_screen_t* screen, ScreenMetrics& metrics,
-                                                   Fonts& fonts, const Palette& palette, const ProgramIdentity& id) {
+xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < number && it.rem > 0; ++i) xcb_screen_next(&it);
+  return it.rem > 0 ? it.data : nullptr;
+}
+
+std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, xcb_screen_t* screen, Look& look,
+                                                   const ProgramIdentity& id) {
   if (c == nullptr || screen == nullptr || !Layer::Usable(c, screen)) return nullptr;
-  return std::unique_ptr<ButtonWindows>(
-      new ButtonWindows(std::make_unique<Layer>(c, screen, metrics, fonts, palette, id)));
+  return std::unique_ptr<ButtonWindows>(new ButtonWindows(std::make_unique<Layer>(c, screen, look, id)));
 }
 
 ButtonWindows::ButtonWindows(std::unique_ptr<Layer> layer) : layer_(std::move(layer)) {}
 ButtonWindows::~ButtonWindows() = default;
 
 NativeWindow* ButtonWindows::Create(Form& f) { return layer_->Create(f); }
-bool ButtonWindows::Handle(const xcb_generic_event_t* e) { return layer_->Handle(e); }
-void ButtonWindows::UseToolkit(Toolkit* toolkit) { layer_->UseToolkit(toolkit); }
-void ButtonWindows::Observe(ButtonObserver* observer) { layer_->Observe(observer); }
-AccessibleHost& ButtonWindows::Accessible() { return *layer_; }
-void ButtonWindows::Repaint() { layer_->Repaint(); }
 
 bool ButtonWindows::TakeShiftLatch() { return layer_->TakeShiftLatch(); }
 void ButtonWindows::DestroyLeftStanding() { layer_->DestroyLeftStanding(); }
 
-}  // namespace platform::xcb
+}  // namespace platform::qt
