@@ -76,6 +76,19 @@ TEST_F(Family, AnyReleaseRaisesTheFace) {
   EXPECT_EQ(p.CloneCount(), 1u);
 }
 
+TEST_F(Family, APressOfManyClonesPutsEachOnTheScreenBeforeMakingTheNext) {
+  TMainForm& p = Start();
+  p.Increment = 4;
+  desk.Click(p);
+  ASSERT_EQ(p.CloneCount(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const auto* r = desk.Window(Clone(i));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->shownWhenMade, i + 1) << "clone " << i;  // the parent and the clones before it
+    EXPECT_TRUE(r->shown);
+  }
+}
+
 TEST_F(Family, SpaceAndEnterMakeOneCloneWhateverTheIncrement) {
   struct Case {
     uint16_t key;

@@ -46,10 +46,14 @@ TEST_F(Family, ShowHandlerRunsBeforeEveryShowingReachesTheScreen) {
   EXPECT_EQ(shows, 1);
   EXPECT_TRUE(handleInShow);
   EXPECT_FALSE(drawnInShow);
-  EXPECT_FALSE(Rec(*f).shown);  // nothing reaches the desktop before the flush
-  app->FlushDirty();
+  // The first showing reaches the desktop at once, where the handler put it.
   EXPECT_TRUE(Rec(*f).shown);
-  EXPECT_EQ(PosOf(Rec(*f)), (Pos{301, 200}));  // first drawn where the handler put it
+  EXPECT_EQ(PosOf(Rec(*f)), (Pos{301, 200}));
+  // Later changes wait for the flush again.
+  f->SetLeft(5);
+  EXPECT_EQ(PosOf(Rec(*f)), (Pos{301, 200}));
+  app->FlushDirty();
+  EXPECT_EQ(PosOf(Rec(*f)), (Pos{5, 200}));
 
   f->Show();
   EXPECT_EQ(shows, 1);  // already visible
@@ -59,6 +63,7 @@ TEST_F(Family, ShowHandlerRunsBeforeEveryShowingReachesTheScreen) {
   f->Show();
   EXPECT_EQ(shows, 2);
   EXPECT_FALSE(drawnInShow);
+  EXPECT_FALSE(Rec(*f).shown);  // showing again is batched like any change
   app->FlushDirty();
   EXPECT_EQ(PosOf(Rec(*f)), (Pos{302, 200}));
 }

@@ -143,6 +143,12 @@ void Application::ForgetDirty(Form& f) {
   f.dirty_ = 0;
 }
 
+void Application::FlushNow(Form& f) {
+  const uint8_t flags = f.dirty_;
+  ForgetDirty(f);
+  if (f.HandleAllocated() && flags != 0) backend_.UpdateNativeWindow(f, flags);
+}
+
 void Application::FlushDirty() {
   // Handlers change windows many times in one go; the native side sees each
   // window once, with its final state.

@@ -103,6 +103,8 @@ class Application : public Component {
   // Forms whose native window must be brought up to date before the loop waits.
   void MarkDirty(Form& f);
   void FlushDirty();
+  // Brings one form's native window up to date now, outside the batch.
+  void FlushNow(Form& f);
   void ForgetDirty(Form& f);
 
  private:

@@ -143,6 +143,15 @@ void Form::SetVisible(bool v) {
     App().Guard([&] {
       if (OnShow) OnShow(this);
     });
+    // A window's first showing reaches the screen at once, where OnShow put
+    // it: a handler that makes many windows maps each one as it is made, as
+    // a server maps a window fastest before the next is made.
+    if (!everShown_ && visible_) {
+      everShown_ = true;
+      Changed(kDirtyVisible);
+      App().FlushNow(*this);
+      return;
+    }
   } else {
     visible_ = false;
     capture_ = nullptr;

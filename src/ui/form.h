@@ -164,6 +164,8 @@ class Form : public Component {
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = false;
+  // Shown on the screen at least once.
+  bool everShown_ = false;
   bool released_ = false;
   bool freeWhenIdle_ = false;
   bool modal_ = false;

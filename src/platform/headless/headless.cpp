@@ -89,6 +89,8 @@ NativeHandle Desktop::CreateNativeWindow(Form& f) {
   WindowRecord& r = windows_[h];
   r.form = &f;
   r.z = nextZ_++;
+  r.shownWhenMade = static_cast<size_t>(
+      std::count_if(windows_.begin(), windows_.end(), [](const auto& w) { return w.second.shown; }));
   Snapshot(r, f);
   r.shown = false;
   ++created;

@@ -43,6 +43,8 @@ struct WindowRecord {
   std::vector<PanelRecord> panels;  // in the order the form holds them
   uint64_t z = 0;                   // higher is nearer the user
   uint32_t updates = 0;
+  // How many windows were on the screen when this one was made.
+  size_t shownWhenMade = 0;
 };
 
 struct MenuRecord {
