@@ -48,6 +48,9 @@ PACKAGES=(
     fonts-horai-umefont
     # The closest installed face to the About dialog's "Comic Sans MS"
     fonts-comic-neue
+    # Faces in other scripts for the end-to-end test of the button faces' shaping:
+    # Devanagari, Thai and colour emoji (Arabic and Hebrew come with DejaVu)
+    fonts-lohit-deva fonts-tlwg-loma fonts-noto-color-emoji
 )
 
 # The 32-bit Wine comes from Debian's i386 packages.

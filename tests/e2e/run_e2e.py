@@ -124,6 +124,16 @@ class StartTest(ZorplinTest):
         self.make_clones(1)
 
 
+class AloneTest(unittest.TestCase):
+    def test_the_executable_alone_in_an_empty_folder_starts_and_shows_its_parent(self):
+        with harness.Display() as display:
+            folder = display.program_folder(BINARY)
+            self.assertEqual(os.listdir(folder), [os.path.basename(BINARY)])
+            program = display.launch([os.path.join(folder, os.path.basename(BINARY))], folder)
+            harness.wait_until(lambda: display.windows(MAIN), START_TIMEOUT, what="the parent")
+            self.assertTrue(program.running(), program.log())
+
+
 class RefusedDisplayTest(unittest.TestCase):
     def test_a_display_the_buttons_cannot_be_drawn_on_ends_the_program_with_2(self):
         for args, depth, says in ((("-platform", "offscreen"), 24, "need an X display"),

@@ -34,8 +34,6 @@ namespace platform::qt {
 
 using namespace ui;
 
-
-
 namespace {
 
 // Interns the atoms with one round trip: every request leaves before the
@@ -82,9 +80,16 @@ void PaintFace(QPainter& p, Form& form, Look& s, QSize size, int ppi) {
     QRect r = panel->align == Align::Client
                   ? client
                   : QRect(client.left() + c->left, client.top() + c->top, c->width, c->height);
-    if (panel->BevelOuter() != Bevel::None) s.DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised);
+    if (panel->BevelOuter() != Bevel::None) {
+      s.DrawBevel(p, r, panel->bevelWidth, panel->BevelOuter() == Bevel::Raised);
+      // The caption stands inside the bevel, centred there, and a wider one is cut off at it.
+      const int inset = std::clamp(int(panel->bevelWidth), 0, std::min(r.width(), r.height()) / 2);
+      r.adjust(inset, inset, -inset, -inset);
+    }
     p.setPen(text);
+    p.setClipRect(r);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
+    p.setClipping(false);
   }
 }
 

@@ -234,6 +234,10 @@ State::~State() = default;
 
 QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity) : Backend(system) {
   NoSessionBusAutolaunch(system);
+  // Qt drops a motion event when a later one is queued, whatever its
+  // window, before the button windows' filter sees it: a clone the pointer
+  // crossed on its way to another would never flee.
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
   s_ = std::make_unique<State>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   xcb_connection_t* xcb = nullptr;

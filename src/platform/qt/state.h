@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/qt_look/look.h"
 #include "platform/qt/button_windows.h"
+#include "platform/qt_look/look.h"
 #include "ui/events.h"
 #include "ui/notify_icon.h"
 

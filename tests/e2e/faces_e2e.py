@@ -1,0 +1,112 @@
+"""The button faces against Qt's own drawing of the same text: shaping, bidi, fallback fonts and
+colour emoji, and a caption wider than its face kept inside the bevel."""
+
+import os
+import subprocess
+
+import harness
+import run_e2e  # noqa
+from dialogs_e2e import OPTIONS, DialogCase
+
+FAMILY = "DejaVu Sans"
+PIXELS = 16  # Size=12 at 96 pixels per inch
+FACE = "#C0C0C0"
+INK = "#000000"
+# The window's frame line, then the face's raised bevel: the text stands inside both.
+EDGE = 1 + 2
+# The face and its text in colours of their own, so no theme decides them.
+def settings(text="OK", window=""):
+    return ("[Fonts]\r\nText=%s\r\nName=%s\r\nSize=12\r\nColor=0\r\n[Window]\r\nColor=12632256\r\n%s"
+            % (text, FAMILY, window)).encode("cp932")
+TEXTS = (
+    ("Arabic", "مرحبا بالعالم"),
+    ("Hebrew", "שלום עולם"),
+    ("Devanagari", "क्षत्रिय नमस्ते"),
+    ("Thai", "สวัสดีครับ"),
+    ("Japanese with Latin", "OKボタンです"),
+    ("colour emoji", "OK 🦊"),
+)
+
+
+def reference_binary():
+    return os.path.join(os.path.dirname(run_e2e.BINARY), "face_reference")
+
+
+def grab(display, window, width, height):
+    """The window's pixels as rows of (r, g, b), read back from the X server."""
+    data = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"], env=display.env,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30, check=True).stdout
+    assert len(data) == width * height * 3, "%d bytes for %dx%d" % (len(data), width, height)
+    return [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+
+
+class FaceTest(DialogCase):
+    FILES = {"zorplin.ini": settings()}
+
+    def reference(self, text, width=0, height=0, x=0, y=0):
+        """Starts Qt's drawing of text in a window of its own; returns (process, advance, height)."""
+        process = subprocess.Popen([reference_binary(), FAMILY, str(PIXELS), str(width), str(height), str(x), str(y),
+                                    FACE, INK, text], env=self.display.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(process.kill)
+        words = process.stdout.readline().split()
+        self.assertEqual(words[0], "measure", words)
+        return process, int(words[1]), int(words[2])
+
+    def type_face_text(self, text):
+        self.open_dialog(self.main, "o", OPTIONS)
+        # The face text is selected and has the focus: typing replaces it.
+        self.display.run(["xdotool", "type", "--delay", "30", text])
+        self.display.key("Return")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "the Options dialog to close")
+
+    def test_each_face_is_qts_own_drawing_of_its_text_at_qts_measure(self):
+        screen_width, screen_height = self.display.screen_size()
+        for name, text in TEXTS:
+            with self.subTest(script=name):
+                probe, advance, height = self.reference(text)
+                probe.kill()
+                # Fitted to the text: its width plus its height, its height and a tenth.
+                want = (max(50, advance + height), max(25, height + height // 10))
+                self.type_face_text(text)
+                self.wait_for(lambda: (self.display.geometry(self.main).width,
+                                       self.display.geometry(self.main).height) == want,
+                              "the parent fitted to %s, %dx%d" % (name, *want))
+                box = self.display.geometry(self.main)
+                # The reference stands well away from the parent, so neither covers the other.
+                inner = (box.width - 2 * EDGE, box.height - 2 * EDGE)
+                x = 0 if box.x > screen_width // 2 else screen_width - inner[0]
+                y = 0 if box.y > screen_height // 2 else screen_height - inner[1]
+                ours, _, _ = self.reference(text, *inner, x, y)
+                shown = self.wait_for(lambda: self.display.windows("Face Reference"), "the reference window")[0]
+                self.wait_for(lambda: self.display.geometry(shown).width == inner[0], "the reference at its size")
+                face = grab(self.display, self.main, box.width, box.height)
+                drawn = grab(self.display, shown, *inner)
+                ours.kill()
+                self.wait_for(lambda: not self.display.windows("Face Reference"), "the reference to go")
+                inside = [row[EDGE:box.width - EDGE] for row in face[EDGE:box.height - EDGE]]
+                differing = sum(a != b for row, ref in zip(inside, drawn) for a, b in zip(row, ref))
+                self.assertEqual(differing, 0, "%d of %d pixels differ from Qt's drawing of %r" % (
+                    differing, inner[0] * inner[1], text))
+                # Something was drawn: the text, not only the face's colour.
+                self.assertGreater(len({p for row in drawn for p in row}), 2, "no text in Qt's drawing")
+                if name == "colour emoji":
+                    self.assertTrue(any(r != b for row in inside for r, _, b in row), "the emoji has no colour")
+
+
+class WideCaptionTest(DialogCase):
+    # A fixed size far narrower than the text.
+    FILES = {"zorplin.ini": settings("とても長いボタンの文字はベベルの内側で切れる", "Width=120\r\nHeight=30\r\n")
+             + b"[Options]\r\nSizeOption=1\r\n"}
+
+    def test_a_caption_wider_than_its_face_stays_inside_the_bevel(self):
+        self.wait_for(lambda: self.display.geometry(self.main).width == 120, "the parent at its fixed size")
+        face = grab(self.display, self.main, 120, 30)
+        # The frame and each bevel line are one colour along their whole length: no text
+        # pixel on them.
+        for x in range(EDGE):
+            for column, edge in ((x, "left"), (119 - x, "right")):
+                colours = {face[y][column] for y in range(EDGE, 30 - EDGE)}
+                self.assertEqual(len(colours), 1, "the %s edge's column %d holds %s" % (edge, column, colours))
+        inner = {p for row in face[EDGE:30 - EDGE] for p in row[EDGE:120 - EDGE]}
+        self.assertGreater(len(inner), 2, "no text drawn inside the bevel")
