@@ -124,6 +124,8 @@ ROWS = [
      "ms"),
     ("close all, ~{big} alive, until every frame is destroyed", ("close_all", "until_destroyed_s"), 1, "s"),
     ("close all, ~{big} alive, until the process exited", ("close_all", "until_exit_s"), 1, "s"),
+    ("one press of {press} clones, no window manager, per clone until drawn", ("press", "per_clone_drawn_s"), 1e3,
+     "ms"),
     ("client memory per live clone, {mid}", ("rss_{mid}", "per_clone_kib"), 1, "KiB"),
     ("client memory per live clone, {big}", ("rss_{big}", "per_clone_kib"), 1, "KiB"),
     ("X server memory per live clone, {big}", ("rss_{big}", "server_per_clone_kib"), 1, "KiB"),
@@ -155,7 +157,7 @@ def ratios(prog, base):
 def x11_section(path):
     with open(path) as f:
         data = json.load(f)
-    sizes = {"big": data["big"], "mid": data.get("mid", 1000)}
+    sizes = {"big": data["big"], "mid": data.get("mid", 1000), "press": data.get("press", 10000)}
     shown = {k: format(v, ",") for k, v in sizes.items()}
     runs = data["runs"]
     n = len(runs["program"])

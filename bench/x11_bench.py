@@ -86,9 +86,10 @@ class Tools:
         self.xwatch = os.path.join(folder, "xwatch")
         self.xwire = os.path.join(folder, "xwire")
 
-    def watch(self, display, *args):
-        """Starts xwatch; returns once it listens."""
-        p = subprocess.Popen([self.xwatch, *map(str, args)], env=display.env,
+    def watch(self, display, *args, bare=False):
+        """Starts xwatch; returns once it listens. bare: on a server without a window manager."""
+        env = dict(display.env, XWATCH_BARE="1") if bare else display.env
+        p = subprocess.Popen([self.xwatch, *map(str, args)], env=env,
                              stdout=subprocess.PIPE, text=True)
         line = p.stdout.readline()
         if not line.startswith("ready"):
@@ -355,6 +356,26 @@ def check_drawn(tools, profile, folder):
                     "took as drawn" if seen else "missed", os.path.basename(path)))
 
 
+def press(tools, argv, n, files=None, env=None):
+    """One press that makes n clones, on a server without a window manager: from the click
+    until the nth new window is mapped and drawn."""
+    with harness.Display(window_manager=False) as display:
+        corner = park(display)
+        folder = display.program_folder(argv[0], files)
+        exe = os.path.join(folder, os.path.basename(argv[0]))
+        shown = tools.watch(display, "shown", 60, bare=True)
+        display.launch([exe, *argv[1:]], folder, env=env)
+        tools.finish(shown)
+        main = harness.wait_until(lambda: display.windows("Zorplin Main"), 30, what="the parent")[0]
+        x, y = display.geometry(main).centre
+        mapped = tools.watch(display, "mapped", n, TIMEOUT, bare=True)
+        t0 = time.monotonic()
+        display.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
+                     "mousemove", str(corner[0]), str(corner[1])])
+        mapped_at, drawn_at = tools.finish(mapped)
+        return {"clones": n, "per_clone_mapped_s": (mapped_at - t0) / n, "per_clone_drawn_s": (drawn_at - t0) / n}
+
+
 def startup(tools, argv, files=None):
     """From exec until the first window is drawn, and until the window manager lists it."""
     with harness.Display() as display:
@@ -380,6 +401,7 @@ def main(argv):
     parser.add_argument("--mid", type=int, default=1000, help="the middle family size")
     parser.add_argument("--idle", type=float, default=10, help="seconds of the idle measure")
     parser.add_argument("--startups", type=int, default=15, help="start-ups of each subject")
+    parser.add_argument("--press", type=int, default=10000, help="clones of the one-press measure")
     parser.add_argument("--check-only", action="store_true",
                         help="read the program's wire and check the instruments, measure nothing")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
@@ -416,7 +438,7 @@ def main(argv):
     def save():
         # Written after every run, so that an interrupted run keeps what it measured.
         with open(out, "w") as f:
-            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "accessibility": args.accessibility,
+            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "press": args.press, "accessibility": args.accessibility,
                        "runs": runs, "startup": starts}, f, indent=1)
 
     for r in range(args.repeats):
@@ -435,6 +457,15 @@ def main(argv):
         with harness.Display() as display:
             runs["baseline"].append(baseline.run(display, args.mid, args.big, args.idle, expect=record))
         save()
+        # One press of many clones, each mapped as it is made, on a bare server.
+        if args.press:
+            print("pair %d: one press of %d" % (r + 1, args.press), file=sys.stderr, flush=True)
+            many = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % args.press}
+            runs["program"][-1]["press"] = press(tools, [args.zorplin], args.press, files=many,
+                                                 env={"ZORPLIN_WINDOW_CAP": str(args.press + 10)})
+            runs["baseline"][-1]["press"] = press(tools, [tools.baseline, profile, os.devnull, str(args.press)],
+                                                  args.press)
+            save()
 
     if alone:
         return 0

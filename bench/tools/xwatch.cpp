@@ -14,7 +14,9 @@
 //
 // A frame is what the window manager reparents a client window into; with a
 // reparenting window manager every client window has one, and menus and
-// other override-redirect windows have none. On timeout it prints "timeout K".
+// other override-redirect windows have none. With XWATCH_BARE=1 (a server
+// without a window manager) every client window the root maps that is not
+// override-redirect is its own frame. On timeout it prints "timeout K".
 #include <poll.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -122,6 +124,8 @@ int main(int argc, char** argv) {
     xcb_damage_create(c, d, screen->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
   }
 
+  const char* bareSetting = getenv("XWATCH_BARE");
+  const bool bare = bareSetting != nullptr && strcmp(bareSetting, "1") == 0;
   std::unordered_set<xcb_window_t> frames;  // standing before the action, or reparented into since
   if (mode == "moved" || mode == "destroyed") frames = StandingFrames();
   std::unordered_map<xcb_window_t, Rect> where;             // root children's geometry, as created and configured
@@ -176,6 +180,8 @@ int main(int argc, char** argv) {
         }
       } else if (kind == XCB_MAP_NOTIFY) {
         auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
+        if (bare && ev->event == screen->root && !ev->override_redirect && frames.insert(ev->window).second)
+          clientOf[ev->window] = ev->window;
         if ((mode == "mapped" || shown) && frames.count(ev->window) && counted.insert(ev->window).second) {
           ++k;
           undrawn[ev->window] = where[ev->window];

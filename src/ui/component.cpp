@@ -29,7 +29,15 @@ Component::~Component() {
 }
 
 void Component::DestroyOwned() {
-  while (lastOwned_ != nullptr) Destroy(lastOwned_);
+  // From the last made to the first. One already being destroyed further up
+  // the stack (a box shown by its destroy handler, whose loop ends the
+  // program) is left to that destruction, which deletes it when it returns.
+  for (;;) {
+    Component* c = lastOwned_;
+    while (c != nullptr && c->destroying_) c = c->prevSibling_;
+    if (c == nullptr) return;
+    Destroy(c);
+  }
 }
 
 void Destroy(Component* c) {

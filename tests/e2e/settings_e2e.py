@@ -258,3 +258,17 @@ class FailedSaveAtCloseAllTest(ZorplinTest):
         self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
         with open(ini, "rb") as file:
             self.assertEqual(file.read(), self.FILES["zorplin.ini"])
+
+    def test_the_loss_of_the_display_under_that_box_ends_the_program(self):
+        import signal
+
+        ini = os.path.join(self.app.folder, "zorplin.ini")
+        os.chmod(ini, 0o444)
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.wait_windows("Zorplin", 1)
+        server, _ = self.display.server_pids()
+        os.kill(server, signal.SIGKILL)
+        # It ends as a program without a box does when its display goes.
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 1, "program output:\n" + self.app.log())
+        with open(ini, "rb") as file:
+            self.assertEqual(file.read(), self.FILES["zorplin.ini"])

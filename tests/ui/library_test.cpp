@@ -142,6 +142,27 @@ TEST_F(Library, AModalFormShutsOutTheOthersWhileTimersAndPostedWorkGoOn) {
   timer.SetEnabled(false);
 }
 
+TEST_F(Library, TheNativeSideGoingWhileADestroyHandlersBoxIsOpenEndsEveryForm) {
+  LoggingForm* first = Make("first");
+  Make("second");
+  LoggingForm* third = Make("third");
+  // The last form's destroy handler fails, and while its box is open the display goes.
+  third->OnDestroy = [this](auto*) {
+    log.push_back("destroy third");
+    throw ui::Exception("cannot write");
+  };
+  int boxes = 0;
+  desk.whileBoxOpen = [&] {
+    if (++boxes == 1) ui::input::NativeSideGone();
+  };
+  first->Show();
+  app->DestroyForms();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{"destroy third", "destroy second", "destroy first"}));
+  EXPECT_EQ(desk.NativeWindowCount(), 0u);
+}
+
 TEST_F(Library, ALayoutRowNamesTheFieldALabelStandsForEvenOneMadeAfterIt) {
   using K = ui::ControlKind;
   auto* form = ui::NewForm<ui::Form>(app.get());
