@@ -401,7 +401,8 @@ def main(argv):
     parser.add_argument("--mid", type=int, default=1000, help="the middle family size")
     parser.add_argument("--idle", type=float, default=10, help="seconds of the idle measure")
     parser.add_argument("--startups", type=int, default=15, help="start-ups of each subject")
-    parser.add_argument("--press", type=int, default=10000, help="clones of the one-press measure")
+    parser.add_argument("--press", type=int, default=9999,
+                        help="clones of the one-press measure (with the parent, the program's most windows)")
     parser.add_argument("--check-only", action="store_true",
                         help="read the program's wire and check the instruments, measure nothing")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
@@ -462,7 +463,7 @@ def main(argv):
             print("pair %d: one press of %d" % (r + 1, args.press), file=sys.stderr, flush=True)
             many = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % args.press}
             runs["program"][-1]["press"] = press(tools, [args.zorplin], args.press, files=many,
-                                                 env={"ZORPLIN_WINDOW_CAP": str(args.press + 10)})
+                                                 env={"ZORPLIN_WINDOW_CAP": str(args.press + 1)})
             runs["baseline"][-1]["press"] = press(tools, [tools.baseline, profile, os.devnull, str(args.press)],
                                                   args.press)
             save()
