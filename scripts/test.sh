@@ -35,6 +35,15 @@ else
     echo "test.sh: settings fuzzer left out (clang++-14 missing or ZORPLIN_FUZZ_SECONDS=0)"
 fi
 
+# The release build that scripts/run.sh leaves installs as the README says, into a
+# scratch prefix here.
+bash scripts/release_build.sh
+prefix=$(mktemp -d)
+cmake --install build/release --prefix "$prefix" >/dev/null
+[ -x "$prefix/bin/zorplin" ] && [ -f "$prefix/share/zorplin/installed" ] ||
+    { echo "test.sh: the install from build/release is incomplete"; exit 1; }
+rm -rf "$prefix"
+
 # The Debian package from a release build of its own (build/package), with lintian, then
 # installed into an empty dpkg root and removed again.
 bash scripts/package.sh
