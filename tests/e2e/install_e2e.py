@@ -141,8 +141,12 @@ class InstalledFilesTest(Installed):
         self.assertEqual(usage.returncode, 0, usage.stderr)
         self.assertIn("--version", usage.stdout)
         self.assertIn("~/.config/zorplin/zorplin.ini", usage.stdout)
-        # Without those it still needs a display.
+        # Without those it still needs a display, and it says what it tried and what an
+        # installed user can do, not a script of the source tree.
         self.assertEqual(plain.returncode, 2, plain.stderr)
+        self.assertIn("no X display to show the buttons on (DISPLAY is not set)", plain.stderr)
+        self.assertIn("desktop session", plain.stderr)
+        self.assertNotIn("scripts/", plain.stderr)
 
 
 class ReadOnlyInstallTest(Installed, ZorplinTest):
