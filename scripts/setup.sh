@@ -32,6 +32,8 @@ PACKAGES=(
     # The install's checks: the menu entry, the AppStream file, the Debian package, and the
     # scalable icon drawn by a real SVG renderer
     desktop-file-utils appstream lintian librsvg2-bin
+    # The package installed with apt into a clean Debian root (tests/clean_root.sh)
+    mmdebstrap
     # Lint
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots

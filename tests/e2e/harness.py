@@ -37,6 +37,22 @@ MODULE = "libzorplin_qt.so"
 # thousands answers slowly.
 SEARCH_TIMEOUT = 60.0
 SYSTEM_LEAKS = ("libdbus-1.so", "libfontconfig.so")
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def _release():
+    """The version (CMakeLists.txt's project()) and date (NEWS.md's newest entry) the build names."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
+        version = re.search(r"project\(Zorplin VERSION ([0-9.]+)", file.read()).group(1)
+    with open(os.path.join(SOURCE, "NEWS.md"), encoding="utf-8") as file:
+        date = re.search(r"^## [0-9.]+ \(([0-9-]+)\)$", file.read(), re.M).group(1)
+    return version, date
+
+
+VERSION, RELEASE_DATE = _release()
+# The program's spelling of the date, and the single-instance guard's name.
+UPDATES = RELEASE_DATE.replace("-", "/")
+INSTANCE_NAME = "Zorplin" + VERSION
 
 
 # AT-SPI through Debian's pyatspi, which lives with the system interpreter.
