@@ -15,6 +15,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev python3
     # bench/tools/xwatch: drawing seen through the DAMAGE extension
     libxcb-damage0-dev
+    # The end-to-end tests' repaints, read through Xlib's DAMAGE client (tests/e2e/harness.py)
+    libx11-6 libxdamage1
     # bench/run: the plot of RESULTS.md
     gnuplot-nox
     # Reading the dialogs' texts over the accessibility bus in the end-to-end tests
