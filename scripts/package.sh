@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a release build in build/package and checks it with
-# lintian (no errors allowed); prints the package's path.
+# lintian (no errors allowed); writes its checksum to build/package/SHA256SUMS and prints
+# the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +12,10 @@ cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORPLIN_TESTS=
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build build/package
-rm -f build/package/zorplin_*.deb
+rm -f build/package/zorplin_*.deb build/package/SHA256SUMS
 (cd build/package && cpack -G DEB >/dev/null)
 deb=$(ls build/package/zorplin_*.deb)
 lintian --fail-on error --tag-display-limit 0 "$deb"
-echo "package.sh: $deb"
+# What a download is checked against: sha256sum -c SHA256SUMS beside the package.
+(cd build/package && sha256sum "$(basename "$deb")" >SHA256SUMS)
+echo "package.sh: $deb, build/package/SHA256SUMS"

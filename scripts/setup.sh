@@ -13,6 +13,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev python3
     # bench/tools/xwatch: drawing seen through the DAMAGE extension
     libxcb-damage0-dev
+    # The end-to-end tests' repaints, read through Xlib's DAMAGE client (tests/e2e/harness.py)
+    libx11-6 libxdamage1
     # bench/run: the plot of RESULTS.md
     gnuplot-nox
     # Reading the dialogs' texts over the accessibility bus in the end-to-end tests
@@ -30,6 +32,8 @@ PACKAGES=(
     # The install's checks: the menu entry, the AppStream file, the Debian package, and the
     # scalable icon drawn by a real SVG renderer
     desktop-file-utils appstream lintian librsvg2-bin
+    # The package installed with apt into a clean Debian root (tests/clean_root.sh)
+    mmdebstrap
     # Lint
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots

@@ -48,6 +48,13 @@ rm -rf "$prefix"
 # installed into an empty dpkg root and removed again.
 bash scripts/package.sh
 bash tests/check_deb.sh build/package/zorplin_*.deb
+# Then installed with apt into a clean Debian 12 root and run there (about 15 s once its
+# root is cached in build/clean-root); it needs root for mmdebstrap, chroot and mounts.
+if [ "$(id -u)" -eq 0 ]; then
+    bash tests/clean_root.sh build/package/zorplin_*.deb
+else
+    echo "test.sh: the clean-root install left out (tests/clean_root.sh needs root)"
+fi
 
 # The unit tests as a 32-bit Windows program (mingw-w64, static) on the Windows System,
 # run under Wine in a prefix of the build folder's own.

@@ -2,7 +2,8 @@
 # Builds the 32-bit Windows program with mingw-w64 (static, release, stripped) and makes
 # its two release forms in build/windows: the portable zip zorplin-VERSION-win32.zip
 # (zorplin.exe, its help document, a short readme and the licences) and the NSIS installer
-# zorplin-VERSION-setup.exe (packaging/windows/zorplin.nsi) with the same files.
+# zorplin-VERSION-setup.exe (packaging/windows/zorplin.nsi) with the same files, and their
+# checksums in build/windows/SHA256SUMS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,5 +35,7 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.write(os.path.join(stage, "licenses", name), "zorplin/licenses/" + name)
     z.writestr("zorplin/README.txt", readme.replace("\n", "\r\n"))
 PY
+(cd build/windows && sha256sum "zorplin-$version-win32.zip" "zorplin-$version-setup.exe" >SHA256SUMS)
 echo "windows_build.sh: $zip ($(stat -c %s build/windows/zorplin.exe) bytes of zorplin.exe)"
 echo "windows_build.sh: build/windows/zorplin-$version-setup.exe ($(stat -c %s "build/windows/zorplin-$version-setup.exe") bytes)"
+echo "windows_build.sh: build/windows/SHA256SUMS"

@@ -42,7 +42,7 @@ TEST_F(Dialogs, AboutShowsTheVersionAndTheMakersTwoLines) {
     TAboutForm& d = Dlg<TAboutForm>();
     EXPECT_EQ(d.Caption(), "About Zorplin");
     EXPECT_EQ(d.ClientWidth(), 321);
-    EXPECT_EQ(d.InfoLabel->Caption(), "Zorplin Version 3.11");
+    EXPECT_EQ(d.InfoLabel->Caption(), "Zorplin Version " ZORPLIN_VERSION);
     EXPECT_EQ(d.InfoLabel->GetFont().name, "Comic Sans MS");
     EXPECT_EQ(d.InfoLabel->GetFont().size, 12);
     const std::string& text = d.CopyURLLabel->Caption();
@@ -51,7 +51,7 @@ TEST_F(Dialogs, AboutShowsTheVersionAndTheMakersTwoLines) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::string notice = text.substr(0, nl), address = text.substr(nl + 1);
     EXPECT_NE(notice.find("Morvak"), std::string::npos);
-    EXPECT_NE(notice.find("1998/09/04"), std::string::npos);
+    EXPECT_NE(notice.find(ZORPLIN_RELEASE_DATE), std::string::npos);
     EXPECT_TRUE(address.ends_with("@example.com")) << address;
     EXPECT_TRUE(d.CopyURLLabel->parentFont);
     EXPECT_FALSE(d.CopyURLLabel->Executable);

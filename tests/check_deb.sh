@@ -2,7 +2,7 @@
 # Checks a Debian package of Zorplin beyond lintian: its dependencies resolve on this
 # system, it installs into an empty dpkg root, the installed program answers and knows it
 # is installed, and removing it leaves nothing behind.
-#     bash tests/check_deb.sh build/package/zorplin_3.11_amd64.deb
+#     bash tests/check_deb.sh build/package/zorplin_VERSION_amd64.deb
 set -euo pipefail
 deb=$(realpath "$1")
 
@@ -22,7 +22,10 @@ mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
 touch "$root/var/lib/dpkg/status"
 # The root holds none of the libraries: their packages are this system's.
 dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null 2>&1 || fail "dpkg -i failed"
-[ "$("$root/usr/bin/zorplin" --version)" = "Zorplin 3.11" ] || fail "the installed program does not answer --version"
+# The control, the files in it and the installed program name the one release.
+python3 "$(dirname "$0")/release_check.py" --deb "$deb" --program "$root/usr/bin/zorplin" >/dev/null \
+    || fail "the package names another release: $(python3 "$(dirname "$0")/release_check.py" --deb "$deb" \
+        --program "$root/usr/bin/zorplin")"
 [ -f "$root/usr/share/zorplin/installed" ] || fail "no install marker"
 [ -f "$root/usr/share/zorplin/zorplin.html" ] || fail "no help document"
 dpkg-deb -I "$deb" | grep -qw "postinst\|postrm" && fail "maintainer scripts in a package that needs none"

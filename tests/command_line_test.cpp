@@ -36,7 +36,7 @@ TEST(CommandLine, TheUsageNamesEveryOptionAndWhereTheSettingsAre) {
   std::string usage = UsageText("~/.config/zorplin/zorplin.ini");
   for (const char* part : {"/?", "-?", "--help", "--version", "~/.config/zorplin/zorplin.ini", "zorplin.ini"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
-  EXPECT_EQ(VersionText(), "Zorplin 3.11\n");
+  EXPECT_EQ(VersionText(), "Zorplin " ZORPLIN_VERSION "\n");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(Family, AnInstalledCopyKeepsItsSettingsInTheUsersFolderAndItsHelpInTheDat
   // The file is written back where it was read, in its code page; the
   // install folder is left alone.
   EXPECT_NE(files.files[kUsers].find(Cp932("Text=テスト\r\n")), std::string::npos);
-  EXPECT_NE(files.files[kUsers].find("Version=3.11"), std::string::npos);
+  EXPECT_NE(files.files[kUsers].find("Version=" ZORPLIN_VERSION), std::string::npos);
   EXPECT_EQ(files.files["/usr/bin/zorplin.ini"], Cp932("[Fonts]\r\nText=他\r\n"));
   EXPECT_EQ(files.files.count(kBeside), 0u);
 }

@@ -29,7 +29,8 @@ std::string Ini(std::string_view utf8) {
 
 // What the file holds after a run that changed nothing, for a parent of 50 by 25.
 const std::string kFresh =
-    Ini("[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"
+    Ini("[Zorplin]\nVersion=" ZORPLIN_VERSION "\nUpdates=" ZORPLIN_RELEASE_DATE
+        "\nProduct=Morvak\n"
         "[Fonts]\nText=OK\nName=ＭＳ Ｐゴシック\nColor=-2147483640\nCharset=128\nPitch=0\nSize=9\n"
         "Bold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
         "[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
@@ -259,7 +260,9 @@ TEST_F(Settings, ValuesAreUsedAsReadAndWrittenBack) {
       {"hand-edited Version, Updates and Product are reset",
        Ini("[Zorplin]\nVersion=9\nUpdates=today\nProduct=mine\n"),
        [](platform::headless::Desktop&, TMainForm&) {},
-       {{"Zorplin/Version", "3.11"}, {"Zorplin/Updates", "1998/09/04"}, {"Zorplin/Product", "Morvak"}}},
+       {{"Zorplin/Version", ZORPLIN_VERSION},
+        {"Zorplin/Updates", ZORPLIN_RELEASE_DATE},
+        {"Zorplin/Product", "Morvak"}}},
   });
 }
 
@@ -472,13 +475,13 @@ TEST_F(Settings, LinesTheProgramDoesNotOwnSurviveByteForByte) {
       "; made by hand\n[Zorplin]\nVersion=9.99\n\n[fonts]\n text = Hi \nUnknown=\x80\xff\x85\x40\n[Extra]\nKey=1";
   StartWith(file);
   EXPECT_EQ(parent->Button->Caption(), "Hi");
-  std::string want =
-      "; made by hand\n[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n\n[fonts]\ntext=Hi\n"
-      "Unknown=\x80\xff\x85\x40\n" +
-      Ansi().ToAnsi("Name=ＭＳ Ｐゴシック\n") +
-      "Color=-2147483640\nCharset=128\nPitch=0\nSize=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
-      "[Extra]\nKey=1\n[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
-      "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n";
+  std::string want = "; made by hand\n[Zorplin]\nVersion=" ZORPLIN_VERSION "\nUpdates=" ZORPLIN_RELEASE_DATE
+                     "\nProduct=Morvak\n\n[fonts]\ntext=Hi\n"
+                     "Unknown=\x80\xff\x85\x40\n" +
+                     Ansi().ToAnsi("Name=ＭＳ Ｐゴシック\n") +
+                     "Color=-2147483640\nCharset=128\nPitch=0\nSize=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
+                     "[Extra]\nKey=1\n[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
+                     "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n";
   EXPECT_EQ(End(), want);
 }
 
@@ -571,7 +574,7 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
                   "Size=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n[Options]\nSizeOption=1\n"
                   "Increment=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n[Window]\nWidth=50\n"
                   "Height=25\nColor=-2147483633\n[Options]\nLeave=0x10\n"
-                  "[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"));
+                  "[Zorplin]\nVersion=" ZORPLIN_VERSION "\nUpdates=" ZORPLIN_RELEASE_DATE "\nProduct=Morvak\n"));
   }
   system.files = &files;
   SetUp();

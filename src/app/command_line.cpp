@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/version.h"
+
 namespace zorplin {
 
 Request CommandLineRequest(const std::vector<std::string>& args) {
@@ -29,6 +31,6 @@ std::string UsageText(const std::string& userSettingsFile) {
          "    実行ファイルと同じフォルダ\n";
 }
 
-std::string VersionText() { return "Zorplin 3.11\n"; }
+std::string VersionText() { return "Zorplin " ZORPLIN_VERSION "\n"; }
 
 }  // namespace zorplin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/version.h"
+
 namespace ui {
 class Application;
 class InstanceGuard;
@@ -7,7 +9,7 @@ class InstanceGuard;
 
 namespace zorplin {
 
-inline constexpr const char* kInstanceMutexName = "Zorplin3.11";
+inline constexpr const char* kInstanceMutexName = "Zorplin" ZORPLIN_VERSION;
 
 // The process entry: refuses a second copy, creates the parent button window
 // as the main form and runs the loop. Returns the exit code with the guard

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "app/version.h"
 #include "family/main_form.h"
 #include "ui/font.h"
 
@@ -57,9 +58,9 @@ void TakeStyleBit(Loading& l, const Value& v) {
 // clang-format off
 inline constexpr auto kKeys = std::to_array<Key>({
     {"Zorplin", "Version", Kind::String, 0, Kind::String, nullptr,
-     [](const TMainForm&) -> Value { return std::string("3.11"); }, nullptr},
+     [](const TMainForm&) -> Value { return std::string(ZORPLIN_VERSION); }, nullptr},
     {"Zorplin", "Updates", Kind::String, 0, Kind::String, nullptr,
-     [](const TMainForm&) -> Value { return std::string("1998/09/04"); }, nullptr},
+     [](const TMainForm&) -> Value { return std::string(ZORPLIN_RELEASE_DATE); }, nullptr},
     {"Zorplin", "Product", Kind::String, 0, Kind::String, nullptr,
      [](const TMainForm&) -> Value { return std::string("Morvak"); }, nullptr},
     {"Fonts", "Text", Kind::String, 2, Kind::String, "OK",

@@ -289,8 +289,8 @@ class AboutTest(DialogCase):
         self.wait_for(lambda: "現在のボタン数: 4" in self.accessible_texts(),
                       "the About dialog's count of 4 over AT-SPI")
         texts = self.accessible_texts()
-        self.assertIn("Zorplin Version 3.11", texts)
-        self.assertIn("Copyright (C) 1998/09/04 Morvak\nmorvak@example.com", texts)
+        self.assertIn("Zorplin Version " + harness.VERSION, texts)
+        self.assertIn("Copyright (C) %s Morvak\nmorvak@example.com" % harness.UPDATES, texts)
         # A click on the mail link, at the centre of its place (16, 58, 289 x 49 at 120
         # pixels per inch, scaled as the dialog is), opens the mail address.
         [about] = self.display.windows(ABOUT)

@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import time
 
 import harness
 import run_e2e
@@ -96,17 +95,15 @@ class FamilyCommandTest(ZorplinTest):
 
     def test_find_the_parent_blinks_it_and_restores_its_colours(self):
         clone = self.make_clones(1)[0]
-        face = self.face_colour(self.main)
-        PointerTest.find_the_parent(self, clone)
-        seen = set()
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline and len(seen) < 2:
-            colour = self.face_colour(self.main)
-            if colour not in (face, None):
-                seen.add(colour)
-        self.assertTrue(seen, "the parent never changed colour")
-        # Ten colour ticks of 150 ms, then the saved colours come back.
-        self.wait_for(lambda: self.face_colour(self.main) == face, "the face colour to return")
+        # The face's pixel read after every repaint the server reports, so no tick is missed.
+        with harness.DamageWatch(self.display.name, self.main, 5, 5) as watch:
+            face = watch.colours[0]
+            PointerTest.find_the_parent(self, clone)
+            self.until(lambda: watch.wait(lambda seen: any(c not in (face, None) for c in seen), STEP_TIMEOUT,
+                                          "the parent's face drawn in another colour"))
+            # Ten colour ticks of 150 ms, then the saved colours come back.
+            self.until(lambda: watch.wait(lambda seen: seen[-1] == face, STEP_TIMEOUT,
+                                          "the face colour to return"))
 
     def test_closing_the_focused_clone_gives_the_focus_to_the_parent(self):
         clone = self.make_clones(1)[0]

@@ -17,6 +17,7 @@ import ctypes
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -35,6 +36,22 @@ COMMAND_TIMEOUT = 10.0
 # thousands answers slowly.
 SEARCH_TIMEOUT = 60.0
 SYSTEM_LEAKS = ("libdbus-1.so", "libfontconfig.so")
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def _release():
+    """The version (CMakeLists.txt's project()) and date (NEWS.md's newest entry) the build names."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
+        version = re.search(r"project\(Zorplin VERSION ([0-9.]+)", file.read()).group(1)
+    with open(os.path.join(SOURCE, "NEWS.md"), encoding="utf-8") as file:
+        date = re.search(r"^## [0-9.]+ \(([0-9-]+)\)$", file.read(), re.M).group(1)
+    return version, date
+
+
+VERSION, RELEASE_DATE = _release()
+# The program's spelling of the date, and the single-instance guard's name.
+UPDATES = RELEASE_DATE.replace("-", "/")
+INSTANCE_NAME = "Zorplin" + VERSION
 
 
 # AT-SPI through Debian's pyatspi, which lives with the system interpreter.
@@ -138,6 +155,104 @@ class AccessibleEvents:
 
 class HarnessError(RuntimeError):
     pass
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_error = _X_ERROR_HANDLER(lambda display, error: 0)
+
+
+class DamageWatch:
+    """The colours one pixel of a window takes, read again after each DAMAGE report on the
+    window: a repaint cannot slip between two samples, as it can between screenshots.
+
+        with DamageWatch(display.name, window, 5, 5) as watch:
+            watch.wait(lambda colours: len(set(colours)) > 1, 10, "a second colour")
+    """
+
+    def __init__(self, display_name, window, x, y):
+        self._x11 = x11 = ctypes.CDLL("libX11.so.6")
+        self._xdamage = xdamage = ctypes.CDLL("libXdamage.so.1")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XPending", "XSync", "XCloseDisplay", "XConnectionNumber", "XNextEvent"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else []) + (
+                [ctypes.c_void_p] if name == "XNextEvent" else [])
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.POINTER(_XImage), ctypes.c_int, ctypes.c_int]
+        xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                  ctypes.POINTER(ctypes.c_int)]
+        xdamage.XDamageCreate.restype = ctypes.c_ulong
+        xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        xdamage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        xdamage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        # A window gone mid-read is an error Xlib's default handler would end this process for.
+        x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        x11.XSetErrorHandler(_ignore_x_error)
+        self._dpy = x11.XOpenDisplay(display_name.encode())
+        if not self._dpy:
+            raise HarnessError("cannot open %s for DAMAGE reports" % display_name)
+        events, errors = ctypes.c_int(), ctypes.c_int()
+        if not xdamage.XDamageQueryExtension(self._dpy, ctypes.byref(events), ctypes.byref(errors)):
+            raise HarnessError("%s has no DAMAGE extension" % display_name)
+        self._notify = events.value  # XDamageNotify is the extension's first event
+        self._window, self._x, self._y = window, x, y
+        # XDamageReportNonEmpty: one report until the damage is subtracted again.
+        self._damage = xdamage.XDamageCreate(self._dpy, window, 3)
+        x11.XSync(self._dpy, 0)
+        self.colours = [self._read()]
+
+    def _read(self):
+        image = self._x11.XGetImage(self._dpy, self._window, self._x, self._y, 1, 1, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        pixel = self._x11.XGetPixel(image, 0, 0)
+        image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+        return "#%06X" % (pixel & 0xFFFFFF)
+
+    def wait(self, predicate, timeout, what):
+        """Reads the pixel after each report until predicate(colours) holds; raises
+        TimeoutError naming what after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        event = ctypes.create_string_buffer(192)  # an XEvent
+        while not predicate(self.colours):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("gave up after %.1f s waiting for %s (colours read: %s)"
+                                   % (timeout, what, " ".join(map(str, self.colours))))
+            if not self._x11.XPending(self._dpy):
+                select.select([self._x11.XConnectionNumber(self._dpy)], [], [], left)
+                continue
+            self._x11.XNextEvent(self._dpy, event)
+            if ctypes.c_int.from_buffer(event).value & 0x7F == self._notify:
+                self._xdamage.XDamageSubtract(self._dpy, self._damage, 0, 0)
+                self.colours.append(self._read())
+        return self.colours
+
+    def close(self):
+        if self._dpy:
+            self._xdamage.XDamageDestroy(self._dpy, self._damage)
+            self._x11.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
 
 def check_tools(tools=REQUIRED_TOOLS):
@@ -637,7 +752,10 @@ def take_screenshot(binary, out, clicks=6):
             raise HarnessError("no 'Zorplin Main' window appeared; program output:\n"
                                + program.log()) from None
         display.press_for_clones(main, clicks)
-        time.sleep(0.5)  # let the last clone finish drawing
+        # Every button drawn: a face, not the root's black, beside its text.
+        wait_until(lambda: all(display.pixel(w, 5, 5) not in (None, "#000000")
+                               for w in display.windows("Zorplin Main") + display.windows("Zorplin Clone")),
+                   20, what="every button's face drawn")
         display.screenshot(out)
 
 

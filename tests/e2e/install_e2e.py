@@ -129,7 +129,7 @@ class InstalledFilesTest(Installed):
             for variable in ("DISPLAY", "WAYLAND_DISPLAY"):
                 env.pop(variable, None)
             # A running copy holds the instance lock.
-            with open(os.path.join(runtime, "Zorplin3.11.lock"), "w") as lock:
+            with open(os.path.join(runtime, harness.INSTANCE_NAME + ".lock"), "w") as lock:
                 fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
                 version = subprocess.run([self.program, "--version"], env=env, capture_output=True,
                                          text=True, timeout=30)
@@ -137,7 +137,7 @@ class InstalledFilesTest(Installed):
                                        text=True, timeout=30)
                 plain = subprocess.run([self.program], env=env, capture_output=True, text=True,
                                        timeout=30)
-        self.assertEqual((version.returncode, version.stdout, version.stderr), (0, "Zorplin 3.11\n", ""))
+        self.assertEqual((version.returncode, version.stdout, version.stderr), (0, "Zorplin %s\n" % harness.VERSION, ""))
         self.assertEqual(usage.returncode, 0, usage.stderr)
         self.assertIn("--version", usage.stdout)
         self.assertIn("~/.config/zorplin/zorplin.ini", usage.stdout)
@@ -219,7 +219,7 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
         self.close_all()
         saved = self.settings()
         self.assertIn(b"\r\nShuffleTimer=1\r\n", saved)
-        self.assertIn(b"[Zorplin]\r\nVersion=3.11\r\n", saved)
+        self.assertIn(b"[Zorplin]\r\nVersion=%s\r\n" % harness.VERSION.encode(), saved)
         folder = os.stat(os.path.join(self.home, ".config", "zorplin"))
         self.assertEqual(stat.S_IMODE(folder.st_mode), 0o700)
         if self.user is not None:

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end tests of the real Zorplin build on a virtual X display.
 
-    python3 tests/e2e/run_e2e.py build/test/zorplin [unittest options]
+    python3 tests/e2e/run_e2e.py build/test/zorplin [--module NAME] [TEST...]
+
+With --module, only the tests of tests/e2e/NAME.py (run_e2e for this file's own), as each
+ctest e2e_AREA runs them; TEST... keeps the tests whose id contains one of them.
 
 Each test gets its own display, window manager and program instance. Waiting for the X
 server is polled with timeouts; no test asserts how long something took.
@@ -287,13 +290,19 @@ def main(argv):
         return 2
     # A runner that gives up on us sends SIGTERM: unwind so that every display is torn down.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    # The tests of this file and of every *_e2e.py module beside it.
+    # The tests of this file and of every *_e2e.py module beside it, or of one of them.
     here = os.path.dirname(os.path.abspath(__file__))
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-    for name in sorted(os.listdir(here)):
-        if name.endswith("_e2e.py") and name != "run_e2e.py":
-            suite.addTests(unittest.defaultTestLoader.loadTestsFromName(name[:-3]))
     names = argv[2:]
+    modules = sorted(name[:-3] for name in os.listdir(here) if name.endswith("_e2e.py"))
+    if names[:1] == ["--module"]:
+        if len(names) < 2 or names[1] not in modules:
+            print("run_e2e.py: --module takes one of %s" % ", ".join(modules), file=sys.stderr)
+            return 2
+        modules, names = [names[1]], names[2:]
+    suite = unittest.TestSuite()
+    for module in modules:
+        suite.addTests(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]) if module == "run_e2e"
+                       else unittest.defaultTestLoader.loadTestsFromName(module))
     if names:
         suite = unittest.TestSuite(t for t in _flatten(suite) if any(n in t.id() for n in names))
     result = unittest.TextTestRunner(verbosity=2).run(suite)

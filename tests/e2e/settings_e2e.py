@@ -26,7 +26,9 @@ SAVED = (cp932("[Fonts]\nText=テスト\nName=ＭＳ Ｐゴシック\nColor=-214
                "[Options]\nSizeOption=1\nLeave=1\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\n"
                "[Window]\nWidth=50\n\n; made by hand\nHeight=25\nColor=-2147483633\n[Mine]\n")
          + b"X=\x80\xff\x85\x40\r\n"
-         + cp932("[Zorplin]\nVersion=3.11\nUpdates=1998/09/04\nProduct=Morvak\n"))
+         + cp932("[Zorplin]\nVersion=%s\nUpdates=%s\nProduct=Morvak\n" % (harness.VERSION, harness.UPDATES)))
+# How every file the program saved begins.
+SAVED_HEAD = b"[Zorplin]\r\nVersion=%s\r\n" % harness.VERSION.encode()
 
 
 class SettingsFileTest(ZorplinTest):
@@ -93,7 +95,7 @@ class SessionEndTest(ZorplinTest):
                 self.assertEqual(program.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + program.log())
                 with open(ini, "rb") as file:
                     saved = file.read()
-                self.assertTrue(saved.startswith(b"[Zorplin]\r\nVersion=3.11\r\n"), saved)
+                self.assertTrue(saved.startswith(SAVED_HEAD), saved)
                 self.assertIn(b"[Options]\r\nSizeOption=0\r\nIncrement=1\r\n", saved)
                 self.assertEqual(self.display.windows(CLONE), [])
 
@@ -119,7 +121,7 @@ class DisplayGoneTest(ZorplinTest):
         with open(ini, "rb") as file:
             saved = file.read()
         self.assertTrue(saved.startswith(b"[Options]\r\nSizeOption=1\r\nIncrement=1\r\n"), saved)
-        self.assertIn(b"[Zorplin]\r\nVersion=3.11\r\n", saved)
+        self.assertIn(SAVED_HEAD, saved)
         self.assertIn("the X connection broke", log)
 
 
@@ -194,7 +196,7 @@ class RestartAfterCloseAllTest(ZorplinTest):
         self.until(lambda: harness.wait_until(lambda: self.count(CLONE) == self.CLONES, 300,
                                               what="the clones"))
         ini = os.path.join(self.app.folder, "zorplin.ini")
-        lock = os.open(os.path.join(self.display.env["XDG_RUNTIME_DIR"], "Zorplin3.11.lock"), os.O_RDONLY)
+        lock = os.open(os.path.join(self.display.env["XDG_RUNTIME_DIR"], harness.INSTANCE_NAME + ".lock"), os.O_RDONLY)
         self.addCleanup(os.close, lock)
 
         def lock_free():
@@ -229,7 +231,7 @@ class RestartAfterCloseAllTest(ZorplinTest):
         self.choose(menu, "C", 120)  # "すべて閉じる(&C)"; the server may still be busy
         harness.wait_until(lambda: seen or not watcher.is_alive(), 120, what="the instance lock to be free")
         self.assertEqual(len(seen), 1, "the instance lock stayed taken")
-        self.assertTrue(b"[Zorplin]\r\nVersion=3.11\r\n" in seen[0], "the lock was free before the save")
+        self.assertTrue(SAVED_HEAD in seen[0], "the lock was free before the save")
         self.assertTrue(self.FILLER in seen[0], "the save lost the file's own lines")
         second = self.display.start_program(BINARY)
         self.assertEqual(self.app.wait_exit(60), 0, "program output:\n" + self.app.log())

@@ -34,7 +34,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -42,6 +41,9 @@ import harness  # noqa: E402
 MAIN, CLONE = "Zorplin Main", "Zorplin Clone"
 WIDTH, HEIGHT = 1280, 1024
 TIMEOUT = 30.0
+# How long a compositor may take to put a window where it ends up; a row that is still
+# not honoured then says no, with what it waited for.
+SETTLE_TIMEOUT = 10.0
 COMPOSITORS = ("weston", "sway", "mutter")
 
 
@@ -210,18 +212,34 @@ class Run:
         self.rows[row] = ("yes" if honoured else "no") + (" (%s)" % detail if detail else "")
 
     def places(self, windows):
-        """{window: (x, y)} where every view agrees, or "views differ"."""
+        """({window: (x, y)} in the X server's view, the same in the compositor's or None)."""
         x_view = {w: (self.display.geometry(w).x, self.display.geometry(w).y) for w in windows}
-        other = self.display.compositor_places(windows)
-        for w in windows:
+        return x_view, self.display.compositor_places(windows)
+
+    def record(self, x_view, other):
+        """Notes whether the two views of a settled place agree."""
+        for w in x_view:
             if other[w] is not None:
                 self.views_seen = True
                 if other[w] != x_view[w]:
                     self.views_agree = False
-        return x_view, other
 
-    def settle(self):
-        time.sleep(0.7)  # let the compositor answer the configure requests
+    def settled(self, measure, honoured, what):
+        """Measures until honoured(measured) holds, for at most SETTLE_TIMEOUT seconds; returns
+        the last measure and, when it never held, what it waited for. The last two items
+        of a measure are the X server's and the compositor's views."""
+        last = []
+
+        def done():
+            last[:] = [measure()]
+            return honoured(last[0])
+        try:
+            harness.wait_until(done, SETTLE_TIMEOUT, what=what)
+            waited = ""
+        except TimeoutError as error:
+            waited = str(error).split(" (last value")[0]
+        self.record(*last[0][-2:])
+        return last[0], waited
 
     def wait_windows(self, name, count):
         return self.display.wait_for_windows(name, count, TIMEOUT)
@@ -245,17 +263,22 @@ class Run:
         return good, x_view, other
 
     def shuffled(self, before, family, how):
-        after, other = self.places(family)
-        moved = sum(after[w] != before[w] for w in family)
-        inside = all(0 <= x <= WIDTH - 50 and 0 <= y <= HEIGHT - 25 for x, y in after.values())
-        self.note("shuffle", moved == len(family) and inside, "%s: %d of %d moved" % (how, moved, len(family)))
+        def moved(views):
+            return sum(views[0][w] != before[w] for w in family)
+
+        def inside(views):
+            return all(0 <= x <= WIDTH - 50 and 0 <= y <= HEIGHT - 25 for x, y in views[0].values())
+        views, waited = self.settled(lambda: self.places(family),
+                                     lambda v: moved(v) == len(family) and inside(v), "every window moved")
+        self.note("shuffle", not waited and inside(views),
+                  "%s: %d of %d moved%s" % (how, moved(views), len(family), "; " + waited if waited else ""))
 
     def run(self):
         d = self.display
         self.app = d.start_program(self.binary)
         [main] = self.wait_windows(MAIN, 1)
-        self.settle()
-        good, x_view, other = self.at_requested([main])
+        (good, x_view, other), _ = self.settled(lambda: self.at_requested([main]), lambda r: r[0] == 1,
+                                                "the parent at its place")
         self.note("start", good == 1, "asked %s, X %s, compositor %s"
                   % (d.requested(main), x_view[main], other[main] or "-"))
         items = harness.wait_until(d.watcher_items, 10, what="the tray item")
@@ -264,16 +287,15 @@ class Run:
         for made in range(1, 6):
             d.click(main)
             clones = self.wait_windows(CLONE, made)
-        self.settle()
         family = [main] + clones
-        good, _, _ = self.at_requested(clones)
+        (good, _, _), _ = self.settled(lambda: self.at_requested(clones), lambda r: r[0] == len(clones),
+                                       "every clone at its place")
         self.note("presses", good == len(clones), "%d of %d clones where mapped" % (good, len(clones)))
 
         try:
             before, _ = self.places(family)
             self.menu(main, "S")  # "ｼｬｯﾌﾙ(&S)"
             self.note("menu", True)
-            self.settle()
             self.shuffled(before, family, "ｼｬｯﾌﾙ(&S)")
         except TimeoutError:
             self.note("menu", False, "no menu window after a right click on the parent")
@@ -285,15 +307,15 @@ class Run:
         d.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
                "mousemove", str(x + dx // 2), str(y + dy // 2), "mousemove", str(x + dx), str(y + dy),
                "mouseup", "1", "keyup", "shift"])
-        self.settle()
-        start, _ = (g.x, g.y), None
-        end, other = self.places([clone])
+        start = (g.x, g.y)
         want = (start[0] + dx, start[1] + dy)
         # The top-left goes to the pointer less the press point in client coordinates,
         # which the one-pixel frame line offsets by one.
         near = lambda p: p is not None and abs(p[0] - want[0]) <= 2 and abs(p[1] - want[1]) <= 2
-        self.note("drag", near(end[clone]) and (other[clone] is None or near(other[clone])),
-                  "from %s by %+d%+d: X %s, compositor %s" % (start, dx, dy, end[clone], other[clone] or "-"))
+        dragged = lambda v: near(v[0][clone]) and (v[1][clone] is None or near(v[1][clone]))
+        (end, other), waited = self.settled(lambda: self.places([clone]), dragged, "the clone at the pointer")
+        self.note("drag", not waited, "from %s by %+d%+d: X %s, compositor %s%s"
+                  % (start, dx, dy, end[clone], other[clone] or "-", "; " + waited if waited else ""))
 
         if self.rows["menu"].startswith("yes"):
             before, _ = self.places(family)
@@ -306,10 +328,11 @@ class Run:
             d.sni_call(items[0], "Activate", 0, 0)
             shown = self.wait_windows(CLONE, len(clones))
             self.wait_windows(MAIN, 1)
-            self.settle()
-            after, _ = self.places(family)
             # Shown again, the parent keeps its place and each clone is placed anew.
-            good, _, _ = self.at_requested(clones)
+            (good, _, _), _ = self.settled(lambda: self.at_requested(clones), lambda r: r[0] == len(clones),
+                                           "every clone at its place again")
+            (after, _), _ = self.settled(lambda: self.places([main]), lambda v: v[0][main] == before[main],
+                                         "the parent at its old place")
             self.note("hide/show", bool(hidden) and sorted(shown) == sorted(clones) and after[main] == before[main]
                       and good == len(clones), "parent %s then %s; %d of %d clones where mapped"
                       % (before[main], after[main], good, len(clones)))
@@ -337,21 +360,19 @@ class Run:
             d.click(main)
             family = [main] + self.wait_windows(CLONE, 1)
             before, _ = self.places(family)
-            time.sleep(2.5)
             self.shuffled(before, family, "the shuffle timer")
             os.kill(self.app.pid, 15)
             self.app.wait_exit(10)
         self.app = d.start_program(self.binary, files={"zorplin.ini": b"[Options]\r\nLeave=1\r\n"})
         [main] = self.wait_windows(MAIN, 1)
-        self.settle()
+        self.settled(lambda: self.at_requested([main]), lambda r: r[0] == 1, "the parent at its place")
         g = d.geometry(main)
         x, y = g.centre
         d.run(["xdotool", "mousemove", str(x - 3), str(y - 2), "mousemove", str(x), str(y)])
-        self.settle()
-        end, other = self.places([main])
-        fled = end[main] != (g.x, g.y)
-        self.note("flee", fled and other[main] in (None, end[main]),
-                  "from %s to X %s, compositor %s" % ((g.x, g.y), end[main], other[main] or "-"))
+        fled = lambda v: v[0][main] != (g.x, g.y) and v[1][main] in (None, v[0][main])
+        (end, other), waited = self.settled(lambda: self.places([main]), fled, "the parent off the pointer")
+        self.note("flee", not waited, "from %s to X %s, compositor %s%s"
+                  % ((g.x, g.y), end[main], other[main] or "-", "; " + waited if waited else ""))
         self.rows["views"] = ("yes" if self.views_agree else "no") if self.views_seen else "X only"
 
 

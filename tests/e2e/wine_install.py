@@ -119,11 +119,6 @@ def desktop_entry():
     return entry["Name[ja]"], {entry["Comment"], entry["Comment[ja]"]}
 
 
-def project_version():
-    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
-        return re.search(r"project\(Zorplin VERSION ([0-9.]+)", file.read()).group(1)
-
-
 def files_under(folder):
     return {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
             for root, _, names in os.walk(folder) for name in names}
@@ -187,7 +182,7 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
     exe_windows = folder_windows + "\\zorplin.exe"
     with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as file:
         holder = re.search(r"Copyright \(c\) \d+ (.+)", file.read()).group(1)
-    for value, expected in (("DisplayName", program_name), ("DisplayVersion", project_version()),
+    for value, expected in (("DisplayName", program_name), ("DisplayVersion", harness.VERSION),
                             ("Publisher", holder), ("DisplayIcon", exe_windows + ",0"),
                             ("InstallLocation", folder_windows), ("NoModify", 1), ("NoRepair", 1)):
         assert key.get(value) == expected, "%s: %r, not %r" % (value, key.get(value), expected)

@@ -316,7 +316,7 @@ def lock_after_save(display, exe, prefix, probe):
     ini = os.path.join(program.folder, "zorplin.ini")
     folder = display.program_folder()
     with open(os.path.join(folder, "commands"), "w", encoding="ascii") as commands:
-        commands.write("M\t%s\t%s\n" % (b"Zorplin3.11".hex(), ("Z:" + ini.replace("/", "\\")).encode().hex()))
+        commands.write("M\t%s\t%s\n" % (harness.INSTANCE_NAME.encode().hex(), ("Z:" + ini.replace("/", "\\")).encode().hex()))
     answers = os.path.join(folder, "answers")
     watcher = subprocess.Popen(["wine", probe, "Z:" + os.path.join(folder, "commands").replace("/", "\\"),
                                 "Z:" + answers.replace("/", "\\")], env=dict(display.env, **wine_env(prefix)),

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks that Windows executables are PE32 for Intel 80386 and import only system DLLs, so
 nothing has to lie beside them (no libstdc++, libgcc or winpthread DLL); with --program, that
-the first one carries the program's resources: the icon, the manifest and the version 3.11.
+the first one carries the program's resources: the icon, the manifest and the version VERSION.
 
-    python3 tests/win32/check_imports.py OBJDUMP [--windows7 LIST] [--program] EXE...
+    python3 tests/win32/check_imports.py OBJDUMP [--windows7 LIST] [--program VERSION] EXE...
                                                                exit 1, a line per fault
 
 With --windows7, the functions the first executable imports must all be in LIST (lines of
@@ -17,11 +17,12 @@ SYSTEM = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dl
           "advapi32.dll", "ole32.dll", "msvcrt.dll"}
 
 
-def program_resources(exe):
+def program_resources(exe, version):
     with open(exe, "rb") as f:
         data = f.read()
     wanted = {
-        "the version": "FileVersion\0".encode("utf-16-le") + b"\0\0" + "3.11\0".encode("utf-16-le"),
+        "the version": "FileVersion\0".encode("utf-16-le") + b"\0\0" + (version + "\0").encode("utf-16-le"),
+        "the manifest's version": b'name="Morvak.Zorplin" version="%s.0.0"' % version.encode(),
         "the manifest's system-DPI awareness": b"<dpiAware",
         "the manifest's common controls 6": b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
         "the 32 x 32 icon's header": bytes.fromhex("28000000" "20000000" "40000000" "0100" "2000"),
@@ -69,8 +70,8 @@ def main(argv):
     if exes[:1] == ["--windows7"]:
         windows7, exes = exes[1], exes[2:]
     if exes and exes[0] == "--program":
-        exes = exes[1:]
-        faults += program_resources(exes[0])
+        version, exes = exes[1], exes[2:]
+        faults += program_resources(exes[0], version)
     if windows7 and exes:
         faults += windows7_faults(objdump, exes[0], windows7)
     for exe in exes:
