@@ -424,6 +424,53 @@ def dialogs(display, exe, prefix, probe):
     assert b"Text=Hi\r\n" in settings, settings
 
 
+def option_window(display, prefix):
+    [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == "Option"]
+    return dialog
+
+
+def clones_per_press_field(display, prefix):
+    """The text of the clones-per-press field: the topmost edit in the group box "その他"."""
+    dialog = option_window(display, prefix)
+    [group] = [c for c in dialog.children if c.visible and c.text == "その他"]
+    edits = [c for c in dialog.children if c.visible and c.klass.lower() == "edit" and inside(c.rect, group.rect)]
+    return min(edits, key=lambda c: (c.rect[1], c.rect[0])).text
+
+
+def options_number_fields(display, exe, prefix, probe):
+    # A value beyond the clones-per-press field's range, no number or nothing, and Enter: the
+    # field shows the nearest allowed value (the last one taken when there is no number) and
+    # the dialog stays; the next Enter closes it with that value.
+    program, main = start(display, exe, prefix)
+    menu_item(display, main, 2)
+    display.wait_for_windows("Option", 1)
+    # From the face text: the colour and font buttons, the selected size, the field.
+    display.key("Tab", "Tab", "Tab", "Tab")
+    for typed, shown in (("99999", "20"), ("zz", "20"), ("", "20"), ("0", "1")):
+        # What was there selected, then replaced (or deleted).
+        display.key("End", "shift+Home")
+        if typed:
+            display.run(["xdotool", "type", "--delay", "50", typed])
+        else:
+            display.key("Delete")
+        harness.wait_until(lambda: clones_per_press_field(display, prefix) == typed, 10,
+                           what="%r in the field" % typed)
+        display.key("Return")
+        try:
+            harness.wait_until(lambda: clones_per_press_field(display, prefix) == shown, 10,
+                               what="the field to show %r after %r and Enter" % (shown, typed))
+        except TimeoutError:
+            raise AssertionError("after %r and Enter the field shows %r, not %r" % (
+                typed, clones_per_press_field(display, prefix), shown)) from None
+        assert display.windows("Option"), "Enter after %r closed the dialog" % typed
+    display.key("Return")
+    display.wait_for_windows("Option", 0)
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    assert b"Increment=1\r\n" in settings, settings
+
+
 def help_missing(display, exe, prefix, probe):
     # No help file and no help document beside the program: the box names the document, with
     # the program's title and the error icon; Enter closes it and the program goes on.
@@ -748,6 +795,7 @@ CASES = (
     ("the mutex held until the settings are written", lock_after_save, None),
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
+    ("Options: out-of-range numbers and Enter", options_number_fields, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
     ("the hand over About's mail link", about_link_cursor, None),
     ("fleeing", fleeing, None),
