@@ -29,6 +29,7 @@ import re
 import subprocess
 import sys
 import traceback
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -502,6 +503,80 @@ def help_missing(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def browser_recorder(display, prefix):
+    """Makes Wine's browser a script that writes what it is asked to open to a file, one line
+    per request; returns a function that gives those lines."""
+    folder = display.program_folder()
+    opened = os.path.join(folder, "opened")
+    script = os.path.join(folder, "browser")
+    with open(script, "w", encoding="ascii") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % opened)
+    os.chmod(script, 0o755)
+    reg = os.path.join(folder, "browser.reg")
+    with open(reg, "wb") as f:
+        f.write(("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\r\n"
+                 "\"Browsers\"=\"%s\"\r\n" % script).encode("utf-16"))
+    subprocess.run(["wine", "regedit", "/S", reg], env=dict(display.env, **wine_env(prefix)), check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+
+    def lines():
+        return open(opened, encoding="utf-8").read().splitlines() if os.path.exists(opened) else []
+    return lines
+
+
+def help_target(request):
+    """Where an opened page leads: the address its refresh forwards to."""
+    path = request.strip().strip('"')
+    if path.startswith("file://"):
+        path = urllib.parse.unquote(path[len("file://"):])
+    with open(path, encoding="utf-8") as page:
+        found = re.search(r'http-equiv="refresh" content="0; url=([^"]+)"', page.read())
+    assert found, "%r forwards nowhere" % request
+    return found.group(1)
+
+
+def help_topics(display, exe, prefix, probe):
+    # With the help document beside the program the browser opens it at the topic asked for:
+    # the Help menu item at 0, the Options dialog's Help button at 6, "/?" at 1 after About.
+    opened = browser_recorder(display, prefix)
+    program, main = start(display, exe, prefix, files={"zorplin.html": b"<html>help</html>"})
+    document = "file:///Z:" + urllib.parse.quote(os.path.join(program.folder, "zorplin.html"))
+    menu_item(display, main, 4)
+    harness.wait_until(lambda: len(opened()) == 1, 20, what="the browser for the Help item")
+    assert help_target(opened()[0]) == document + "#context-0", opened()
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1)
+    box = display.geometry(options)
+    # The Help button, at its place in the layout at 96 pixels per inch.
+    display.run(["xdotool", "mousemove", str(box.x + 178), str(box.y + 244), "click", "1"])
+    harness.wait_until(lambda: len(opened()) == 2, 20, what="the browser for the Options dialog's Help")
+    assert help_target(opened()[1]) == document + "#context-6", opened()
+    assert display.windows("Option") == [options], "Help closed the dialog"
+    display.key("Escape")
+    display.wait_for_windows("Option", 0)
+    close_all(display, program, main)
+
+    folder = display.program_folder(exe, {"zorplin.html": b"<html>help</html>"})
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe)), "/?"], folder, wine_env(prefix))
+    [about] = display.wait_for_windows("About Zorplin", 1, timeout=WINDOW_TIMEOUT)
+    # Its OK button takes Enter once the dialog has the keyboard, which a click on a blank
+    # place gives it; shown while the program starts, it may take a while to get it.
+    box = display.geometry(about)
+    for attempt in range(5):
+        display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120), "click", "1"])
+        display.key("Return")
+        try:
+            display.wait_for_windows("About Zorplin", 0, timeout=3)
+            break
+        except TimeoutError:
+            if attempt == 4:
+                raise
+    harness.wait_until(lambda: len(opened()) == 3, 20, what="the browser for /?")
+    document = "file:///Z:" + urllib.parse.quote(os.path.join(folder, "zorplin.html"))
+    assert help_target(opened()[2]) == document + "#context-1", opened()
+    end_session(display, program, prefix)
+
+
 def about_link_cursor(display, exe, prefix, probe):
     # The mail link in About shows the program's hand, the rest of the dialog the arrow.
     program, main = start(display, exe, prefix)
@@ -797,6 +872,7 @@ CASES = (
     ("About and Options", dialogs, None),
     ("Options: out-of-range numbers and Enter", options_number_fields, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
+    ("help at its topics in the browser", help_topics, None),
     ("the hand over About's mail link", about_link_cursor, None),
     ("fleeing", fleeing, None),
     ("shuffle, auto-shuffle", shuffle_and_auto_shuffle, None),
