@@ -472,6 +472,55 @@ def options_number_fields(display, exe, prefix, probe):
     assert b"Increment=1\r\n" in settings, settings
 
 
+def system_dialog(display, prefix, title):
+    [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == title]
+    return dialog
+
+
+def descendants(window):
+    for child in window.children:
+        yield child
+        yield from descendants(child)
+
+
+def font_and_colour_dialogs(display, exe, prefix, probe):
+    # The font dialog opens on the face's own size and on a horizontal face, for a face the
+    # system has under another name and for one it lacks; OK there and in Options keeps the
+    # stored name and size. The colour dialog opens with its custom-colour part: its number
+    # fields lie inside it.
+    for face in ("ＭＳ Ｐゴシック", "Nowhere Sans"):
+        seed = b"[Fonts]\r\nName=" + cp932(face) + b"\r\nSize=9\r\n"
+        program, main = start(display, exe, prefix, files={"zorplin.ini": seed})
+        menu_item(display, main, 2)
+        [options] = display.wait_for_windows("Option", 1)
+        box = display.geometry(options)
+        display.run(["xdotool", "mousemove", str(box.x + 187), str(box.y + 46), "click", "1"])
+        display.wait_for_windows("Font", 1)
+        fields = harness.wait_until(lambda: [c.text for c in descendants(system_dialog(display, prefix, "Font"))
+                                             if c.visible and c.klass.lower() == "edit"] or None, 10,
+                                    what="the font dialog's fields")
+        assert "9" in fields, "%s: the font dialog opens on %r" % (face, fields)
+        assert not any(t.startswith("@") for t in fields), "%s: a vertical face offered: %r" % (face, fields)
+        display.key("Return")
+        display.wait_for_windows("Font", 0)
+        if face == "Nowhere Sans":
+            display.run(["xdotool", "mousemove", str(box.x + 187), str(box.y + 23), "click", "1"])
+            display.wait_for_windows("Color", 1)
+            dialog = system_dialog(display, prefix, "Color")
+            numbers = [c for c in descendants(dialog) if c.visible and c.klass.lower() == "edit"
+                       and inside(c.rect, dialog.rect)]
+            assert len(numbers) == 6, "the colour dialog %r shows %d number fields" % (dialog.rect, len(numbers))
+            display.key("Escape")
+            display.wait_for_windows("Color", 0)
+        display.run(["xdotool", "mousemove", str(box.x + 50), str(box.y + 244), "click", "1"])
+        display.wait_for_windows("Option", 0)
+        close_all(display, program, main)
+        with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+            settings = ini.read()
+        for line in (b"Name=" + cp932(face), b"Size=9"):
+            assert line + b"\r\n" in settings, "%s: %r not in %r" % (face, line, settings)
+
+
 def help_missing(display, exe, prefix, probe):
     # No help file and no help document beside the program: the box names the document, with
     # the program's title and the error icon; Enter closes it and the program goes on.
@@ -871,6 +920,7 @@ CASES = (
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
     ("Options: out-of-range numbers and Enter", options_number_fields, None),
+    ("the font and colour dialogs", font_and_colour_dialogs, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
     ("help at its topics in the browser", help_topics, None),
     ("the hand over About's mail link", about_link_cursor, None),

@@ -370,19 +370,29 @@ struct BackendState {
     return faces.emplace(name, face).first->second;
   }
 
-  // The installed face the system draws this font with, horizontal: the
-  // vertical twin of a face ("@" and its name) is never offered for it.
+  // The installed face the system draws this font with, as the font dialog
+  // lists it: a face name the system maps to another (a substitution) gives
+  // the family it draws with, and the vertical twin of a face ("@" and its
+  // name) is never offered for it. Empty when none of them is listed.
   std::wstring DrawingFace(HFONT font) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    wchar_t face[LF_FACESIZE] = {};
-    int n = GetTextFaceW(dc, LF_FACESIZE, face);
+    std::wstring name;
+    UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (size >= sizeof(OUTLINETEXTMETRICW)) {
+      std::vector<char> buffer(size);
+      auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+      if (GetOutlineTextMetricsW(dc, size, otm) != 0 && reinterpret_cast<uintptr_t>(otm->otmpFamilyName) < size)
+        name = reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(otm->otmpFamilyName));
+    }
+    if (name.empty() || !FaceInstalled(name)) {
+      wchar_t face[LF_FACESIZE] = {};
+      if (GetTextFaceW(dc, LF_FACESIZE, face) > 0) name = face;
+    }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    std::wstring name(face, n > 0 ? static_cast<size_t>(n - 1) : 0);
-    name.resize(wcsnlen(name.c_str(), name.size()));
     if (!name.empty() && name.front() == L'@') name.erase(0, 1);
-    return name;
+    return FaceInstalled(name) ? name : std::wstring();
   }
 
   HFONT FontFor(const ui::Font& f, int ppi) {
@@ -961,7 +971,11 @@ bool Win32Backend::ChooseFont(ui::Font& font) {
   HFONT drawn = s_->FontFor(font, ppi);
   LOGFONTW lf{};
   GetObjectW(drawn, sizeof lf, &lf);
-  const std::wstring shown = s_->DrawingFace(drawn);
+  std::wstring shown = s_->DrawingFace(drawn);
+  if (shown.empty()) {
+    // Nothing listed draws it: the face the system draws dialogs with.
+    shown = s_->DrawingFace(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  }
   std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), L'\0');
   shown.copy(lf.lfFaceName, LF_FACESIZE - 1);
   const LONG shownHeight = lf.lfHeight;
