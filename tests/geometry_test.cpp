@@ -65,7 +65,7 @@ TEST_F(Family, ParentStartsFittedAndPlacedBeforeItIsShown) {
 }
 
 // Expected values: tests/vectors/geometry_vectors.py, section PlaceRandomly.
-TEST_F(Family, PlaceRandomlySeedsFromTimeAndPositionAndStaysInTheOffsetRange) {
+TEST_F(Family, PlaceRandomlySeedsFromTimeAndPositionAndKeepsAnOversizeWindowAtTheWorkAreasEdge) {
   struct Case {
     const char* name;
     ui::Rect work;
@@ -82,7 +82,11 @@ TEST_F(Family, PlaceRandomlySeedsFromTimeAndPositionAndStaysInTheOffsetRange) {
       {"taskbar at the top", {0, 30, 1024, 768}, {300, 200, 50, 25}, 12, 120, 752, 430},
       {"as wide as the right edge: no draw", {60, 0, 1024, 768}, {300, 200, 1024, 25}, 12, 120, 60, 667},
       {"as high as the bottom edge: no draw", {0, 30, 1024, 768}, {300, 200, 50, 768}, 12, 120, 752, 30},
-      {"negative position wraps the seed", {0, 0, 1024, 738}, {-116, -3, 1140, 132}, 59, 990, 40, 116},
+      {"negative position wraps the seed", {0, 0, 1024, 738}, {-116, -3, 1000, 132}, 59, 990, 4, 116},
+      {"wider than the work area: its left", {60, 0, 1024, 768}, {300, 200, 1000, 25}, 12, 120, 60, 400},
+      {"taller than the work area: its top", {0, 30, 1024, 768}, {300, 200, 50, 760}, 12, 120, 752, 30},
+      {"far larger on both axes", {60, 30, 1024, 768}, {32767, 32767, 2147483647, 2147483647}, 12, 120, 60, 30},
+      {"one pixel wider than a work area at 60", {60, 0, 1024, 738}, {1, 1, 965, 25}, 7, 345, 60, 53},
   };
   TMainForm& p = Start();
   for (const Case& c : cases) {

@@ -13,6 +13,10 @@ void TMainForm::PlaceRandomly(ui::Form& window) {
   Generator().Seed(h * s + static_cast<uint32_t>(window.Left()) + static_cast<uint32_t>(window.Top()));
   int32_t left = Wrap(int64_t(RandomBelow(Wrap(int64_t(work.right) - window.Width()))) + work.left);
   int32_t top = Wrap(int64_t(RandomBelow(Wrap(int64_t(work.bottom) - window.Height()))) + work.top);
+  // A window that cannot fit on an axis would land off the desktop there, out
+  // of reach: it starts at the work area's edge on that axis instead.
+  if (int64_t(window.Width()) > int64_t(work.right) - work.left) left = work.left;
+  if (int64_t(window.Height()) > int64_t(work.bottom) - work.top) top = work.top;
   ApplyBounds(window, {left, top, window.Width(), window.Height()});
 }
 

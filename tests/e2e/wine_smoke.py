@@ -29,6 +29,7 @@ import re
 import subprocess
 import sys
 import traceback
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -424,6 +425,102 @@ def dialogs(display, exe, prefix, probe):
     assert b"Text=Hi\r\n" in settings, settings
 
 
+def option_window(display, prefix):
+    [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == "Option"]
+    return dialog
+
+
+def clones_per_press_field(display, prefix):
+    """The text of the clones-per-press field: the topmost edit in the group box "その他"."""
+    dialog = option_window(display, prefix)
+    [group] = [c for c in dialog.children if c.visible and c.text == "その他"]
+    edits = [c for c in dialog.children if c.visible and c.klass.lower() == "edit" and inside(c.rect, group.rect)]
+    return min(edits, key=lambda c: (c.rect[1], c.rect[0])).text
+
+
+def options_number_fields(display, exe, prefix, probe):
+    # A value beyond the clones-per-press field's range, no number or nothing, and Enter: the
+    # field shows the nearest allowed value (the last one taken when there is no number) and
+    # the dialog stays; the next Enter closes it with that value.
+    program, main = start(display, exe, prefix)
+    menu_item(display, main, 2)
+    display.wait_for_windows("Option", 1)
+    # From the face text: the colour and font buttons, the selected size, the field.
+    display.key("Tab", "Tab", "Tab", "Tab")
+    for typed, shown in (("99999", "20"), ("zz", "20"), ("", "20"), ("0", "1")):
+        # What was there selected, then replaced (or deleted).
+        display.key("End", "shift+Home")
+        if typed:
+            display.run(["xdotool", "type", "--delay", "50", typed])
+        else:
+            display.key("Delete")
+        harness.wait_until(lambda: clones_per_press_field(display, prefix) == typed, 10,
+                           what="%r in the field" % typed)
+        display.key("Return")
+        try:
+            harness.wait_until(lambda: clones_per_press_field(display, prefix) == shown, 10,
+                               what="the field to show %r after %r and Enter" % (shown, typed))
+        except TimeoutError:
+            raise AssertionError("after %r and Enter the field shows %r, not %r" % (
+                typed, clones_per_press_field(display, prefix), shown)) from None
+        assert display.windows("Option"), "Enter after %r closed the dialog" % typed
+    display.key("Return")
+    display.wait_for_windows("Option", 0)
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    assert b"Increment=1\r\n" in settings, settings
+
+
+def system_dialog(display, prefix, title):
+    [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == title]
+    return dialog
+
+
+def descendants(window):
+    for child in window.children:
+        yield child
+        yield from descendants(child)
+
+
+def font_and_colour_dialogs(display, exe, prefix, probe):
+    # The font dialog opens on the face's own size and on a horizontal face, for a face the
+    # system has under another name and for one it lacks; OK there and in Options keeps the
+    # stored name and size. The colour dialog opens with its custom-colour part: its number
+    # fields lie inside it.
+    for face in ("ＭＳ Ｐゴシック", "Nowhere Sans"):
+        seed = b"[Fonts]\r\nName=" + cp932(face) + b"\r\nSize=9\r\n"
+        program, main = start(display, exe, prefix, files={"zorplin.ini": seed})
+        menu_item(display, main, 2)
+        [options] = display.wait_for_windows("Option", 1)
+        box = display.geometry(options)
+        display.run(["xdotool", "mousemove", str(box.x + 187), str(box.y + 46), "click", "1"])
+        display.wait_for_windows("Font", 1)
+        fields = harness.wait_until(lambda: [c.text for c in descendants(system_dialog(display, prefix, "Font"))
+                                             if c.visible and c.klass.lower() == "edit"] or None, 10,
+                                    what="the font dialog's fields")
+        assert "9" in fields, "%s: the font dialog opens on %r" % (face, fields)
+        assert not any(t.startswith("@") for t in fields), "%s: a vertical face offered: %r" % (face, fields)
+        display.key("Return")
+        display.wait_for_windows("Font", 0)
+        if face == "Nowhere Sans":
+            display.run(["xdotool", "mousemove", str(box.x + 187), str(box.y + 23), "click", "1"])
+            display.wait_for_windows("Color", 1)
+            dialog = system_dialog(display, prefix, "Color")
+            numbers = [c for c in descendants(dialog) if c.visible and c.klass.lower() == "edit"
+                       and inside(c.rect, dialog.rect)]
+            assert len(numbers) == 6, "the colour dialog %r shows %d number fields" % (dialog.rect, len(numbers))
+            display.key("Escape")
+            display.wait_for_windows("Color", 0)
+        display.run(["xdotool", "mousemove", str(box.x + 50), str(box.y + 244), "click", "1"])
+        display.wait_for_windows("Option", 0)
+        close_all(display, program, main)
+        with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+            settings = ini.read()
+        for line in (b"Name=" + cp932(face), b"Size=9"):
+            assert line + b"\r\n" in settings, "%s: %r not in %r" % (face, line, settings)
+
+
 def help_missing(display, exe, prefix, probe):
     # No help file and no help document beside the program: the box names the document, with
     # the program's title and the error icon; Enter closes it and the program goes on.
@@ -453,6 +550,80 @@ def help_missing(display, exe, prefix, probe):
     display.wait_for_windows("Zorplin", 0)
     assert program.running(), "the program ended after the box"
     close_all(display, program, main)
+
+
+def browser_recorder(display, prefix):
+    """Makes Wine's browser a script that writes what it is asked to open to a file, one line
+    per request; returns a function that gives those lines."""
+    folder = display.program_folder()
+    opened = os.path.join(folder, "opened")
+    script = os.path.join(folder, "browser")
+    with open(script, "w", encoding="ascii") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % opened)
+    os.chmod(script, 0o755)
+    reg = os.path.join(folder, "browser.reg")
+    with open(reg, "wb") as f:
+        f.write(("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\r\n"
+                 "\"Browsers\"=\"%s\"\r\n" % script).encode("utf-16"))
+    subprocess.run(["wine", "regedit", "/S", reg], env=dict(display.env, **wine_env(prefix)), check=True,
+                   timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
+
+    def lines():
+        return open(opened, encoding="utf-8").read().splitlines() if os.path.exists(opened) else []
+    return lines
+
+
+def help_target(request):
+    """Where an opened page leads: the address its refresh forwards to."""
+    path = request.strip().strip('"')
+    if path.startswith("file://"):
+        path = urllib.parse.unquote(path[len("file://"):])
+    with open(path, encoding="utf-8") as page:
+        found = re.search(r'http-equiv="refresh" content="0; url=([^"]+)"', page.read())
+    assert found, "%r forwards nowhere" % request
+    return found.group(1)
+
+
+def help_topics(display, exe, prefix, probe):
+    # With the help document beside the program the browser opens it at the topic asked for:
+    # the Help menu item at 0, the Options dialog's Help button at 6, "/?" at 1 after About.
+    opened = browser_recorder(display, prefix)
+    program, main = start(display, exe, prefix, files={"zorplin.html": b"<html>help</html>"})
+    document = "file:///Z:" + urllib.parse.quote(os.path.join(program.folder, "zorplin.html"))
+    menu_item(display, main, 4)
+    harness.wait_until(lambda: len(opened()) == 1, 20, what="the browser for the Help item")
+    assert help_target(opened()[0]) == document + "#context-0", opened()
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1)
+    box = display.geometry(options)
+    # The Help button, at its place in the layout at 96 pixels per inch.
+    display.run(["xdotool", "mousemove", str(box.x + 178), str(box.y + 244), "click", "1"])
+    harness.wait_until(lambda: len(opened()) == 2, 20, what="the browser for the Options dialog's Help")
+    assert help_target(opened()[1]) == document + "#context-6", opened()
+    assert display.windows("Option") == [options], "Help closed the dialog"
+    display.key("Escape")
+    display.wait_for_windows("Option", 0)
+    close_all(display, program, main)
+
+    folder = display.program_folder(exe, {"zorplin.html": b"<html>help</html>"})
+    program = display.launch(["wine", os.path.join(folder, os.path.basename(exe)), "/?"], folder, wine_env(prefix))
+    [about] = display.wait_for_windows("About Zorplin", 1, timeout=WINDOW_TIMEOUT)
+    # Its OK button takes Enter once the dialog has the keyboard, which a click on a blank
+    # place gives it; shown while the program starts, it may take a while to get it.
+    box = display.geometry(about)
+    for attempt in range(5):
+        display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120), "click", "1"])
+        display.key("Return")
+        try:
+            display.wait_for_windows("About Zorplin", 0, timeout=3)
+            break
+        except TimeoutError:
+            if attempt == 4:
+                raise
+    harness.wait_until(lambda: len(opened()) == 3, 20, what="the browser for /?")
+    document = "file:///Z:" + urllib.parse.quote(os.path.join(folder, "zorplin.html"))
+    assert help_target(opened()[2]) == document + "#context-1", opened()
+    end_session(display, program, prefix)
 
 
 def about_link_cursor(display, exe, prefix, probe):
@@ -748,7 +919,10 @@ CASES = (
     ("the mutex held until the settings are written", lock_after_save, None),
     ("Shift-drag", shift_drag, None),
     ("About and Options", dialogs, None),
+    ("Options: out-of-range numbers and Enter", options_number_fields, None),
+    ("the font and colour dialogs", font_and_colour_dialogs, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
+    ("help at its topics in the browser", help_topics, None),
     ("the hand over About's mail link", about_link_cursor, None),
     ("fleeing", fleeing, None),
     ("shuffle, auto-shuffle", shuffle_and_auto_shuffle, None),

@@ -46,6 +46,11 @@ def place(gen, left, top, width, height, work, h, s):
     gen.seed(h * s + left + top)
     new_left = gen.below(wr - width) + wl
     new_top = gen.below(wb - height) + wt
+    # A window that cannot fit on an axis starts at the work area's edge there.
+    if width > wr - wl:
+        new_left = wl
+    if height > wb - wt:
+        new_top = wt
     return new_left, new_top
 
 
@@ -113,7 +118,11 @@ def main():
         ("taskbar at the top", (0, 30, 1024, 768), (300, 200, 50, 25), (12, 120)),
         ("as wide as the right edge: no draw", (60, 0, 1024, 768), (300, 200, 1024, 25), (12, 120)),
         ("as high as the bottom edge: no draw", (0, 30, 1024, 768), (300, 200, 50, 768), (12, 120)),
-        ("negative position wraps the seed", (0, 0, 1024, 738), (-116, -3, 1140, 132), (59, 990)),
+        ("negative position wraps the seed", (0, 0, 1024, 738), (-116, -3, 1000, 132), (59, 990)),
+        ("wider than the work area: its left", (60, 0, 1024, 768), (300, 200, 1000, 25), (12, 120)),
+        ("taller than the work area: its top", (0, 30, 1024, 768), (300, 200, 50, 760), (12, 120)),
+        ("far larger on both axes", (60, 30, 1024, 768), (32767, 32767, 2147483647, 2147483647), (12, 120)),
+        ("one pixel wider than a work area at 60", (60, 0, 1024, 738), (1, 1, 965, 25), (7, 345)),
     ]
     for name, wa, (l, t, w, hgt), (sec, ms) in cases:
         h = ms // 10

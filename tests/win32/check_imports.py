@@ -7,7 +7,9 @@ the first one carries the program's resources: the icon, the manifest and the ve
                                                                exit 1, a line per fault
 
 With --windows7, the functions the first executable imports must all be in LIST (lines of
-"DLL FUNCTION", "#" comments), the functions of Windows 7's DLLs that it may use.
+"DLL FUNCTION", "#" comments), the functions of Windows 7's DLLs that it may use; and so
+must those it loads at run time: GetProcAddress names, which the program writes as one
+literal "dll!Function" (src/platform/win32/late_bound.h), read from its bytes.
 """
 import re
 import subprocess
@@ -47,6 +49,14 @@ def imported_functions(objdump_output):
     return found
 
 
+def late_bound_functions(exe):
+    """{(dll, function)} of the "dll!Function" texts in the executable's bytes."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    return set((dll.decode().lower(), function.decode())
+               for dll, function in re.findall(rb"([A-Za-z0-9_]+\.dll)!([A-Za-z_][A-Za-z0-9_]*)\0", data))
+
+
 def windows7_faults(objdump, exe, listing):
     with open(listing, encoding="ascii") as f:
         allowed = set(tuple(line.split()) for line in f if line.strip() and not line.startswith("#"))
@@ -55,12 +65,21 @@ def windows7_faults(objdump, exe, listing):
     if not imported:
         print("%s: no imported functions found" % exe)
         return 1
-    missing = sorted(imported - allowed)
-    for dll, function in missing:
+    late = late_bound_functions(exe)
+    faults = 0
+    for dll, function in sorted(imported - allowed):
         print("%s: imports %s!%s, not on the list of Windows 7 functions" % (exe, dll, function))
-    if not missing:
-        print("%s: %d imported functions, all on the Windows 7 list" % (exe, len(imported)))
-    return len(missing)
+        faults += 1
+    for dll, function in sorted(late - allowed):
+        print("%s: loads %s!%s at run time, not on the list of Windows 7 functions" % (exe, dll, function))
+        faults += 1
+    for dll in sorted(set(d for d, _ in late) - SYSTEM):
+        print("%s: loads %s at run time, which Windows does not have" % (exe, dll))
+        faults += 1
+    if not faults:
+        print("%s: %d imported functions and %d loaded at run time (%s), all on the Windows 7 list" % (
+            exe, len(imported), len(late), ", ".join("%s!%s" % f for f in sorted(late))))
+    return faults
 
 
 def main(argv):

@@ -1,8 +1,7 @@
 // The process: the executable's path from GetModuleFileNameW, the environment
-// from GetEnvironmentVariableW; UTF-8 both.
+// from GetEnvironmentVariableW, the arguments split from GetCommandLineW;
+// UTF-8 all.
 #include <windows.h>
-// after windows.h
-#include <shellapi.h>
 
 #include "platform/win32/win32.h"
 
@@ -24,12 +23,72 @@ std::string Utf8(std::wstring_view wide) {
   return out;
 }
 
+// The shell's rule (CommandLineToArgvW), without loading the shell: the
+// program's name ends at the first blank or at its closing quote; then 2n
+// backslashes and a quote are n backslashes and a quote that opens or closes
+// a quoted run, 2n + 1 and a quote are n and a literal quote, other
+// backslashes are themselves; of consecutive quotes every third is literal.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {
+  std::vector<std::wstring> args;
+  size_t i = 0;
+  const size_t n = line.size();
+  std::wstring name;
+  if (i < n && line[i] == L'"') {
+    for (++i; i < n && line[i] != L'"'; ++i) name += line[i];
+    if (i < n) ++i;
+  } else {
+    for (; i < n && line[i] != L' ' && line[i] != L'\t'; ++i) name += line[i];
+  }
+  args.push_back(std::move(name));
+  auto blank = [&](size_t at) { return at < n && (line[at] == L' ' || line[at] == L'\t'); };
+  while (blank(i)) ++i;
+  if (i >= n) return args;
+  std::wstring arg;
+  int quotes = 0;
+  size_t backslashes = 0;
+  while (i < n) {
+    wchar_t c = line[i];
+    if (blank(i) && quotes == 0) {
+      args.push_back(std::move(arg));
+      arg.clear();
+      while (blank(i)) ++i;
+      if (i >= n) return args;
+      backslashes = 0;
+    } else if (c == L'\\') {
+      arg += c;
+      ++backslashes;
+      ++i;
+    } else if (c == L'"') {
+      if (backslashes % 2 == 0) {
+        arg.resize(arg.size() - backslashes / 2);
+        ++quotes;
+      } else {
+        arg.resize(arg.size() - backslashes / 2 - 1);
+        arg += L'"';
+      }
+      ++i;
+      backslashes = 0;
+      for (; i < n && line[i] == L'"'; ++i) {
+        if (++quotes == 3) {
+          arg += L'"';
+          quotes = 0;
+        }
+      }
+      if (quotes == 2) quotes = 0;
+    } else {
+      arg += c;
+      backslashes = 0;
+      ++i;
+    }
+  }
+  args.push_back(std::move(arg));
+  return args;
+}
+
 std::vector<std::string> CommandLineArguments() {
-  int n = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
   std::vector<std::string> args;
-  for (int i = 1; argv != nullptr && i < n; ++i) args.push_back(Utf8(argv[i]));
-  if (argv != nullptr) LocalFree(argv);
+  std::vector<std::wstring> all = SplitCommandLine(GetCommandLineW());
+  for (size_t i = 1; i < all.size(); ++i) args.push_back(Utf8(all[i]));
   return args;
 }
 

@@ -23,8 +23,10 @@ namespace platform::win32 {
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 
-// The process's arguments after the program's name, UTF-8, split as the C
-// runtime splits them.
+// A command line split as the shell splits it, the program's name first.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
+// The process's arguments after the program's name, UTF-8, split as the
+// shell splits them.
 std::vector<std::string> CommandLineArguments();
 
 class FileStore : public ui::FileStore {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,11 +26,7 @@
 // After the library's headers: windows.h defines macros named like the
 // library's virtual-key and message constants, and like the Backend's
 // MessageBox, ShellExecute, WinHelp, ChooseFont and ChooseColor.
-// clang-format off
-#include <windows.h>
-#include <shellapi.h>
-#include <commdlg.h>
-// clang-format on
+#include "platform/win32/late_bound.h"
 #undef MessageBox
 #undef ShellExecute
 #undef WinHelp
@@ -170,13 +167,17 @@ struct BackendState {
   // The notification-area icons added, by window and id, to add again when
   // the shell restarts.
   std::map<std::pair<HWND, UINT>, NOTIFYICONDATAA> trayIcons;
+  // Until the first buttons are drawn the icons only wait here: the shell is
+  // loaded after them.
+  bool trayPending = true;
   UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
   // Cursors made from the screen's table, by image.
   std::unordered_map<const ui::CursorImage*, HCURSOR> cursors;
 
   BackendState(const ui::ProgramIdentity& id, Win32Backend& b) : identity(id), backend(b) {}
   ~BackendState() {
-    for (auto& [key, record] : trayIcons) Shell_NotifyIconA(NIM_DELETE, &record);
+    for (auto& [key, record] : trayIcons)
+      if (!trayPending) NotifyIconA(NIM_DELETE, &record);
     for (auto& [key, font] : fonts) DeleteObject(font);
     for (auto& [key, icon] : icons) DestroyIcon(icon);
     for (auto& [key, cursor] : cursors) DestroyCursor(cursor);
@@ -260,6 +261,7 @@ struct BackendState {
   }
 
   void SyncDialog(Form& form, HWND h, Dialog& d) {
+    ThemedControls themed;
     d.syncing = true;
     EnsureChildren(form, h, d);
     int ppi = Ppi();
@@ -366,6 +368,31 @@ struct BackendState {
       }
     }
     return faces.emplace(name, face).first->second;
+  }
+
+  // The installed face the system draws this font with, as the font dialog
+  // lists it: a face name the system maps to another (a substitution) gives
+  // the family it draws with, and the vertical twin of a face ("@" and its
+  // name) is never offered for it. Empty when none of them is listed.
+  std::wstring DrawingFace(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::wstring name;
+    UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (size >= sizeof(OUTLINETEXTMETRICW)) {
+      std::vector<char> buffer(size);
+      auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+      if (GetOutlineTextMetricsW(dc, size, otm) != 0 && reinterpret_cast<uintptr_t>(otm->otmpFamilyName) < size)
+        name = reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(otm->otmpFamilyName));
+    }
+    if (name.empty() || !FaceInstalled(name)) {
+      wchar_t face[LF_FACESIZE] = {};
+      if (GetTextFaceW(dc, LF_FACESIZE, face) > 0) name = face;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (!name.empty() && name.front() == L'@') name.erase(0, 1);
+    return FaceInstalled(name) ? name : std::wstring();
   }
 
   HFONT FontFor(const ui::Font& f, int ppi) {
@@ -510,7 +537,8 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (s != nullptr && msg == s->taskbarCreated && msg != 0) {
     // The shell started again and knows no icon: add them all again.
-    for (auto& [key, record] : s->trayIcons) Shell_NotifyIconA(NIM_ADD, &record);
+    if (!s->trayPending)
+      for (auto& [key, record] : s->trayIcons) NotifyIconA(NIM_ADD, &record);
     return 0;
   }
   // F1 while a menu is open: the menu's loop sends it to the menu's owner.
@@ -762,11 +790,15 @@ ui::NativeHandle Win32Backend::CreateNativeWindow(Form& f) {
     style |= WS_BORDER;
   std::wstring caption = Wide(f.Caption());
   RECT outer = WindowRectOf(f, style);
+  std::optional<ThemedControls> themed;
+  if (f.borderStyle != ui::BorderStyle::None) themed.emplace();
   HWND h = CreateWindowExW(0, s_->buttonClass.c_str(), caption.c_str(), style, outer.left, outer.top,
                            outer.right - outer.left, outer.bottom - outer.top, s_->app, nullptr, s_->instance, &f);
   if (h == nullptr) throw ui::EOutOfResources("ウィンドウを作成できません。");
-  if (f.borderStyle != ui::BorderStyle::None) s_->SyncDialog(f, h, s_->dialogs[&f]);
-  // Every window shows the program's icon.
+  if (f.borderStyle == ui::BorderStyle::None) return reinterpret_cast<ui::NativeHandle>(h);
+  s_->SyncDialog(f, h, s_->dialogs[&f]);
+  // A window with a caption shows the program's icon; a button window, an
+  // owned popup without one, shows none anywhere.
   const ui::Icon* icon = ui::App().icon;
   if (HICON big = s_->IconFor(icon, GetSystemMetrics(SM_CXICON)))
     SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
@@ -784,7 +816,7 @@ void Win32Backend::DestroyNativeWindow(Form& f, ui::NativeHandle h) {
       ++it;
       continue;
     }
-    Shell_NotifyIconA(NIM_DELETE, &it->second);
+    if (!s_->trayPending) NotifyIconA(NIM_DELETE, &it->second);
     it = s_->trayIcons.erase(it);
   }
   SetWindowLongPtrW(w, GWLP_USERDATA, 0);
@@ -818,6 +850,14 @@ void Win32Backend::Raise(Form& f) {
 void Win32Backend::SetModal(Form*) {}
 
 bool Win32Backend::WaitAndDispatch() {
+  if (s_->trayPending) {
+    // The first buttons are drawn, then the icons go to the shell, before the
+    // loop first waits.
+    DispatchPending();
+    s_->trayPending = false;
+    for (auto it = s_->trayIcons.begin(); it != s_->trayIcons.end();)
+      it = NotifyIconA(NIM_ADD, &it->second) ? std::next(it) : s_->trayIcons.erase(it);
+  }
   MSG msg;
   if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
   if (s_->DialogKey(msg)) return true;
@@ -863,6 +903,7 @@ void Win32Backend::StopTimer(ui::Timer& t) {
 }
 
 int Win32Backend::TrackPopupMenu(const std::vector<ui::MenuEntry>& entries, ui::Point at) {
+  ThemedControls themed;
   HMENU menu = CreatePopupMenu();
   for (size_t i = 0; i < entries.size(); ++i) {
     const ui::MenuEntry& e = entries[i];
@@ -883,6 +924,7 @@ int Win32Backend::TrackPopupMenu(const std::vector<ui::MenuEntry>& entries, ui::
 
 void Win32Backend::MessageBox(const std::string& caption, const std::string& text, ui::BoxIcon icon) {
   std::wstring c = Wide(caption), t = Wide(text);
+  ThemedControls themed;
   MessageBoxW(s_->app, t.c_str(), c.c_str(), MB_OK | (icon == ui::BoxIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
@@ -904,49 +946,74 @@ bool Win32Backend::NotifyIcon(uint32_t message, const ui::NotifyIconData& data) 
   auto key = std::make_pair(record.hWnd, record.uID);
   // The library's message numbers are the shell's (NIM_ADD 0, NIM_DELETE 2).
   if (message == NIM_ADD) {
-    if (!Shell_NotifyIconA(NIM_ADD, &record)) return false;
+    if (!s_->trayPending && !NotifyIconA(NIM_ADD, &record)) return false;
     s_->trayIcons[key] = record;
     return true;
   }
   if (message == NIM_DELETE) {
-    s_->trayIcons.erase(key);
-    return Shell_NotifyIconA(NIM_DELETE, &record) != 0;
+    bool known = s_->trayIcons.erase(key) != 0;
+    if (s_->trayPending) return known;
+    return NotifyIconA(NIM_DELETE, &record) != 0;
   }
   return false;
 }
 
 // The system's font dialog, opened on the current font with its colour among
-// the effects; its choice comes back whole.
+// the effects. It lists the installed faces only, so it opens on the face that
+// draws the font, at the font's own size; vertical ("@") faces are left out of
+// the list. What the user left as it was keeps the stored value: a face drawn
+// by a substitute keeps its name, a size beyond what is drawn keeps its size.
 bool Win32Backend::ChooseFont(ui::Font& font) {
+  static auto* chooseFont = Late<decltype(::ChooseFontW)>("comdlg32.dll!ChooseFontW");
+  if (chooseFont == nullptr) return false;
+  ThemedControls themed;
+  const int ppi = s_->Ppi();
+  HFONT drawn = s_->FontFor(font, ppi);
   LOGFONTW lf{};
-  GetObjectW(s_->FontFor(font, s_->Ppi()), sizeof lf, &lf);
+  GetObjectW(drawn, sizeof lf, &lf);
+  std::wstring shown = s_->DrawingFace(drawn);
+  if (shown.empty()) {
+    // Nothing listed draws it: the face the system draws dialogs with.
+    shown = s_->DrawingFace(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  }
+  std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), L'\0');
+  shown.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  const LONG shownHeight = lf.lfHeight;
+  const COLORREF shownColor = Resolve(font.color);
   CHOOSEFONTW cf{};
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = GetActiveWindow();
   cf.lpLogFont = &lf;
-  cf.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS | CF_EFFECTS;
-  cf.rgbColors = Resolve(font.color);
-  if (!ChooseFontW(&cf)) return false;
-  font.SetName(Utf8(lf.lfFaceName));
-  font.size = std::max(1, cf.iPointSize / 10);
-  font.charset = lf.lfCharSet;
+  cf.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS | CF_EFFECTS | CF_NOVERTFONTS;
+  cf.rgbColors = shownColor;
+  if (!chooseFont(&cf)) return false;
+  if (std::wstring_view(lf.lfFaceName) != shown) {
+    font.SetName(Utf8(lf.lfFaceName));
+    font.charset = lf.lfCharSet;
+  }
+  if (lf.lfHeight != shownHeight && cf.iPointSize != int64_t(font.size) * 10)
+    font.size = std::max(1, (cf.iPointSize + 5) / 10);
   font.style =
       static_cast<ui::FontStyles>((lf.lfWeight >= FW_BOLD ? ui::fsBold : 0) | (lf.lfItalic ? ui::fsItalic : 0) |
                                   (lf.lfUnderline ? ui::fsUnderline : 0) | (lf.lfStrikeOut ? ui::fsStrikeOut : 0));
-  font.color = static_cast<ui::Color>(cf.rgbColors);
+  if (cf.rgbColors != shownColor) font.color = static_cast<ui::Color>(cf.rgbColors);
   return true;
 }
 
 // The system's colour dialog, opened on the current colour; the custom
 // colours the user made stay for the next opening.
 bool Win32Backend::ChooseColor(ui::Color& color) {
+  static auto* chooseColor = Late<decltype(::ChooseColorW)>("comdlg32.dll!ChooseColorW");
+  if (chooseColor == nullptr) return false;
+  ThemedControls themed;
   CHOOSECOLORW cc{};
   cc.lStructSize = sizeof cc;
   cc.hwndOwner = GetActiveWindow();
   cc.rgbResult = Resolve(color);
   cc.lpCustColors = s_->customColors;
-  cc.Flags = CC_RGBINIT | CC_ANYCOLOR;
-  if (!ChooseColorW(&cc)) return false;
+  // Opened with the part where custom colours are made.
+  cc.Flags = CC_RGBINIT | CC_ANYCOLOR | CC_FULLOPEN;
+  if (!chooseColor(&cc)) return false;
   color = static_cast<ui::Color>(cc.rgbResult);
   return true;
 }
@@ -978,7 +1045,7 @@ bool IsFile(const std::wstring& path) {
 }
 
 // file:///C:/folder/name.html with each byte outside the plain set escaped.
-std::wstring FileUrl(const std::wstring& path, uint32_t topic) {
+std::string FileUrl(const std::wstring& path) {
   std::string url = "file:///";
   for (unsigned char c : Utf8(path)) {
     if (c == '\\') {
@@ -991,14 +1058,42 @@ std::wstring FileUrl(const std::wstring& path, uint32_t topic) {
       url += hex;
     }
   }
-  return Wide(url + "#context-" + std::to_string(topic));
+  return url;
+}
+
+// The shell drops a file address's fragment, or refuses the address (Wine):
+// the topic is reached through a page of its own, opened by its plain path,
+// that forwards the browser to the document at the topic. It lives in the
+// user's temporary folder, one per topic, written anew each time.
+std::wstring ForwardPage(const std::wstring& document, uint32_t topic, std::string_view program) {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  DWORD n = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (n == 0 || n >= folder.size()) return {};
+  folder.resize(n);
+  std::wstring page = folder + Wide(std::string(program) + "-help-" + std::to_string(topic) + ".html");
+  // Every byte outside the plain set is escaped: nothing in it needs HTML's escapes.
+  const std::string target = FileUrl(document) + "#context-" + std::to_string(topic);
+  const std::string html =
+      "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"refresh\" content=\"0; url=" +
+      target + "\"><title>Zorplin</title></head>\r\n<body><a href=\"" + target + "\">" + target +
+      "</a></body></html>\r\n";
+  // A fresh Wine prefix names a temporary folder it has not made.
+  CreateDirectoryW(folder.c_str(), nullptr);
+  HANDLE file = CreateFileW(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  DWORD written = 0;
+  const bool whole =
+      WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr) != 0 && written == html.size();
+  CloseHandle(file);
+  return whole ? page : std::wstring();
 }
 
 }  // namespace
 
 // The help file itself when it is there; else the help document shipped in
-// its place, at the same topic, in whatever the shell opens HTML with; else
-// the box a help viewer shows for a file it cannot open.
+// its place, at the same topic, in the user's browser; else the box a help
+// viewer shows for a file it cannot open.
 bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uint32_t command, uint32_t data) {
   const std::wstring help = BesideExecutable(file);
   if (IsFile(help)) {
@@ -1010,10 +1105,12 @@ bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uin
   if (command != HELP_CONTEXT) return true;  // the same numbers as the library's
   const std::wstring doc = BesideExecutable(ui::ChangeFileExt(file, ".html"));
   if (IsFile(doc)) {
-    const std::wstring url = FileUrl(doc, data);
-    auto done =
-        reinterpret_cast<INT_PTR>(ShellExecuteW(s_->app, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (done > 32) return true;
+    const std::wstring page = ForwardPage(doc, data, s_->identity.instanceName);
+    // The browser is what opens web addresses; a system without one for
+    // them may still open pages.
+    if (!page.empty() && (OpenAs(s_->app, L"http", page.c_str(), SW_SHOWNORMAL) ||
+                          ShellOpen(s_->app, L"open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL)))
+      return true;
   }
   if (ui::Application::Exists()) ui::desktop::ReportHelpFailure(Utf8(doc));
   return false;
@@ -1022,8 +1119,8 @@ bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uin
 void Win32Backend::ShellExecute(const std::string& verb, const std::string& file, const std::string& params,
                                 const std::string& dir, int show) {
   std::wstring v = Wide(verb), f = Wide(file), p = Wide(params), d = Wide(dir);
-  ShellExecuteW(s_->app, v.empty() ? nullptr : v.c_str(), f.c_str(), p.empty() ? nullptr : p.c_str(),
-                d.empty() ? nullptr : d.c_str(), show);
+  ShellOpen(s_->app, v.empty() ? nullptr : v.c_str(), f.c_str(), p.empty() ? nullptr : p.c_str(),
+            d.empty() ? nullptr : d.c_str(), show);
 }
 
 }  // namespace platform::win32
