@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import unittest
 
 import harness
 import run_e2e
@@ -248,3 +249,20 @@ class RunawayTest(ZorplinTest):
         self.display.key("Return")
         self.wait_for(lambda: not self.display.windows("Zorplin"), "the box to close")
         self.assertTrue(self.app.running())
+
+
+class PressBurstTest(unittest.TestCase):
+    # Presses as fast as the server takes them, on a server whose window manager takes no
+    # press from the windows (openbox's click-to-focus grab drops some while it is busy
+    # managing the new clones: the program never sees those).
+    def test_every_press_of_a_quick_burst_makes_its_clone(self):
+        with harness.Display(window_manager=False) as display:
+            program = display.start_program(run_e2e.BINARY)
+            main = harness.wait_until(lambda: display.windows(MAIN), run_e2e.START_TIMEOUT, what="the parent")[0]
+            x, y = display.geometry(main).centre
+            for burst in range(1, 11):
+                display.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "20", "--delay", "1", "1"])
+                harness.wait_until(lambda b=burst: len(display.windows(CLONE)) >= 20 * b, STEP_TIMEOUT,
+                                   what="%d clones after burst %d" % (20 * burst, burst))
+                self.assertEqual(len(display.windows(CLONE)), 20 * burst)
+            self.assertTrue(program.running(), program.log())
