@@ -278,7 +278,12 @@ std::string Quoted(std::string_view value, Encoding e) {
   bool quoted =
       value.size() > 1 && (value.front() == '"' || value.front() == '\'') && lastAlone && value.back() == value.front();
   if (!IsBlank(value.front()) && !(lastAlone && IsBlank(value.back())) && !quoted) return std::string(value);
-  return "\"" + std::string(value) + "\"";
+  std::string out;
+  out.reserve(value.size() + 2);
+  out.push_back('"');
+  out.append(value);
+  out.push_back('"');
+  return out;
 }
 
 void PutInPlace(std::string& file, std::string_view section, std::string_view key,

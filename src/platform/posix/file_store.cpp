@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/posix.h"
@@ -169,7 +171,11 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     // Only the owner of the old file keeps it; anyone else cannot give it
     // away, and the file then becomes theirs, as a new file would.
-    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) (void)::fchown(fd, old.st_uid, old.st_gid);
+    // A failed restore keeps the new file, which is then the writer's; the
+    // save goes on and says so once.
+    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      std::fprintf(stderr, "zorplin: %s keeps the new settings but not its owner %ld:%ld (%s)\n", target.c_str(),
+                   static_cast<long>(old.st_uid), static_cast<long>(old.st_gid), std::strerror(errno));
   }
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = d.Close() && ok;
