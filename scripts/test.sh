@@ -16,23 +16,36 @@ cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 # and clang-tidy finds nothing in the class library and the program (.clang-tidy).
 bash scripts/lint.sh --all
 
-# A short fuzzing run over the settings file (ZORPLIN_FUZZ_SECONDS, 0 to leave it out), in a
-# clang build of its own; a crash fails the run and leaves its input in build/fuzz.
-fuzz_seconds=${ZORPLIN_FUZZ_SECONDS:-60}
-if [ "$fuzz_seconds" -gt 0 ] && command -v clang++-14 >/dev/null 2>&1; then
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZORPLIN_SANITIZE=ON -DZORPLIN_FUZZ=ON -DZORPLIN_QT=OFF -DZORPLIN_TESTS=OFF -DZORPLIN_WERROR=ON >/dev/null
-    cmake --build build/fuzz --target settings_fuzz
-    mkdir -p build/fuzz/corpus
-    if ! (cd build/fuzz && ./settings_fuzz -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=20 \
-            corpus ../../tests/fuzz/seeds >fuzz.log 2>&1); then
-        tail -n 60 build/fuzz/fuzz.log
-        echo "test.sh: the settings fuzzer found a crash (input in build/fuzz, log in build/fuzz/fuzz.log)"
+# The settings fuzzer, in a clang build of its own (scripts/fuzz_build.sh), the same on every run
+# of the same code: every input kept in tests/fuzz/seeds is replayed, then the fuzzer runs from
+# a fixed seed for a fixed number of runs (ZORPLIN_FUZZ_RUNS, 0 to leave it out) on a corpus
+# made anew. An input it finds is left in build/fuzz; keep it in tests/fuzz/seeds and as a case
+# of tests/settings_test.cpp. Longer random runs: scripts/fuzz_long.sh.
+fuzz_runs=${ZORPLIN_FUZZ_RUNS:-20000}
+if [ "$fuzz_runs" -gt 0 ] && command -v clang++-14 >/dev/null 2>&1; then
+    bash scripts/fuzz_build.sh
+    if ! (cd build/fuzz && ./settings_fuzz ../../tests/fuzz/seeds/* >replay.log 2>&1); then
+        tail -n 60 build/fuzz/replay.log
+        echo "test.sh: a kept settings input fails (log in build/fuzz/replay.log)"
         exit 1
     fi
-    echo "test.sh: settings fuzzer: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build/fuzz/fuzz.log)"
+    rm -rf build/fuzz/corpus
+    mkdir -p build/fuzz/corpus
+    # The same inputs in the same order on every run: no time limit of any kind (a slow machine
+    # gives the same verdict), and nothing that depends on where memory lies, which the address
+    # space's randomisation and the comparison traces (-use_cmp, -use_memmem) would bring in.
+    if ! (cd build/fuzz && setarch "$(uname -m)" -R ./settings_fuzz -seed=1 -runs="$fuzz_runs" \
+            -max_len=4096 -timeout=0 -max_total_time=0 -use_cmp=0 -use_memmem=0 \
+            corpus ../../tests/fuzz/seeds >fuzz.log 2>&1); then
+        tail -n 60 build/fuzz/fuzz.log
+        echo "test.sh: the settings fuzzer found an input that fails (in build/fuzz, log in build/fuzz/fuzz.log)"
+        exit 1
+    fi
+    echo "test.sh: settings fuzzer: $(ls tests/fuzz/seeds | wc -l) kept inputs replayed;" \
+        "$(grep -o 'Done [0-9]* runs' build/fuzz/fuzz.log) from seed 1, nothing found" \
+        "($(grep -o 'DONE *cov: [0-9]* ft: [0-9]*' build/fuzz/fuzz.log | tr -s ' '))"
 else
-    echo "test.sh: settings fuzzer left out (clang++-14 missing or ZORPLIN_FUZZ_SECONDS=0)"
+    echo "test.sh: settings fuzzer left out (clang++-14 missing or ZORPLIN_FUZZ_RUNS=0)"
 fi
 
 # The release build that scripts/run.sh leaves installs as the README says, into a

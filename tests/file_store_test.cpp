@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -80,6 +81,56 @@ TEST_F(FileStoreTest, AFileWithoutItsOwnerWriteBitIsLeftAsItWas) {
   EXPECT_TRUE(store.Replace(ini, "new"));
   ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
   EXPECT_EQ(Slurp(ini), "new");
+}
+
+// Replace as a user other than root (nobody, when the test runs as root),
+// with the folder and file given to that user; the result comes back as the
+// child's exit code.
+bool ReplaceAsAUser(const std::string& folder, const std::string& file, std::string_view bytes) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0) {
+      bool given = ::chown(folder.c_str(), 65534, 65534) == 0 &&
+                   (::lchown(file.c_str(), 65534, 65534) == 0 || errno == ENOENT) && ::setgid(65534) == 0 &&
+                   ::setuid(65534) == 0;
+      if (!given) ::_exit(2);
+    }
+    platform::posix::FileStore store;
+    ::_exit(store.Replace(file, bytes) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become another user";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FileStoreTest, InAFolderThatRefusesTheTemporaryFileTheFileIsWrittenInPlace) {
+  struct Case {
+    mode_t fileMode;
+    const char* old;
+    bool written;
+  };
+  // Shorter and longer than before: the file holds the new bytes alone.
+  for (const Case& c : {Case{0644, "[Options]\r\nIncrement=4\r\nLeave=1\r\n", true}, Case{0600, "x", true},
+                        Case{0444, "[Options]\r\nIncrement=4\r\n", false}, Case{0466, "old", false}}) {
+    SCOPED_TRACE(c.fileMode);
+    Spit(ini, c.old);
+    ASSERT_EQ(::chmod(ini.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0555), 0);
+    EXPECT_EQ(ReplaceAsAUser(temp.path().string(), ini, "[Options]\r\nIncrement=7\r\n"), c.written);
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0700), 0);
+    EXPECT_EQ(Slurp(ini), c.written ? "[Options]\r\nIncrement=7\r\n" : c.old);
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+    EXPECT_EQ(Names(), std::vector<std::string>{"zorplin.ini"});
+    ::unlink(ini.c_str());
+  }
+  // Without the file there is nothing to write in place.
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0555), 0);
+  EXPECT_FALSE(ReplaceAsAUser(temp.path().string(), ini, "new"));
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0700), 0);
+  EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(FileStoreTest, TheNextReplaceRemovesTempFilesOfProcessesThatNoLongerRun) {

@@ -154,6 +154,10 @@ inline const std::vector<WriteCase>& WriteCases() {
        std::string("\xff\xfe[\0S\0]\0\r\0\n\0A\0=\0\xa2\x30\r\0\n\0K\0=\0\xa2\x30\r\0\n\0", 32)},
       {"a file with the UTF-8 byte order mark stays UTF-8", "\xef\xbb\xbf[S]\r\nA=\xe3\x82\xa2\r\n", "S", "K",
        "\x83\x41", "\xef\xbb\xbf[S]\r\nA=\xe3\x82\xa2\r\nK=\xe3\x82\xa2\r\n"},
+      // The lead byte 98 takes the CR for its pair; the name ends at the NUL.
+      {"a key line without '=' whose lead byte took the CR", "[S]\r\nK\0\x98\r\n"s, "S", "K", "v", "[S]\r\nK=v\r\n"},
+      {"the same as the last line, with no line break", "[S]\nK\0\x8e"s, "S", "K", "v", "[S]\nK=v"},
+      {"a value whose lead byte took the CR", "[S]\r\nK=\x98\r\nJ=2\r\n", "S", "K", "v", "[S]\r\nK=v\r\nJ=2\r\n"},
       {"a katakana key beside its look-alike", "[S]\r\n\x83\x41=1\r\n", "S", "\x83\x61", "2",
        "[S]\r\n\x83\x41=1\r\n\x83\x61=2\r\n"},
   };

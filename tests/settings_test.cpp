@@ -15,6 +15,8 @@
 namespace zorplin::testing {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kIni = "/opt/zorplin/zorplin.ini";
 
 // A file as a Windows program writes it: code page 932, CR LF.
@@ -452,7 +454,9 @@ TEST_F(Settings, AValueReadAndNotChangedIsWrittenBackAsItsBytes) {
                 "\uFFFD\uFFFD\uFFFD!", "Text=\x80\xA0\xFD!\r\n"},
            // A NUL keeps the lone lead byte from pairing with the line break.
            Case{"a lead byte before a NUL", std::string("[Fonts]\r\nText=AB\x83\0x\r\nName=Arial\r\n", 34), "AB\uFFFD",
-                std::string("Text=AB\x83\0\r\n", 11)},
+                std::string("Text=AB\x83\0x\r\n", 12)},
+           Case{"quotes and the blanks inside them", "[Fonts]\r\nText= \"  hi  \" \r\nName=Arial\r\n", "  hi  ",
+                "Text= \"  hi  \" \r\n"},
            Case{"a UTF-8 character the code page lacks", "\xEF\xBB\xBF[Fonts]\r\nText=☃\r\nName=Arial\r\n", "?",
                 "Text=☃\r\n"},
        }) {
@@ -476,13 +480,109 @@ TEST_F(Settings, LinesTheProgramDoesNotOwnSurviveByteForByte) {
   StartWith(file);
   EXPECT_EQ(parent->Button->Caption(), "Hi");
   std::string want = "; made by hand\n[Zorplin]\nVersion=" ZORPLIN_VERSION "\nUpdates=" ZORPLIN_RELEASE_DATE
-                     "\nProduct=Morvak\n\n[fonts]\ntext=Hi\n"
+                     "\nProduct=Morvak\n\n[fonts]\n text = Hi \n"
                      "Unknown=\x80\xff\x85\x40\n" +
                      Ansi().ToAnsi("Name=ＭＳ Ｐゴシック\n") +
                      "Color=-2147483640\nCharset=128\nPitch=0\nSize=9\nBold=0\nItalic=0\nUnderline=0\nStrikeOut=0\n"
                      "[Extra]\nKey=1\n[Window]\nWidth=50\nHeight=25\nColor=-2147483633\n"
                      "[Options]\nSizeOption=0\nIncrement=1\nShuffleTimer=0\nShuffleInterval=10000\nLeave=0\n";
   EXPECT_EQ(End(), want);
+}
+
+TEST_F(Settings, EveryKeyReadsBackWhatWasWrittenAndASecondRunChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::string value;  // what the key reads after the first run
+    std::string part;   // what the file then holds
+  };
+  for (const Case& c : {
+           // The lead byte 98 takes the CR for its pair; the name is "Text" up to its NUL.
+           Case{"a key line without '=' ending in a lead byte and CR LF", "[Fonts]\r\nText\0\x98\r\n"s, "Fonts", "Text",
+                "OK", "[Fonts]\r\nText=OK\r\n"},
+           Case{"the same as the file's last line, with no line break", "[Zorplin]\nVersion\0\x8e"s, "Zorplin",
+                "Version", ZORPLIN_VERSION, "[Zorplin]\nVersion=" ZORPLIN_VERSION "\nUpdates=" ZORPLIN_RELEASE_DATE "\n"},
+           Case{"a value ending in a lead byte and CR LF", "[Options]\r\nIncrement=\x98\r\n", "Options", "Increment",
+                "1", "[Options]\r\nIncrement=1\r\n"},
+           Case{"a lead byte that took an LF", "[Options]\nLeave=\x98\n\n", "Options", "Leave", "0",
+                "[Options]\nLeave=0\n\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    StartWith(c.file);
+    std::string saved = End();
+    EXPECT_EQ(Key(saved, c.section, c.key), c.value);
+    EXPECT_NE(saved.find(c.part), std::string::npos) << ::testing::PrintToString(saved);
+    StartWith(saved);
+    EXPECT_EQ(End(), saved);
+  }
+  // A face text that a read would trim or unquote is written in quotes.
+  for (const char* text : {"  hi  ", "hi ", "\tx", "\"q\"", "'q'", "\"", "\"\"", "'", "", "a\"b\"", "\"\x1a"}) {
+    SCOPED_TRACE(text);
+    Start();
+    parent->Button->SetCaption(text);
+    std::string saved = End();
+    EXPECT_EQ(Key(saved, "Fonts", "Text"), text);
+    EXPECT_EQ(StartWith(saved).Button->Caption(), text);
+    EXPECT_EQ(Key(End(), "Fonts", "Text"), text);
+  }
+  EXPECT_TRUE(desk.boxes.empty());
+}
+
+TEST_F(Settings, FilesTheFuzzerFoundAreWrittenSoundly) {
+  // Each is also in tests/fuzz/seeds. "part" is what the first save must hold.
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string part;
+  };
+  for (
+      const Case& c : {
+          Case{"a bad colour after a width: the next run fits it",
+               "; min \x22"
+               "7483640\x0d\x0aSize=9\x0d\x0a[Window]\x0d\x0aWidth=25\x0d\x0a"
+               "Color=$800000 O{ffleInterval\x9b-1"s,
+               "[Window]\r\nWidth=25\r\n"},
+          Case{
+              "a key added before a blank LF line in a file of CRs",
+              "; min \xef\xbb\xbf[Fonts]\x0dText=\xe3\x83\x86\x10r\x10n\x0d[Window]\x0d"
+              "Color=\x22"
+              "a b/\x00\x00]\x00\x00\x00\x00\x00\x82l\x82r\x0a\x0a[Extra]e\x0a[fonts]\x0a ton,s ]\x0aShuffleTimer=2\x0aShuffleIfterval=-0"s,
+              "Height=25\r\n\n[Extra]"},
+          Case{
+              "a lead byte took a CR inside the last line",
+              "[\xbb\xbf[Foots]\xff\x00\x00\x00\x00\x00\x00\x00\x0dst\x10\x00]!!!!!s\x10n\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\x0d\xac\xf0"s,
+              "\xe1\r\xac\xf0\0\r[Zorplin]\r"s},
+          Case{"a lead byte took the last LF",
+               "[Zorpli\x95n]\x0d\x0aVersion=3.11\x0d\x0a[Fonts]\x0d\x0aText=O\xd7\x0d\x0a"
+               "Color=\xc8"
+               "214ns]\x0a\x0dLeave=0\x92\xce\xcf\xf2\x0a"s,
+               "Leave=0\x92\xce\xcf\xf2\n\r\nName="},
+          Case{"a lead byte took the LF of the line of a key",
+               "[Zorplin]\x0d\x0aVersion=3.1\x00\xff\xef\x00onts]\xf5\xf5\xf5\xf5\xf5\x0a\x0a "
+               "\x87\x87\x87\x87\x87\x87\x87t\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+               "0[\x0d\x0a"
+               "Foots]\xff\x00"
+               "1\x0d\x0a[Fonts]\x0d\x0aText=OK\x0d\x0a"
+               "Colwr=-214n=0x10[\x0d\x0a"
+               "Foots]\xff\xff\xff\xff\xff\xff\xff\x1d\x86"s,
+               "[Zorplin]\r\nVersion=3.11\n\n \x87"},
+          Case{"a face name of more than 31 bytes that are no characters",
+               "[Zorplinnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn; mine\x0a[fonts]\x0a text = \x22"
+               "a b\x22 \x0aName=\x97z\x82l\xffnnnnnnnnnnnnnnnnnnnnnn\xff\xff\xff\xff\xff"s,
+               " text = \"a b\" \nName=\x97z\x82l?nnnnnnnnnnnnnnnnnnnnnn????\n"},
+      }) {
+    SCOPED_TRACE(c.what);
+    StartWith(c.file);
+    std::string saved = End();
+    EXPECT_NE(saved.find(c.part), std::string::npos) << ::testing::PrintToString(saved);
+    EXPECT_EQ(Key(saved, "Zorplin", "Version"), ZORPLIN_VERSION);
+    StartWith(saved);
+    std::string second = End();
+    StartWith(second);
+    EXPECT_EQ(End(), second);
+  }
 }
 
 TEST_F(Settings, AFaceTextWithLineBreaksComesBackWholeAndAddsNoLine) {

@@ -260,14 +260,16 @@ bool IniFile::Apply(Update& u, std::string_view section, std::string_view ident,
   std::string s = InText(ansi, t, ansi.ToAnsi(section)), k = InText(ansi, t, ansi.ToAnsi(ident));
   profile::PutInPlace(
       t.body, s, k,
-      [&](const std::optional<std::string>& stored) {
-        // A value read and not changed keeps its bytes, even those that are
-        // no characters and read as U+FFFD, or characters the code page lacks.
+      [&](const std::optional<std::string>& stored) -> std::optional<std::string> {
+        // A value read and not changed keeps its line as the file has it:
+        // quotes, blanks, bytes that are no characters and read as U+FFFD,
+        // characters the code page lacks.
         if (stored) {
           std::string asAnsi = t.form == ProfileText::Form::Ansi ? *stored : ansi.ToAnsi(*stored);
-          if (asAnsi.size() <= kMaxValueBytes && ansi.FromAnsi(UnescapeLineBreaks(asAnsi)) == value) return *stored;
+          if (asAnsi.size() <= kMaxValueBytes && ansi.FromAnsi(UnescapeLineBreaks(asAnsi)) == value)
+            return std::nullopt;
         }
-        return InText(ansi, t, ansi.ToAnsi(EscapeLineBreaks(value)));
+        return profile::Quoted(InText(ansi, t, ansi.ToAnsi(EscapeLineBreaks(value))), EncodingOf(t));
       },
       EncodingOf(t));
   u.state = FileState::Read;

@@ -266,17 +266,36 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
 
 void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value, Encoding e) {
   PutInPlace(
-      file, section, key, [&](const std::optional<std::string>&) { return std::string(value); }, e);
+      file, section, key, [&](const std::optional<std::string>&) { return std::optional<std::string>(value); }, e);
+}
+
+std::string Quoted(std::string_view value, Encoding e) {
+  value = CString(value);
+  if (value.empty()) return std::string();
+  size_t lastChar = 0;
+  for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) lastChar = i;
+  bool lastAlone = lastChar == value.size() - 1;
+  bool quoted =
+      value.size() > 1 && (value.front() == '"' || value.front() == '\'') && lastAlone && value.back() == value.front();
+  if (!IsBlank(value.front()) && !(lastAlone && IsBlank(value.back())) && !quoted) return std::string(value);
+  std::string out;
+  out.reserve(value.size() + 2);
+  out.push_back('"');
+  out.append(value);
+  out.push_back('"');
+  return out;
 }
 
 void PutInPlace(std::string& file, std::string_view section, std::string_view key,
-                const std::function<std::string(const std::optional<std::string>& current)>& choose, Encoding e) {
+                const std::function<std::optional<std::string>(const std::optional<std::string>& current)>& choose,
+                Encoding e) {
   section = Name(section, e);
   key = Name(key, e);
   const std::string_view text = file;
   Place p = Locate(text, section, key, e, false);
-  const std::string chosen = choose(p.key ? ValueOf(text, *p.key, e) : std::nullopt);
-  std::string_view value = chosen;
+  const std::optional<std::string> chosen = choose(p.key ? ValueOf(text, *p.key, e) : std::nullopt);
+  if (!chosen && p.key) return;
+  std::string_view value = chosen ? std::string_view(*chosen) : std::string_view();
   // A value never carries a line into the file; a line break that is the
   // second byte of a pair is no line break.
   for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) {
@@ -294,10 +313,23 @@ void PutInPlace(std::string& file, std::string_view section, std::string_view ke
   size_t at = 0, to = 0;
   if (p.key) {
     const Line& l = *p.key;
-    // The key keeps the spelling it has in the file.
     at = l.begin;
     to = l.end;
-    put.append(KeyOf(text, l, e).name.In(text));
+    // A line whose last character is a lead byte paired with a CR or LF shows
+    // that byte as its line break: it stays one, so the line keeps its end.
+    size_t lastChar = l.begin;
+    for (size_t i = l.begin; i < l.end; i += CharLength(text.substr(i, l.end - i), e)) lastChar = i;
+    if (l.end - lastChar == 2 && (text[l.end - 1] == '\r' || text[l.end - 1] == '\n')) to = l.end - 1;
+    // The key keeps the spelling it has in the file, as far as a read sees
+    // it: what follows a NUL in the name is no part of it, and a lone lead
+    // byte at its end would take the "=" for its pair.
+    std::string_view spelt = CString(KeyOf(text, l, e).name.In(text));
+    size_t lastInName = 0;
+    for (size_t i = 0; i < spelt.size(); i += CharLength(spelt.substr(i), e)) lastInName = i;
+    if (!spelt.empty() && e == Encoding::Ansi && lastInName + 1 == spelt.size() &&
+        IsAnsiLeadByte(static_cast<unsigned char>(spelt.back())))
+      spelt = key;
+    put.append(spelt);
     put.push_back('=');
     AppendValue(put, value, e);
   } else if (p.section) {
@@ -307,7 +339,9 @@ void PutInPlace(std::string& file, std::string_view section, std::string_view ke
     put.append(key);
     put.push_back('=');
     AppendValue(put, value, e);
-    put.append(eol);
+    // A CR before the LF of a blank line that follows would make one line
+    // end of the two, and the blank line would be gone.
+    put.append(eol == "\r" && at < text.size() && text[at] == '\n' ? "\r\n" : eol);
   } else {
     at = to = text.size();
     if (p.final && p.final->next == p.final->end) EndLastLine(put, text, *p.final, eol, e);

@@ -29,9 +29,14 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
 void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value,
                 Encoding encoding = Encoding::Ansi);
 // The same, with the value chosen from the key's value now (what Find gives)
-// in the same walk over the file.
+// in the same walk over the file; nullopt leaves the key's line as it stands.
 void PutInPlace(std::string& file, std::string_view section, std::string_view key,
-                const std::function<std::string(const std::optional<std::string>& current)>& choose,
+                const std::function<std::optional<std::string>(const std::optional<std::string>& current)>& choose,
                 Encoding encoding = Encoding::Ansi);
+
+// The text to write for value so that Find gives value back: in quotes when
+// a read would take blanks at its ends, or a pair of quotes around it, away.
+// A value stops at its first NUL, as every read does.
+std::string Quoted(std::string_view value, Encoding encoding = Encoding::Ansi);
 
 }  // namespace ui::profile

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32.h"
 #include "tests/temp_folder.h"
@@ -94,6 +96,55 @@ TEST_F(Win32FilesTest, WhatCannotBeReplacedKeepsItsBytesAndLeavesNoTemporaryFile
   EXPECT_FALSE(files.Replace(P("folder.ini"), "x"));
   EXPECT_FALSE(files.Replace(P("missing\\z.ini"), "x"));
   EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(Win32FilesTest, WrittenInPlaceTheFileHoldsTheNewBytesAloneUnlessItIsHeldOpen) {
+  std::wstring path = platform::win32::Wide(P("z.ini"));
+  ASSERT_TRUE(files.Replace(P("z.ini"), "[Options]\r\nIncrement=4\r\nLeave=1\r\n"));
+  EXPECT_TRUE(platform::win32::FileStore::WriteInPlace(path, "[Options]\r\nIncrement=7\r\n"));
+  EXPECT_EQ(files.Read(P("z.ini")).bytes, "[Options]\r\nIncrement=7\r\n");
+  // Another program's handle, whatever it shares, and the read-only
+  // attribute keep the file as it was.
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(platform::win32::FileStore::WriteInPlace(path, "new"));
+  CloseHandle(held);
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(platform::win32::FileStore::WriteInPlace(path, "new"));
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(files.Read(P("z.ini")).bytes, "[Options]\r\nIncrement=7\r\n");
+  EXPECT_FALSE(platform::win32::FileStore::WriteInPlace(platform::win32::Wide(P("missing.ini")), "x"));
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(Win32FilesTest, TheNextReplaceRemovesTempFilesOfProcessesThatNoLongerRun) {
+  // A process that has ended: its id names no running process.
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  wchar_t command[] = L"cmd.exe /c exit 0";
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const std::string gone = std::to_string(pi.dwProcessId), alive = std::to_string(GetCurrentProcessId());
+  for (std::string name : {"z.ini.~" + gone + "-0", "z.ini.~" + gone + "-17"}) Spit(temp / name, "x");
+  // Anything else stays: a running process's, another file's, names of
+  // another form, a folder.
+  std::vector<std::string> kept = {"other.ini.~" + gone + "-0", "z.ini.~" + alive + "-5", "z.ini.~" + gone,
+                                   "z.ini.~" + gone + "-x", "z.ini.~x-0"};
+  for (const std::string& name : kept) Spit(temp / name, "x");
+  fs::create_directory(temp / ("z.ini.~" + gone + "-5"));
+  kept.push_back("z.ini.~" + gone + "-5");
+  kept.push_back("z.ini");
+  ASSERT_TRUE(files.Replace(P("z.ini"), "new"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(temp.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names, kept);
+  EXPECT_EQ(files.Read(P("z.ini")).bytes, "new");
 }
 
 constexpr const char* kName = "Zorplin3.11";

@@ -1,6 +1,7 @@
 // The settings file on a POSIX file system. A replace writes a temporary file
 // beside the target, flushes it to the disk and renames it over the target,
-// so a process killed at any moment leaves the old file or the new one.
+// so a process killed at any moment leaves the old file or the new one. In a
+// folder that refuses the temporary file the file is written in place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/posix.h"
@@ -101,6 +104,19 @@ void RemoveLeftovers(const std::string& target) {
   ::closedir(dir);
 }
 
+// The file written where it stands, for a folder that refuses the temporary
+// file: all the bytes, the rest cut off, flushed. A process killed meanwhile
+// can leave a mix of old and new, which no rename can spare it here.
+bool WriteInPlace(const std::string& target, std::string_view bytes) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  Descriptor d(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  return d.Close() && ok;
+}
+
 }  // namespace
 
 FileContents FileStore::Read(const std::string& path) {
@@ -143,6 +159,9 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     temp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter_++);
     // A new file gets the permissions the user's umask gives new files.
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // A folder that may not be written (but a file in it that may) keeps
+    // the file only as it stands.
+    if (fd < 0 && exists && errno == EACCES) return WriteInPlace(target, bytes);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -152,7 +171,11 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     // Only the owner of the old file keeps it; anyone else cannot give it
     // away, and the file then becomes theirs, as a new file would.
-    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) (void)::fchown(fd, old.st_uid, old.st_gid);
+    // A failed restore keeps the new file, which is then the writer's; the
+    // save goes on and says so once.
+    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      std::fprintf(stderr, "zorplin: %s keeps the new settings but not its owner %ld:%ld (%s)\n", target.c_str(),
+                   static_cast<long>(old.st_uid), static_cast<long>(old.st_gid), std::strerror(errno));
   }
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = d.Close() && ok;

@@ -1,7 +1,8 @@
 // The settings file on a Windows file system. A replace writes a temporary
 // file beside the target, flushes it to the disk and moves it over the target
 // in one step (MoveFileExW, written through), so a process killed at any
-// moment leaves the old file or the new one.
+// moment leaves the old file or the new one. In a folder that refuses the
+// temporary file the file is written in place.
 #include <windows.h>
 
 #include <string>
@@ -49,7 +50,60 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// The process id in the name of a temporary file of target's ("NAME.~PID-N"),
+// or 0 for any other name.
+DWORD TempOwner(std::wstring_view name, std::wstring_view base) {
+  if (name.size() <= base.size() + 2 || name.substr(0, base.size()) != base || name.substr(base.size(), 2) != L".~")
+    return 0;
+  name.remove_prefix(base.size() + 2);
+  size_t dash = name.find(L'-');
+  if (dash == 0 || dash == std::wstring_view::npos || dash + 1 == name.size() || dash > 9) return 0;
+  auto digits = [](std::wstring_view d) { return d.find_first_not_of(L"0123456789") == std::wstring_view::npos; };
+  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+  return static_cast<DWORD>(std::stoul(std::wstring(name.substr(0, dash))));
+}
+
+bool Running(DWORD pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return running;
+}
+
+// Temporary files that saves of processes that no longer run left beside the
+// target when they were killed: each is a whole copy of the file.
+void RemoveLeftovers(const std::wstring& target) {
+  size_t slash = target.find_last_of(L"\\/");
+  std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  std::wstring base = target.substr(slash == std::wstring::npos ? 0 : slash + 1);
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((target + L".~*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    DWORD pid = TempOwner(found.cFileName, base);
+    if (pid == 0 || pid == GetCurrentProcessId() || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        Running(pid))
+      continue;
+    DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 }  // namespace
+
+bool FileStore::WriteInPlace(const std::wstring& path, std::string_view bytes) {
+  // Asked first: Wine run as root would open a read-only file for writing.
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return false;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  Handle file(h);
+  if (GetFileType(h) != FILE_TYPE_DISK) return false;
+  bool ok = WriteAll(h, bytes) && SetEndOfFile(h) != 0 && FlushFileBuffers(h) != 0;
+  return file.Close() && ok;
+}
 
 FileContents FileStore::Read(const std::string& path) {
   std::wstring wide = Wide(path);
@@ -90,6 +144,10 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temp = target + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(tempCounter_++);
     h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    // A folder that may not be written (but a file in it that may) keeps
+    // the file only as it stands.
+    if (h == INVALID_HANDLE_VALUE && exists && GetLastError() == ERROR_ACCESS_DENIED)
+      return WriteInPlace(target, bytes);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
       return false;
   }
@@ -102,6 +160,7 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     DeleteFileW(temp.c_str());
     return false;
   }
+  RemoveLeftovers(target);
   return true;
 }
 

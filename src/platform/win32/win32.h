@@ -33,6 +33,10 @@ class FileStore : public ui::FileStore {
  public:
   ui::FileContents Read(const std::string& path) override;
   bool Replace(const std::string& path, std::string_view bytes) override;
+  // The file written where it stands, what Replace does in a folder that
+  // refuses its temporary file: all the bytes, the rest cut off, flushed.
+  // Fails for a file that any other handle holds open.
+  static bool WriteInPlace(const std::wstring& path, std::string_view bytes);
 
  private:
   unsigned tempCounter_ = 0;
