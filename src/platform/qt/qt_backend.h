@@ -2,7 +2,7 @@
 // The Qt backend: Qt 6 on X11.
 //
 // Checklist of what it maps:
-// - a borderless form -> a button window of platform/xcb on Qt's X
+// - a borderless form -> a button window (button_windows.h) on Qt's X
 //   connection; a form with a border -> a dialog widget (qt_dialogs.cpp);
 //   the kind is chosen once, when the window is made;
 // - timers -> one QTimer per armed ui::Timer; posted work -> one coalesced
