@@ -89,8 +89,7 @@ NativeHandle Desktop::CreateNativeWindow(Form& f) {
   WindowRecord& r = windows_[h];
   r.form = &f;
   r.z = nextZ_++;
-  r.shownWhenMade = static_cast<size_t>(
-      std::count_if(windows_.begin(), windows_.end(), [](const auto& w) { return w.second.shown; }));
+  r.shownWhenMade = shownCount_;
   Snapshot(r, f);
   r.shown = false;
   ++created;
@@ -98,6 +97,7 @@ NativeHandle Desktop::CreateNativeWindow(Form& f) {
 }
 
 void Desktop::DestroyNativeWindow(Form& f, NativeHandle h) {
+  if (auto it = windows_.find(h); it != windows_.end() && it->second.shown) --shownCount_;
   windows_.erase(h);
   if (foreground == &f) foreground = nullptr;
   if (modal == &f) modal = nullptr;
@@ -109,6 +109,8 @@ void Desktop::UpdateNativeWindow(Form& f, uint8_t flags) {
   if (it == windows_.end()) return;
   bool wasShown = it->second.shown;
   Snapshot(it->second, f);
+  if (it->second.shown && !wasShown) ++shownCount_;
+  if (!it->second.shown && wasShown) --shownCount_;
   ++it->second.updates;
   if ((flags & kDirtyVisible) && f.Visible() && !wasShown) it->second.z = nextZ_++;
 }

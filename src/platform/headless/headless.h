@@ -221,6 +221,7 @@ class Desktop : public Backend {
   std::map<Timer*, TimerState> timers_;
   NativeHandle nextHandle_ = 1;
   uint64_t nextZ_ = 1;
+  size_t shownCount_ = 0;  // windows whose record is shown
   uint64_t timerOrder_ = 0;
   int64_t nowMs_ = 12 * 3600 * 1000;
   bool shiftLatched_ = false;
