@@ -206,7 +206,8 @@ class AccessibleDialogTest(DialogCase):
         self.open_dialog(self.main, "o", OPTIONS)
         self.wait_for(lambda: ("ランダム", "", "radio button") in self.accessible_nodes(),
                       "the dialog's controls over AT-SPI")
-        nodes = self.accessible_nodes()
+        objects = self.display.accessible_objects("zorplin")
+        nodes = [(node["name"], node["description"], node["role"]) for node in objects]
         # A field is named by the label beside it (spaces that only make room for the field
         # read as one), the memo by its group box.
         for name, role in (("Option", "dialog"), ("文字サイズに合わせる", "radio button"),
@@ -220,6 +221,25 @@ class AccessibleDialogTest(DialogCase):
         # No description reads out a control's internal name, nor anything else.
         self.assertEqual([node for node in nodes if node[1]], [])
         self.assertFalse([node for node in nodes if node[2] == "push button" and not node[0]], nodes)
+        # Each label is tied to its field, both ways; the label reads as the field's name,
+        # its blanks as one space, while the caption on the screen keeps them.
+        def one(name, role):
+            found = [node for node in objects if node["role"] == role and node["name"] == name]
+            self.assertEqual(len(found), 1, [node["name"] for node in objects if node["role"] == role])
+            return found[0]
+        for field in ("縦", "横", "1クリックごとに 個増える", "秒毎"):
+            with self.subTest(label=field):
+                self.assertIn(["label for", field, "text"], one(field, "label")["relations"])
+                self.assertEqual(one(field, "text")["relations"][0], ["labelled by", field, "label"])
+                # The up-down's arrows say which field they step and which way.
+                arrows = [node["name"] for node in objects
+                          if node["role"] == "push button" and node["parent"] == [field, "filler"]]
+                self.assertEqual(arrows, [field + " 増やす", field + " 減らす"])
+        self.assertFalse([node for node in objects if "\u3000" in node["name"]], objects)
+        # The line between the check boxes is a nameless separator, not a window's frame
+        # named after its group box.
+        self.assertEqual([node["name"] for node in objects if node["role"] == "separator"], [""])
+        self.assertFalse([node for node in objects if node["role"] == "frame"], objects)
         self.display.key("Escape")
 
     def test_about_has_the_dialog_role_and_no_descriptions(self):

@@ -73,9 +73,18 @@ def walk(node, depth=0):
             actions = [action.getName(i) for i in range(action.nActions)]
         except NotImplementedError:
             actions = []
+        relations = []
+        for relation in node.getRelationSet():
+            kind = pyatspi.relationToString(relation.getRelationType())
+            for i in range(relation.getNTargets()):
+                target = relation.getTarget(i)
+                relations.append([kind, target.name, target.getRoleName()])
+        parent = node.parent
         print(json.dumps({"name": node.name, "description": node.description,
                           "role": node.getRoleName(), "states": states, "extents": extents,
-                          "actions": actions}), flush=True)
+                          "actions": actions, "relations": relations,
+                          "parent": [parent.name, parent.getRoleName()] if parent is not None else None}),
+              flush=True)
         for child in node:
             walk(child, depth + 1)
     except Exception:
@@ -538,7 +547,8 @@ class Display:
     def accessible_objects(self, program_name):
         """Every accessible object of the program named program_name, read over AT-SPI, in
         tree order: dicts of name, description, role, states, extents (x, y, width, height
-        on the screen) and, for objects with actions, their names."""
+        on the screen), for objects with actions their names, parent ([name, role]) and
+        relations ([kind, target's name, target's role])."""
         result = subprocess.run([ATSPI_PYTHON, "-c", ATSPI_DUMP, program_name], env=self.env,
                                 capture_output=True, text=True, timeout=60)
         return [json.loads(line) for line in result.stdout.splitlines()]

@@ -22,10 +22,12 @@
 //   label's colours); the close box -> Form::Close;
 // - a control's cursor number -> a QCursor drawn from the screen's table;
 // - for tools that read the dialog aloud (AT-SPI): the window -> the dialog
-//   role; each control's accessible name -> its visible text, a field's the
-//   caption of the label that stands for it (Label::focusControl; an
-//   up-down's through its edit), else its group box's title; no
-//   descriptions.
+//   role; each control's accessible name -> its visible text (a label's with
+//   its runs of blanks as one space), a field's the caption of the label that
+//   stands for it (Label::focusControl, also the label's buddy; an up-down's
+//   through its edit), else its group box's title; an up-down's arrows -> the
+//   field's name with 増やす and 減らす; a bevel -> a nameless separator or
+//   filler; no descriptions.
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
@@ -51,6 +53,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
@@ -183,6 +186,15 @@ Qt::Alignment AlignmentOf(Alignment a, TextLayout l) {
   return h | v;
 }
 
+// A caption as a tool reads it: blanks that only make room on the screen
+// (ideographic spaces among them) read as one space; lines stay lines.
+QString Spoken(const QString& caption) {
+  static const QRegularExpression blanks(QStringLiteral("[ \u3000]+"));
+  QStringList lines = caption.split(u'\n');
+  for (QString& line : lines) line = line.replace(blanks, QStringLiteral(" ")).trimmed();
+  return lines.join(u'\n');
+}
+
 // The up and down arrows of an up-down control.
 class ArrowPair : public QWidget {
  public:
@@ -191,13 +203,19 @@ class ArrowPair : public QWidget {
     down->setArrowType(Qt::DownArrow);
     up->setFocusPolicy(Qt::NoFocus);
     down->setFocusPolicy(Qt::NoFocus);
-    // Named by what they show, for tools that read the dialog aloud.
-    up->setAccessibleName(QStringLiteral("\u25B2"));
-    down->setAccessibleName(QStringLiteral("\u25BC"));
+    Name(QString());
   }
   void Place(int w, int h) {
     up->setGeometry(0, 0, w, h / 2);
     down->setGeometry(0, h / 2, w, h - h / 2);
+  }
+  // What the arrows do to the field they step, for tools that read the
+  // dialog aloud: the arrow shapes alone say nothing of which field.
+  void Name(const QString& field) {
+    const QString prefix = field.isEmpty() ? QString() : field + u' ';
+    const QString more = prefix + QString::fromUtf8("増やす"), less = prefix + QString::fromUtf8("減らす");
+    if (up->accessibleName() != more) up->setAccessibleName(more);
+    if (down->accessibleName() != less) down->setAccessibleName(less);
   }
   QToolButton* up;
   QToolButton* down;
@@ -229,6 +247,23 @@ class PanelWidget : public QWidget {
  private:
   Panel& panel_;
   Look& look_;
+};
+
+// A bevel: a line or box drawn over its container, as a decoration draws.
+class BevelLine : public QFrame {
+ public:
+  explicit BevelLine(QWidget* parent) : QFrame(parent) {}
+};
+
+// What a tool hears of a bevel: a separator (a line) or a filler (a box),
+// with no name; Qt's own interface names a frame after its group box.
+class QuietDecoration : public QAccessibleWidget {
+ public:
+  QuietDecoration(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+  QString text(QAccessible::Text) const override { return QString(); }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+    return {};
+  }
 };
 
 class DialogWindow : public QWidget, public NativeWindow {
@@ -290,15 +325,22 @@ class DialogWindow : public QWidget, public NativeWindow {
     --busy_;
   }
   // Qt's interface for a plain top-level widget has the role of a client
-  // area ("filler" over AT-SPI); these windows are dialogs.
+  // area ("filler" over AT-SPI); these windows are dialogs. A bevel's would
+  // be a frame, a top-level window's role to a tool.
   static QAccessibleInterface* DialogRole(const QString& key, QObject* o) {
-    if (key != QLatin1String("QWidget") || dynamic_cast<DialogWindow*>(o) == nullptr) return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(o), QAccessible::Dialog);
+    if (key == QLatin1String("QWidget") && dynamic_cast<DialogWindow*>(o) != nullptr)
+      return new QAccessibleWidget(static_cast<QWidget*>(o), QAccessible::Dialog);
+    if (auto* bevel = dynamic_cast<BevelLine*>(o); bevel != nullptr && key == QLatin1String("QFrame"))
+      return new QuietDecoration(bevel,
+                                 bevel->frameShape() == QFrame::Box ? QAccessible::Client : QAccessible::Separator);
+    return nullptr;
   }
   void Build();
   void AskForFixedFrame();
   // What a tool calls the control: the text of the label that stands for a
-  // field, else its group box's title; empty for one with a text of its own.
+  // field, else its group box's title; a label's own text as it reads; empty
+  // where Qt's name from the widget's text is the one.
+  QString AccessibleName(const Control& c) const;
   QString FieldName(const Control& c) const;
   QWidget* Make(Control& c, QWidget* parent);
   QWidget* Clicks(QAbstractButton* w, Control& c);
@@ -390,7 +432,7 @@ QWidget* DialogWindow::Make(Control& c, QWidget* parent) {
   }
   if (dynamic_cast<GroupBox*>(&c) != nullptr) return new QGroupBox(parent);
   if (auto* bevel = dynamic_cast<BevelFrame*>(&c)) {
-    auto* w = new QFrame(parent);
+    auto* w = new BevelLine(parent);
     w->setFrameShape(bevel->shape == BevelShape::Box ? QFrame::Box : QFrame::HLine);
     w->setFrameShadow(bevel->style == Bevel::Raised ? QFrame::Raised : QFrame::Sunken);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -424,6 +466,22 @@ void DialogWindow::Build() {
       if (child->isWidgetType()) child->installEventFilter(this);
     }
   }
+  // A label's buddy ties it to its field for tools: "label for" on the
+  // label, "labelled by" on the field (Qt adds the group box after it).
+  for (Control* c : form_.Controls()) {
+    auto* label = dynamic_cast<Label*>(c);
+    auto* l = dynamic_cast<QLabel*>(widgets_[c]);
+    if (label != nullptr && l != nullptr && label->focusControl != nullptr) l->setBuddy(widgets_[label->focusControl]);
+  }
+}
+
+QString DialogWindow::AccessibleName(const Control& c) const {
+  if (dynamic_cast<const Label*>(&c) != nullptr) {
+    const QString caption = Q(c.Caption());
+    const QString spoken = Spoken(caption);
+    return spoken != caption ? spoken : QString();
+  }
+  return FieldName(c);
 }
 
 QString DialogWindow::FieldName(const Control& c) const {
@@ -479,7 +537,7 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
   SetCursor(w, c.cursor != 0 ? App().screen.Cursor(c.cursor) : nullptr);
 
   QString text = Q(c.Caption());
-  if (QString name = FieldName(c); w->accessibleName() != name) w->setAccessibleName(name);
+  if (QString name = AccessibleName(c); w->accessibleName() != name) w->setAccessibleName(name);
   if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
     if (b->text() != text) b->setText(text);
     if (auto* k = dynamic_cast<CheckBox*>(&c)) b->setChecked(k->Checked());
@@ -503,6 +561,7 @@ void DialogWindow::SyncControl(Control& c, QWidget* w, int ppi) {
     g->setTitle(text);
   } else if (auto* a = dynamic_cast<ArrowPair*>(w)) {
     a->Place(place.width(), place.height());
+    a->Name(FieldName(c));
   } else if (auto* l = dynamic_cast<QLabel*>(w)) {
     auto& label = static_cast<Label&>(c);
     if (l->text() != text) l->setText(text);
