@@ -3,14 +3,15 @@
 #
 #   bash scripts/lint.sh              check the formatting of the C++ files changed since HEAD
 #   bash scripts/lint.sh --all        ... of every C++ file in the tree, and clang-tidy on every
-#                                     source of the class library and the program
+#                                     source of the class library, the program and the platforms
 #   bash scripts/lint.sh --fix        reformat those files in place instead of failing
 #   bash scripts/lint.sh --tidy       also run clang-tidy on the changed sources
 #   bash scripts/lint.sh FILE...      check the given files only
 #
 # clang-tidy (.clang-tidy) reads build/test's compile database for the sources of src/ui,
-# src/app, src/family, src/settings, src/info and src/resources that the Linux build compiles,
-# and build/win32's, where it is configured, for those only the Windows build compiles; it
+# src/app, src/family, src/settings, src/info, src/resources and src/platform that the Linux
+# build compiles (platform/qt, qt_look, posix, headless, cp932), and build/win32's, where it is
+# configured, for those only the Windows build compiles (platform/win32, app/main_win32.cpp); it
 # runs ZORPLIN_LINT_JOBS at a time (the cores, at most 4, by default).
 #
 # Exits 1 when a file is not formatted or clang-tidy warns, 0 otherwise.
@@ -81,9 +82,9 @@ if [ $tidy -eq 1 ]; then
         echo "lint.sh: clang-tidy-14 is missing (bash scripts/setup.sh installs it)" >&2
         exit 2
     fi
-    # The library's and the program's sources among the files: those the Linux build compiles,
-    # and, with build/win32's database, those only the Windows build does. A line is
-    # "DATABASE FILE".
+    # The library's, the program's and the platforms' sources among the files: those the Linux
+    # build compiles, and, with build/win32's database, those only the Windows build does.
+    # A line is "DATABASE FILE".
     mapfile -t jobs_list < <(python3 - "$database" "$windows" "${files[@]}" <<'PY'
 import json, os, re, sys
 def known(folder):
@@ -91,7 +92,7 @@ def known(folder):
     return {os.path.realpath(e["file"]) for e in json.load(open(path))} if os.path.exists(path) else set()
 linux, windows = known(sys.argv[1]), known(sys.argv[2])
 for f in sys.argv[3:]:
-    if not re.match(r"src/(ui|app|family|settings|info|resources)/.*\.cpp$", f):
+    if not re.match(r"src/(ui|app|family|settings|info|resources|platform)/.*\.cpp$", f):
         continue
     real = os.path.realpath(f)
     if real in linux:

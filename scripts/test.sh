@@ -13,7 +13,7 @@ cmake --build build/test
 cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Debug -DZORPLIN_WERROR=ON >/dev/null
 
 # Every C++ file of the tree is formatted as .clang-format says (bash scripts/lint.sh --fix),
-# and clang-tidy finds nothing in the class library and the program (.clang-tidy).
+# and clang-tidy finds nothing in the class library, the program and the platforms (.clang-tidy).
 bash scripts/lint.sh --all
 
 # The settings fuzzer, in a clang build of its own (scripts/fuzz_build.sh), the same on every run

@@ -30,7 +30,7 @@ Desktop::~Desktop() = default;
 void Desktop::SetTime(int h, int m, int s, int ms) { nowMs_ = ((int64_t(h) * 60 + m) * 60 + s) * 1000 + ms; }
 
 TimeOfDay Desktop::LocalTime() {
-  int64_t t = nowMs_ % (24 * 3600 * 1000);
+  int64_t t = nowMs_ % (int64_t{24} * 3600 * 1000);
   TimeOfDay d;
   d.millisecond = static_cast<int>(t % 1000);
   d.second = static_cast<int>(t / 1000 % 60);

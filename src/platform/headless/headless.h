@@ -223,7 +223,7 @@ class Desktop : public Backend {
   uint64_t nextZ_ = 1;
   size_t shownCount_ = 0;  // windows whose record is shown
   uint64_t timerOrder_ = 0;
-  int64_t nowMs_ = 12 * 3600 * 1000;
+  int64_t nowMs_ = int64_t{12} * 3600 * 1000;
   bool shiftLatched_ = false;
 };
 

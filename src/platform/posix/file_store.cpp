@@ -32,7 +32,6 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
   bool Close() {
     int fd = fd_;
     fd_ = -1;

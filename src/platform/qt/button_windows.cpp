@@ -283,7 +283,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       // keeps it, and keys do nothing until the user clicks a button.
       if (b->id == focused_) {
         focused_ = 0;
-        auto* owner = dynamic_cast<Form*>(b->form().Owner());
+        auto* owner = dynamic_cast<Form*>(b->GetForm().Owner());
         if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
           NativeWindow::Of(owner->Handle()).Raise(true);
       }
@@ -293,7 +293,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   }
 
   void Update(XButton& b, uint8_t flags) {
-    Form& f = b.form();
+    Form& f = b.GetForm();
     QSize before = b.sent.size();
     if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, ClampedBounds(f));
     if (flags & kDirtyLook) SetName(b);
@@ -376,7 +376,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         if (ev->type != protocols_ || ev->data.data32[0] != deleteWindow_) return false;
         XButton* b = Find(ev->window);
         if (b == nullptr) return false;
-        if (!Blocked(*b)) input::CloseRequest(b->form());
+        if (!Blocked(*b)) input::CloseRequest(b->GetForm());
         return true;
       }
       case XCB_FOCUS_IN:
@@ -419,7 +419,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     return ids;
   }
   bool Exists(xcb_window_t w) const override { return windows_.count(w) != 0; }
-  QString FaceText(xcb_window_t w) const override { return qt::FaceText(windows_.at(w)->form()); }
+  QString FaceText(xcb_window_t w) const override { return qt::FaceText(windows_.at(w)->GetForm()); }
   QRect Bounds(xcb_window_t w) const override { return windows_.at(w)->sent; }
   bool Shown(xcb_window_t w) const override { return windows_.at(w)->mapped; }
   xcb_window_t Focused() const override { return focused_; }
@@ -428,7 +428,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         &context_,
         [this, w] {
           XButton* b = Find(w);
-          if (b != nullptr && !Blocked(*b) && !b->form().Destroying()) input::KeyDown(b->form(), VK_SPACE, 0);
+          if (b != nullptr && !Blocked(*b) && !b->GetForm().Destroying()) input::KeyDown(b->GetForm(), VK_SPACE, 0);
         },
         Qt::QueuedConnection);
   }
@@ -451,7 +451,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       if (p == at) return;
     b.sent.moveTopLeft(at);
     const QPoint o = DeviceSpace::Origin();
-    input::WindowMoved(b.form(), {at.x() - o.x(), at.y() - o.y()});
+    input::WindowMoved(b.GetForm(), {at.x() - o.x(), at.y() - o.y()});
   }
 
   // A press, release, motion or key press on a button window.
@@ -462,11 +462,11 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       uint16_t vk = VirtualKeyFromSym(KeySym(ev.detail));
       // Shift counts as held since the last query even while input is shut out.
       if (vk == VK_SHIFT) shiftLatched_ = true;
-      if (vk != 0 && !Blocked(b)) input::KeyDown(b.form(), vk, ShiftFromX(ev.state & ~0x1F00));
+      if (vk != 0 && !Blocked(b)) input::KeyDown(b.GetForm(), vk, ShiftFromX(ev.state & ~0x1F00));
       return;
     }
     if (kind == XCB_MOTION_NOTIFY) {
-      if (!Blocked(b)) input::MouseMove(b.form(), ShiftFromX(ev.state), at);
+      if (!Blocked(b)) input::MouseMove(b.GetForm(), ShiftFromX(ev.state), at);
       return;
     }
     MouseButton button;
@@ -485,19 +485,19 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
     if (down)
-      input::MouseDown(b.form(), button, ShiftFromX(state), at);
+      input::MouseDown(b.GetForm(), button, ShiftFromX(state), at);
     else
-      input::MouseUp(b.form(), button, ShiftFromX(state), at);
+      input::MouseUp(b.GetForm(), button, ShiftFromX(state), at);
   }
 
   // What a modal dialog or message box shuts out, as Qt does for its windows.
   bool Blocked(const XButton& b) const {
     const Form* modal = App().ModalForm();
-    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != &b.form());
+    return QGuiApplication::modalWindow() != nullptr || (modal != nullptr && modal != &b.GetForm());
   }
 
   void SetName(XButton& b) {
-    const std::string& name = b.form().Caption();
+    const std::string& name = b.GetForm().Caption();
     // Every press changes the look, seldom the caption.
     if (b.name == name) return;
     b.name = name;
@@ -563,11 +563,11 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   void UpdateFace(XButton& b) {
     QSize size = b.sent.size();
     int ppi = App().Platform().PixelsPerInch();
-    std::string key = FaceKey(b.form(), look_, size, ppi);
+    std::string key = FaceKey(b.GetForm(), look_, size, ppi);
     if (b.face != nullptr && key == *b.faceKey) return;
     auto [it, made] = faces_.try_emplace(std::move(key));
     Face& face = it->second;
-    if (made) Render(face, b.form(), size, ppi);
+    if (made) Render(face, b.GetForm(), size, ppi);
     ++face.users;
     Release(b.face);
     b.face = &face;
@@ -656,7 +656,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   xcb_screen_t* screen_;
   xcb_gcontext_t gc_ = 0;
   xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
-  size_t maxRequestBytes_ = 256 * 1024;
+  size_t maxRequestBytes_ = size_t{256} * 1024;
   std::unordered_map<xcb_window_t, XButton*> windows_;
   // Work posted by a tool goes with the layer.
   QObject context_;

@@ -72,19 +72,19 @@ class MenuHelpFilter : public QObject {
 // the session as the desktop's own log-out would. The handler only writes a
 // byte; the loop reads it and ends the program with its settings saved. A
 // second signal finds the default action back and ends the process at once.
-int g_signalPipe[2] = {-1, -1};
+int signalPipe[2] = {-1, -1};
 
 void OnSessionSignal(int) {
   const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+  [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
 void WatchSessionSignals(QObject* parent) {
-  if (g_signalPipe[0] >= 0 || ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, parent);
+  if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char buf[16];
-    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    while (::read(signalPipe[0], buf, sizeof buf) > 0) {
     }
     if (!Application::Exists()) return;
     input::EndSession();
@@ -105,12 +105,12 @@ void WatchSessionSignals(QObject* parent) {
 // process at once: what exit would do next is the toolkit's teardown, which
 // has nothing left to talk to. The second global of the Qt platform: an exit
 // hook takes no argument.
-State* g_exitState = nullptr;
+State* exitState = nullptr;
 
 void SaveWhenDisplayGone() {
-  State* s = g_exitState;
+  State* s = exitState;
   if (s == nullptr || s->xcb == nullptr || xcb_connection_has_error(s->xcb) == 0 || !Application::Exists()) return;
-  g_exitState = nullptr;
+  exitState = nullptr;
   s->gone = true;
   std::fputs("zorplin: the X connection broke; the settings are written before the program ends.\n", stderr);
   input::NativeSideGone();
@@ -119,8 +119,8 @@ void SaveWhenDisplayGone() {
 }
 
 void HookExit(State& s) {
-  static const bool hooked = std::atexit(SaveWhenDisplayGone) == 0;
-  if (hooked) g_exitState = &s;
+  static const bool kHooked = std::atexit(SaveWhenDisplayGone) == 0;
+  if (kHooked) exitState = &s;
 }
 
 // Whether fontconfig knows a font that covers the language's orthography.
@@ -282,7 +282,7 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
 }
 
 QtBackend::~QtBackend() {
-  g_exitState = nullptr;
+  exitState = nullptr;
   s_->timers.clear();
   delete s_->waker;
   s_->buttons.reset();

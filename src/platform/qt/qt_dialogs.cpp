@@ -269,7 +269,7 @@ class QuietDecoration : public QAccessibleWidget {
 class DialogWindow : public QWidget, public NativeWindow {
  public:
   DialogWindow(Form& f, Look& look) : NativeWindow(f), form_(f), look_(look) {
-    [[maybe_unused]] static const bool asDialogs = (QAccessible::installFactory(DialogRole), true);
+    [[maybe_unused]] static const bool kAsDialogs = (QAccessible::installFactory(DialogRole), true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setObjectName(Q(f.Name()));

@@ -44,7 +44,8 @@ QIcon IconFrom(const Icon& icon) {
     QImage q(image.width, image.height, QImage::Format_ARGB32);
     for (int y = 0; y < image.height; ++y) {
       auto* row = reinterpret_cast<QRgb*>(q.scanLine(y));
-      for (int x = 0; x < image.width; ++x) row[x] = image.argb[static_cast<size_t>(y * image.width + x)];
+      for (int x = 0; x < image.width; ++x)
+        row[x] = image.argb[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
     }
     out.addPixmap(QPixmap::fromImage(q));
   }
@@ -128,7 +129,7 @@ class TrayRelay : public QObject {
     auto* m = static_cast<TrayMessageEvent*>(e);
     // The icon or its window may be gone by now.
     if (s_.trayIcons.count(m->key) != 0)
-      input::WindowMessage(NativeWindow::Of(m->key.first).form(), m->callback, m->key.second, m->lParam);
+      input::WindowMessage(NativeWindow::Of(m->key.first).GetForm(), m->callback, m->key.second, m->lParam);
     return true;
   }
 
@@ -231,7 +232,8 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   QIcon image;
   if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr) image = IconFrom(*data.hIcon);
   QString tip;
-  if ((data.uFlags & NIF_TIP) != 0) tip = QString::fromUtf8(data.szTip, strnlen(data.szTip, sizeof data.szTip));
+  if ((data.uFlags & NIF_TIP) != 0)
+    tip = QString::fromUtf8(data.szTip, static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip)));
   std::optional<uint32_t> callback;
   if ((data.uFlags & NIF_MESSAGE) != 0) callback = data.uCallbackMessage;
   const uint64_t serial = ++s.trayAdds;

@@ -111,9 +111,12 @@ class NativeWindow {
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
 
-  ui::Form& form() const { return form_; }
+  ui::Form& GetForm() const { return form_; }
   ui::NativeHandle Handle() { return reinterpret_cast<ui::NativeHandle>(this); }
-  static NativeWindow& Of(ui::NativeHandle h) { return *reinterpret_cast<NativeWindow*>(h); }
+  static NativeWindow& Of(ui::NativeHandle h) {
+    // The handle is the window's address, made by Handle() above.
+    return *reinterpret_cast<NativeWindow*>(h);  // NOLINT(performance-no-int-to-ptr)
+  }
 
   // Brings the window up to the form's state; flags say what changed.
   virtual void Update(uint8_t flags) = 0;
