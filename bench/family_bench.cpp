@@ -36,7 +36,7 @@ class Family {
     if (app) desk.Pump();
   }
 
-  platform::posix::System system;
+  platform::posix::System system{"zorplin"};
   platform::headless::Desktop desk{system};
   std::unique_ptr<ui::Application> app;
   TMainForm* parent = nullptr;

@@ -133,6 +133,58 @@ TEST_F(FileStoreTest, InAFolderThatRefusesTheTemporaryFileTheFileIsWrittenInPlac
   EXPECT_TRUE(Names().empty());
 }
 
+// A link in a sticky folder anyone may write, planted by another user, to a
+// file of root's: root neither reads nor writes through it. The user's own
+// links, the folder owner's, and any link in another folder are followed.
+TEST_F(FileStoreTest, InAStickyWorldWritableFolderOnlyTrustedLinksAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the folder and the links to another user";
+  const uid_t me = ::geteuid(), other = 65534;
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool viaAnotherLink;  // the link leads to a second one, of root's, beside it
+    bool followed;
+  };
+  for (const Case& c : {
+           Case{"another user's link", 01777, me, other, false, false},
+           Case{"the user's link to another user's", 01777, me, other, true, false},
+           Case{"the user's own link", 01777, me, me, false, true},
+           Case{"the folder owner's link", 01777, other, other, false, true},
+           Case{"another user's link in a folder without the sticky bit", 0777, me, other, false, true},
+           Case{"another user's link in a sticky folder only its owner writes", 01755, me, other, false, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    TempFolder root("zorplin-sticky-");
+    const fs::path folder = root / "shared", secret = root / "secret", link = folder / "zorplin.ini";
+    fs::create_directory(folder);
+    Spit(secret, "root's own\n");
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    if (c.viaAnotherLink) {
+      const fs::path second = folder / "second";
+      fs::create_symlink(secret, second);
+      ASSERT_EQ(::lchown(second.c_str(), other, other), 0);
+      fs::create_symlink(second, link);
+      ASSERT_EQ(::lchown(link.c_str(), me, me), 0);
+    } else {
+      fs::create_symlink(secret, link);
+      ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    }
+
+    ui::FileContents read = store.Read(link.string());
+    EXPECT_EQ(read.state, c.followed ? ui::FileState::Read : ui::FileState::Unreadable);
+    EXPECT_EQ(read.bytes, c.followed ? "root's own\n" : "");
+    EXPECT_EQ(store.Replace(link.string(), "[Options]\r\nIncrement=4\r\n"), c.followed);
+    EXPECT_EQ(Slurp(secret), c.followed ? "[Options]\r\nIncrement=4\r\n" : "root's own\n");
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, c.viaAnotherLink ? 2u : 1u) << "nothing left beside the link";
+  }
+}
+
 TEST_F(FileStoreTest, TheNextReplaceRemovesTempFilesOfProcessesThatNoLongerRun) {
   pid_t dead = ::fork();
   ASSERT_GE(dead, 0);

@@ -4,12 +4,12 @@
 namespace zorplin::testing {
 
 ui::System& HostSystem() {
-  static platform::posix::System system;
+  static platform::posix::System system{"zorplin"};
   return system;
 }
 
 std::unique_ptr<ui::InstanceGuard> NewHostGuard(const std::string& folder) {
-  return platform::posix::System(folder).NewInstanceGuard();
+  return platform::posix::System("zorplin", folder).NewInstanceGuard();
 }
 
 }  // namespace zorplin::testing

@@ -95,7 +95,7 @@ TEST_F(InstanceGuardTest, GuardOfAKilledProcessCanBeTakenAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(ready[0]);
-    auto g = platform::posix::System(folder).NewInstanceGuard();
+    auto g = platform::posix::System("zorplin", folder).NewInstanceGuard();
     char ok = g->Acquire(kName) ? '1' : '0';
     (void)!::write(ready[1], &ok, 1);
     for (;;) ::pause();
@@ -116,8 +116,10 @@ TEST_F(InstanceGuardTest, GuardOfAKilledProcessCanBeTakenAgain) {
 
 // The folders the guard may use, from the environment, each case on a fresh
 // set of folders: what another user can create or write is never used, and
-// with no safe place left the program says so and runs without a guard.
+// with no safe place left the program says so and runs without a guard. The
+// folder in the home is named after the program the platform was given.
 TEST(InstanceGuardPlace, OnlyFoldersNoOtherUserCanWrite) {
+  constexpr const char* kProgram = "toy";
   namespace fs = std::filesystem;
   const char* kVariables[] = {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CACHE_HOME", "HOME"};
   std::vector<std::optional<std::string>> saved;
@@ -137,10 +139,10 @@ TEST(InstanceGuardPlace, OnlyFoldersNoOtherUserCanWrite) {
   const uid_t me = ::geteuid(), other = me + 4321;
   for (const Case& c : {
            Case{"a runtime folder of the user's", 0700, me, 0700, false, "run/Zorplin3.11.lock"},
-           Case{"no runtime folder", 0, me, 0755, false, "home/.local/state/zorplin/"},
-           Case{"a world-writable runtime folder", 0777, me, 0700, false, "home/.local/state/zorplin/"},
-           Case{"a runtime folder of another user's", 0700, other, 0700, false, "home/.local/state/zorplin/"},
-           Case{"no state folder to be had", 0, me, 0700, true, "home/.cache/zorplin/"},
+           Case{"no runtime folder", 0, me, 0755, false, "home/.local/state/toy/"},
+           Case{"a world-writable runtime folder", 0777, me, 0700, false, "home/.local/state/toy/"},
+           Case{"a runtime folder of another user's", 0700, other, 0700, false, "home/.local/state/toy/"},
+           Case{"no state folder to be had", 0, me, 0700, true, "home/.cache/toy/"},
            Case{"a world-writable home", 0, me, 0777, false, nullptr},
        }) {
     SCOPED_TRACE(c.what);
@@ -163,9 +165,9 @@ TEST(InstanceGuardPlace, OnlyFoldersNoOtherUserCanWrite) {
     }
 
     ::testing::internal::CaptureStderr();
-    auto first = platform::posix::System().NewInstanceGuard();
+    auto first = platform::posix::System(kProgram).NewInstanceGuard();
     bool took = first->Acquire(kName);
-    auto second = platform::posix::System().NewInstanceGuard();
+    auto second = platform::posix::System(kProgram).NewInstanceGuard();
     bool secondTook = second->Acquire(kName);
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(took);

@@ -113,7 +113,7 @@ TEST(PosixSystem, AnInstalledCopyIsTheOneWithTheMarkerInItsDataFolder) {
   std::filesystem::create_directories(prefix / "bin");
   std::filesystem::create_directories(prefix / "share/zorplin");
   const std::string exe = (prefix / "bin/zorplin").string();
-  platform::posix::System system;
+  platform::posix::System system{"zorplin"};
   EXPECT_EQ(system.InstalledDataFolder(exe, "Zorplin"), std::nullopt) << "a data folder alone is no marker";
   std::filesystem::create_directory(prefix / "share/zorplin/installed");
   EXPECT_EQ(system.InstalledDataFolder(exe, "Zorplin"), std::nullopt) << "a folder is no marker";
@@ -128,7 +128,7 @@ TEST(PosixSystem, AnInstalledCopyIsTheOneWithTheMarkerInItsDataFolder) {
 TEST(PosixSystem, TheUsersSettingsFolderFollowsXdgConfigHomeAndIsMadePrivate) {
   TempFolder home("zorplin-home-");
   const std::string h = home.path().string();
-  platform::posix::System system;
+  platform::posix::System system{"zorplin"};
   struct Case {
     const char* what;
     std::optional<std::string> xdg;

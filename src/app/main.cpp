@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
                    platform.c_str());
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
-  platform::posix::System system;
+  platform::posix::System system{std::string(zorplin::Identity().instanceName)};
   if (args.empty()) args.emplace_back();
   args[0] = system.ExecutablePath(argc > 0 ? argv[0] : nullptr);
 

@@ -10,11 +10,21 @@ import stat
 import subprocess
 import tempfile
 import unittest
+import urllib.parse
 
 import harness
 import run_e2e
 from dialogs_e2e import OPENER
 from run_e2e import MAIN, START_TIMEOUT, ZorplinTest
+
+# The desktop's own launcher runs a menu entry's action: GLib's, with its reading of the
+# Exec line's quotes and field codes.
+LAUNCH_ACTION = """
+import sys, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).launch_action(sys.argv[2], None)
+"""
 
 
 def build_folder():
@@ -230,3 +240,30 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
         self.close_all()
         self.assertEqual(self.settings(), saved)
         self.assertEqual(listing(self.prefix), before)
+
+    def test_the_menu_entrys_help_action_opens_the_command_line_topic_while_the_program_runs(self):
+        # A second install whose prefix holds what an Exec line and a URL must quote.
+        odd = os.path.join(tempfile.mkdtemp(prefix="odd-", dir=self.root), "a b%20#é;$x\"q'")
+        install(odd)
+        self.start_installed()
+        for prefix in (self.prefix, odd):
+            with self.subTest(prefix=prefix):
+                # GLib knows an entry only when its program is on the PATH.
+                env = dict(os.environ, ZORPLIN_OPENED=self.opened, PATH=os.pathsep.join(
+                    [self.stubs, os.path.join(prefix, "bin"), os.environ.get("PATH", "")]))
+                entry = os.path.join(prefix, "share", "applications", "org.zorplin.Zorplin.desktop")
+                check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+                self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+                before = len(self.opened_lines())
+                subprocess.run([harness.SNI_PYTHON, "-c", LAUNCH_ACTION, entry, "Help"], env=env, check=True,
+                               timeout=30)
+                self.wait_for(lambda: len(self.opened_lines()) > before, "the action to call the opener")
+                url = urllib.parse.urlsplit(self.opened_lines()[-1])
+                document = os.path.join(prefix, "share", "zorplin", "zorplin.html")
+                self.assertEqual((url.scheme, url.netloc, urllib.parse.unquote(url.path), url.fragment),
+                                 ("file", "", document, "context-1"))
+                self.assertTrue(os.path.isfile(document))
+        # The running copy neither answered nor ended.
+        self.assertTrue(self.app.running())
+        self.assertEqual(len(self.opened_lines()), 2)
+        self.close_all()

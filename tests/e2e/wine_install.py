@@ -114,7 +114,7 @@ def shortcut(path):
 
 def desktop_entry():
     """Name[ja] and the comments of the Linux menu entry, which the Windows one shares."""
-    with open(os.path.join(SOURCE, "packaging", "linux", "org.zorplin.Zorplin.desktop"), encoding="utf-8") as file:
+    with open(os.path.join(SOURCE, "packaging", "linux", "org.zorplin.Zorplin.desktop.in"), encoding="utf-8") as file:
         entry = dict(line.split("=", 1) for line in file.read().split("\n[")[0].splitlines() if "=" in line)
     return entry["Name[ja]"], {entry["Comment"], entry["Comment[ja]"]}
 

@@ -60,6 +60,30 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// In a sticky folder that anyone may write, a link is followed only when it
+// is the user's own or the folder owner's, as the kernel's protected_symlinks
+// rule has it: no other user can then plant one that leads this process,
+// root's say, to a file of its own. The rule holds for every link on the way;
+// a read keeps it as well, so that a planted link neither feeds the program
+// settings nor gets its file written by the save that follows.
+bool MayFollow(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    struct stat dir {};
+    if (::stat(Folder(at).c_str(), &dir) != 0) return false;
+    const bool open = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    if (open && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) return false;
+    char to[PATH_MAX];
+    ssize_t n = ::readlink(at.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof to) return false;
+    std::string next(to, static_cast<size_t>(n));
+    at = next[0] == '/' ? next : Folder(at) + "/" + next;
+  }
+  return false;  // a loop, which the system would not follow either
+}
+
 // A link to the settings file is followed, so the file it names is replaced
 // and the link stays.
 std::string Target(const std::string& path) {
@@ -119,6 +143,7 @@ bool WriteInPlace(const std::string& target, std::string_view bytes) {
 }  // namespace
 
 FileContents FileStore::Read(const std::string& path) {
+  if (!MayFollow(path)) return {FileState::Unreadable, {}};
   // Opening a FIFO or a device must never wait: only a regular file is read.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Unreadable, {}};
@@ -143,6 +168,7 @@ FileContents FileStore::Read(const std::string& path) {
 }
 
 bool FileStore::Replace(const std::string& path, std::string_view bytes) {
+  if (!MayFollow(path)) return false;
   std::string target = Target(path);
   struct stat old {};
   bool exists = ::stat(target.c_str(), &old) == 0;

@@ -69,7 +69,7 @@ std::string FileName(const std::string& name) {
 
 class FileLockGuard : public ui::InstanceGuard {
  public:
-  explicit FileLockGuard(std::string folder) : folder_(std::move(folder)) {}
+  FileLockGuard(std::string program, std::string folder) : program_(std::move(program)), folder_(std::move(folder)) {}
   ~FileLockGuard() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -79,7 +79,7 @@ class FileLockGuard : public ui::InstanceGuard {
     if (!folder_.empty()) {
       paths.push_back(folder_ + "/" + FileName(name) + ".lock");
     } else {
-      for (const std::string& folder : System::LockFolders())
+      for (const std::string& folder : System::LockFolders(program_))
         // A home may be shared by several machines, each with its own session.
         paths.push_back(folder + "/" +
                         FileName(folder == Variable("XDG_RUNTIME_DIR") ? name : name + "-" + HostName()) + ".lock");
@@ -111,21 +111,25 @@ class FileLockGuard : public ui::InstanceGuard {
   }
 
  private:
+  std::string program_;
   std::string folder_;
   int fd_ = -1;
 };
 
 }  // namespace
 
-std::vector<std::string> System::LockFolders() {
+std::vector<std::string> System::LockFolders(const std::string& program) {
   std::vector<std::string> folders;
   if (std::string runtime = Variable("XDG_RUNTIME_DIR"); !runtime.empty() && Safe(runtime)) folders.push_back(runtime);
+  if (program.empty()) return folders;
   for (const std::string& base :
        {HomeFolder("XDG_STATE_HOME", {".local", "state"}), HomeFolder("XDG_CACHE_HOME", {".cache"})})
-    if (std::string folder = SafeSubfolder(base, "zorplin"); !folder.empty()) folders.push_back(folder);
+    if (std::string folder = SafeSubfolder(base, FileName(program)); !folder.empty()) folders.push_back(folder);
   return folders;
 }
 
-std::unique_ptr<ui::InstanceGuard> System::NewInstanceGuard() { return std::make_unique<FileLockGuard>(lockFolder_); }
+std::unique_ptr<ui::InstanceGuard> System::NewInstanceGuard() {
+  return std::make_unique<FileLockGuard>(program_, lockFolder_);
+}
 
 }  // namespace platform::posix

@@ -31,8 +31,11 @@ class FileStore : public ui::FileStore {
 
 class System : public ui::System {
  public:
-  // Guards live in lockFolder; empty: the user's runtime folder.
-  explicit System(std::string lockFolder = {}) : lockFolder_(std::move(lockFolder)) {}
+  // program: the name the program gives its files (its identity's instance
+  // name), which names its own folder for guards in the home. Guards live in
+  // lockFolder; empty: the user's runtime folder, else that folder.
+  explicit System(std::string program, std::string lockFolder = {})
+      : program_(std::move(program)), lockFolder_(std::move(lockFolder)) {}
 
   ui::FileStore& Files() override { return files_; }
   const ui::CodePage& Ansi() override { return cp_; }
@@ -46,11 +49,12 @@ class System : public ui::System {
   static constexpr const char* kInstallMarker = "installed";
 
   // Where guards may live, best first: the user's runtime folder, then a
-  // folder of the program's in the XDG state and cache folders of the home.
-  // Only folders that are the user's and that no one else can write.
-  static std::vector<std::string> LockFolders();
+  // folder named after the program in the XDG state and cache folders of the
+  // home. Only folders that are the user's and that no one else can write.
+  static std::vector<std::string> LockFolders(const std::string& program);
 
  private:
+  std::string program_;
   std::string lockFolder_;
   FileStore files_;
   cp932::Cp932 cp_;
