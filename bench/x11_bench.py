@@ -201,9 +201,19 @@ class Subject:
         # accessibility bridge) ends before its resident set at start is taken, or it
         # would be counted as the clones'.
         settle(process.pid)
+        # The first menu loads the toolkit's menu machinery once, whatever the family's size:
+        # it is opened and closed before the resident set at start is taken and reported on
+        # its own, so the per-clone figures hold what each clone costs.
+        before_menu = rss_kib(process.pid)
+        display.focus(main)
+        for _ in range(2):
+            display.key("Escape", window=None)
+            time.sleep(MENU_WAIT)
+        settle(process.pid)
         rss0 = rss_kib(process.pid)
         server0 = rss_kib(server)
         result["rss_start_kib"] = rss0
+        result["first_menu_kib"] = rss0 - before_menu
 
         def spawn(n):
             x, y = display.geometry(main).centre  # a shuffle moves the parent too
