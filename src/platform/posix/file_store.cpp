@@ -79,7 +79,14 @@ bool MayFollow(const std::string& path) {
     ssize_t n = ::readlink(at.c_str(), to, sizeof to);
     if (n <= 0 || static_cast<size_t>(n) == sizeof to) return false;
     std::string next(to, static_cast<size_t>(n));
-    at = next[0] == '/' ? next : Folder(at) + "/" + next;
+    if (next[0] == '/') {
+      at = std::move(next);
+    } else {
+      std::string in = Folder(at);
+      in += '/';
+      in += next;
+      at = std::move(in);
+    }
   }
   return false;  // a loop, which the system would not follow either
 }

@@ -189,9 +189,9 @@ Qt::Alignment AlignmentOf(Alignment a, TextLayout l) {
 // A caption as a tool reads it: blanks that only make room on the screen
 // (ideographic spaces among them) read as one space; lines stay lines.
 QString Spoken(const QString& caption) {
-  static const QRegularExpression blanks(QStringLiteral("[ \u3000]+"));
+  static const QRegularExpression kBlanks(QStringLiteral("[ \u3000]+"));
   QStringList lines = caption.split(u'\n');
-  for (QString& line : lines) line = line.replace(blanks, QStringLiteral(" ")).trimmed();
+  for (QString& line : lines) line = line.replace(kBlanks, QStringLiteral(" ")).trimmed();
   return lines.join(u'\n');
 }
 
