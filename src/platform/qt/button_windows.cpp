@@ -306,6 +306,10 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         if (!f.showInTaskbar) KeepOffTaskbar(b.id);
         SizeHints(b);
         xcb_map_window(c_, b.id);
+        // The first button reaches the screen at once: what the loop's first turn
+        // does (the font check, the tray, the accessibility bridge) waits behind it.
+        if (!anyMapped_) xcb_flush(c_);
+        anyMapped_ = true;
         b.mapped = true;
         if (a != nullptr) a->ShownChanged(b.id, true);
       } else if (!f.Visible() && b.mapped) {
@@ -669,6 +673,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   xcb_window_t focused_ = 0;  // the button window holding the keyboard focus
   xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0, wmCheck_ = 0;
   bool placeOurselves_ = false;  // override-redirect windows, placed by the program alone
+  bool anyMapped_ = false;
   std::vector<uint32_t> iconData_;
   std::string wmClass_;
   bool shiftLatched_ = false;
