@@ -23,9 +23,15 @@ constexpr std::string_view kComic[] = {"Comic Neue"sv, "DejaVu Sans"sv};
 // wider than the face the dialogs were laid out in, which cut "…個増える" at
 // its group box's edge; at 90 per cent the layouts hold their texts.
 constexpr int kPGothicStretch = 90;
+// The dialogs' widest texts in that face, kana and Latin, as their layouts
+// hold them at 15 pixels high.
+constexpr ui::FontSample kPGothicSamples[] = {
+    {"1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える"sv, 239 * 1000 / 15},
+    {"Copyright (C) 1998/09/04 Morvak"sv, 220 * 1000 / 15},
+};
 
 constexpr ui::FontSubstitution kFonts[] = {
-    {"ＭＳ Ｐゴシック"sv, kPGothic, kPGothicStretch},
+    {"ＭＳ Ｐゴシック"sv, kPGothic, kPGothicStretch, kPGothicSamples},
     {"ＭＳ ゴシック"sv, kGothic},
     {"ＭＳ Ｐ明朝"sv, kPMincho},
     {"ＭＳ 明朝"sv, kMincho},
