@@ -191,7 +191,18 @@ def start(display, exe, prefix, env=None, files=None):
     assert program.running(), "the program ended before its window, with %r; output:\n%s" % (
         program.wait_exit(5), program.log())
     [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
+    settle(display, main)
     return program, main
+
+
+def settle(display, main):
+    """Without a tray Wine shows a window of its own for the icon the program adds once its
+    first button is drawn, and the window manager gives that window the keyboard (a press
+    while it maps may be lost): a case goes on once it is there and the parent holds the
+    keyboard again, as on a desktop with a tray."""
+    if display.tray is None:
+        display.wait_for_windows("Wine System Tray", 1, timeout=WINDOW_TIMEOUT)
+        display.focus(main)
 
 
 def close_all(display, program, main):
@@ -253,12 +264,9 @@ def start_press_close(display, exe, prefix, probe):
     area = display.work_area()
     assert geometry.inside(area), (geometry, area)
 
-    # Space on the window that has the keyboard (the parent, then the newest clone) makes a
-    # clone either way; so does a click on the parent. Without a tray (this case's display)
-    # Wine shows a window of its own for the icon the program adds once its first button is
-    # drawn, and the window manager gives that window the keyboard: the parent gets it back.
-    display.wait_for_windows("Wine System Tray", 1, timeout=WINDOW_TIMEOUT)
-    display.focus(main)
+    # Space on the window that has the keyboard (the parent at start, then the newest clone)
+    # makes a clone either way; so does a click on the parent.
+    settle(display, main)
     display.key("space")
     display.wait_for_windows("Zorplin Clone", 1)
     display.key("space")

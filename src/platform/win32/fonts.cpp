@@ -78,14 +78,21 @@ HFONT Fonts::Narrowed(HFONT font, LOGFONTW lf, std::span<const ui::FontSample> s
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);
-    for (LONG average = std::max<LONG>(1, static_cast<LONG>(tm.tmAveCharWidth / ratio)); ratio > 1 && average >= 1;
-         --average) {
-      lf.lfWidth = average;
+    // A few steps at most; a face that does not narrow (a bitmap face) stays as it is.
+    LONG average = std::max<LONG>(2, tm.tmAveCharWidth);
+    for (int step = 0; ratio > 1 && step < 8 && average > 1; ++step) {
+      lf.lfWidth = std::clamp<LONG>(static_cast<LONG>(average / ratio), 1, average - 1);
       HFONT narrow = CreateFontIndirectW(&lf);
       if (narrow == nullptr) break;
+      double now = over(narrow);
+      if (now >= ratio) {
+        DeleteObject(narrow);
+        break;
+      }
       DeleteObject(font);
       font = narrow;
-      ratio = over(font);
+      ratio = now;
+      average = lf.lfWidth;
     }
   }
   ReleaseDC(nullptr, dc);
