@@ -9,9 +9,10 @@ namespace {
 using namespace std::string_view_literals;
 
 // The forms name Windows faces; these are what a Linux desktop usually has
-// in their place, best first.
-constexpr std::string_view kPGothic[] = {"IPAPGothic"sv, "IPAexGothic"sv, "Noto Sans CJK JP"sv, "VL PGothic"sv,
-                                         "TakaoPGothic"sv};
+// in their place, best first (Ume P Gothic, of the gothic's own widths, last:
+// Qt draws the first it finds at the table's width, Windows measures).
+constexpr std::string_view kPGothic[] = {"IPAPGothic"sv, "IPAexGothic"sv,  "Noto Sans CJK JP"sv,
+                                         "VL PGothic"sv, "TakaoPGothic"sv, "Ume P Gothic"sv};
 constexpr std::string_view kGothic[] = {"IPAGothic"sv, "IPAexGothic"sv, "Noto Sans Mono CJK JP"sv, "VL Gothic"sv,
                                         "TakaoGothic"sv};
 constexpr std::string_view kPMincho[] = {"IPAPMincho"sv, "IPAexMincho"sv, "Noto Serif CJK JP"sv};

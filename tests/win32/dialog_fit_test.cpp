@@ -29,10 +29,35 @@ namespace {
 
 constexpr char kDialogFace[] = "ＭＳ Ｐゴシック";
 
+// The dialogs' face as Identity() substitutes it, under a name no system has.
+const ui::FontSubstitution& MissingFace() {
+  static const ui::FontSubstitution missing = [] {
+    for (ui::FontSubstitution f : Identity().fonts)
+      if (f.family == kDialogFace) {
+        f.family = "Zorplin Missing Gothic";
+        return f;
+      }
+    return ui::FontSubstitution{};
+  }();
+  return missing;
+}
+
+// The face the backend draws the dialogs' face with where the system lacks it.
+std::wstring ChosenStandIn() {
+  ui::ProgramIdentity missing{"zorplin", "Zorplin", std::span(&MissingFace(), 1)};
+  platform::win32::Fonts fonts(missing);
+  return fonts.Face(std::string(MissingFace().family));
+}
+
+// A face to draw the dialogs with: "" the system's own choice, "?" the
+// backend's choice where the face is missing, else that face.
 class GdiMeasuredDesktop : public platform::headless::Desktop {
  public:
   GdiMeasuredDesktop(ui::System& system, const std::wstring& face) : Desktop(system) {
-    if (!face.empty()) fonts.DrawWith(kDialogFace, face);
+    if (face == L"?")
+      fonts.DrawWith(kDialogFace, ChosenStandIn());
+    else if (!face.empty())
+      fonts.DrawWith(kDialogFace, face);
   }
   ui::TextExtent MeasureText(const ui::Font& font, const std::string& text) override {
     HDC dc = GetDC(nullptr);
@@ -62,15 +87,15 @@ int32_t TextWidth(ui::Control& c) {
 }
 
 // The faces that may draw the dialogs here: the system's own choice for the
-// named face, and each installed face that may stand in for it.
+// named face, the backend's where the face is missing, and each installed face
+// that may stand in for it.
 std::vector<std::wstring> StandIns() {
-  std::vector<std::wstring> faces{L""};
+  std::vector<std::wstring> faces{L"", L"?"};
   for (const ui::FontSubstitution& f : Identity().fonts) {
     if (f.family != kDialogFace) continue;
     for (std::string_view sub : f.substitutes) faces.push_back(platform::win32::Wide(sub));
   }
   faces.push_back(L"Droid Sans Fallback");
-  faces.push_back(L"Ume P Gothic");
   return faces;
 }
 
@@ -78,7 +103,8 @@ class DialogFit : public ::testing::TestWithParam<std::tuple<int, std::wstring>>
  protected:
   void SetUp() override {
     const std::wstring& face = std::get<1>(GetParam());
-    if (!face.empty() && !platform::win32::Fonts::FaceInstalled(face)) GTEST_SKIP() << "face not installed";
+    if (face != L"?" && !face.empty() && !platform::win32::Fonts::FaceInstalled(face))
+      GTEST_SKIP() << "face not installed";
     desk = std::make_unique<GdiMeasuredDesktop>(system, face);
     desk->ppi = std::get<0>(GetParam());
     app = std::make_unique<ui::Application>(*desk, std::vector<std::string>{"C:\\zorplin\\zorplin.exe"});
@@ -130,8 +156,28 @@ class DialogFit : public ::testing::TestWithParam<std::tuple<int, std::wstring>>
 TEST_P(DialogFit, OptionsAndAboutHoldTheirTexts) {
   ui::DialogPtr<TOptionForm> options(ui::NewForm<TOptionForm>(&MainForm()));
   ExpectTextsFit(*options);
+  // The clones-per-press field and its arrows sit in the label's run of blanks, covering
+  // neither the words before it nor "個増える" after it, in the faces the program draws
+  // with (a face forced here keeps only its texts whole: narrowed in whole steps of its
+  // average width, IPA P Gothic's blanks come out short at 96 and 120).
+  const std::wstring& face = std::get<1>(GetParam());
+  if (!face.empty() && face != L"?") return;
+  const std::string text = options->IncLabel->Caption();
+  const size_t blanks = text.find("\u3000"), after = text.find("個");
+  const ui::Font& font = options->IncLabel->GetFont();
+  const int32_t left = options->IncLabel->ClientBounds().left;
+  EXPECT_LE(left + desk->MeasureText(font, text.substr(0, blanks)).width, options->IncEdit->ClientBounds().left);
+  EXPECT_GE(left + desk->MeasureText(font, text.substr(0, after)).width, options->IncUpDown->ClientBounds().right);
   ui::DialogPtr<TAboutForm> about(ui::NewForm<TAboutForm>(&MainForm()));
   ExpectTextsFit(*about);
+}
+
+// Where the face is missing, the substitute of its own widths is chosen over
+// the first one installed.
+TEST(DialogFonts, TheSubstituteOfTheFacesWidthsIsChosen) {
+  for (const wchar_t* face : {L"IPAPGothic", L"Ume P Gothic"})
+    if (!platform::win32::Fonts::FaceInstalled(face)) GTEST_SKIP() << "no IPA P Gothic and Ume P Gothic";
+  EXPECT_EQ(platform::win32::Utf8(ChosenStandIn()), "Ume P Gothic");
 }
 
 // The face the layouts were made in keeps its own widths.
@@ -156,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(PixelsPerInchAndFace, DialogFit,
                          [](const auto& p) {
                            std::string face = platform::win32::Utf8(std::get<1>(p.param));
                            std::string name = std::to_string(std::get<0>(p.param)) + "_";
+                           if (face == "?") face = "chosen";
                            for (char ch : face.empty() ? std::string("system") : face)
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            return name;

@@ -48,13 +48,43 @@ const std::wstring& Fonts::Face(const std::string& name) {
   if (it != faces_.end()) return it->second;
   std::wstring face = Wide(name);
   if (const ui::FontSubstitution* f = SubstitutionOf(name); f != nullptr && !FaceInstalled(face)) {
-    for (std::string_view sub : f->substitutes)
-      if (std::wstring w = Wide(sub); FaceInstalled(w)) {
+    // The installed substitute whose widths come nearest the face's, by its samples (the
+    // first one without samples): the less it is narrowed, the better its texts sit in the
+    // layouts.
+    double best = 0;
+    for (std::string_view sub : f->substitutes) {
+      std::wstring w = Wide(sub);
+      if (!FaceInstalled(w)) continue;
+      double off = SampleOffset(w, f->samples);
+      if (best == 0 || off < best) {
         face = w;
-        break;
+        best = off;
       }
+      if (off == 1) break;
+    }
   }
   return faces_.emplace(name, face).first->second;
+}
+
+// How far a face's widths are from the samples' at 15 pixels: 1 when they
+// match, more the further off they are either way.
+double Fonts::SampleOffset(const std::wstring& face, std::span<const ui::FontSample> samples) {
+  if (samples.empty()) return 1;
+  LOGFONTW lf{};
+  lf.lfHeight = -15;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font == nullptr) return 1e9;
+  HDC dc = GetDC(nullptr);
+  double worst = 1;
+  for (const ui::FontSample& s : samples) {
+    double ratio = double(TextWidth(dc, font, Wide(s.text))) * 1000 / (double(s.width) * 15);
+    worst = std::max(worst, ratio > 0 ? std::max(ratio, 1 / ratio) : 1e9);
+  }
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return worst < 1.01 ? 1 : worst;
 }
 
 // Whatever face stands in, each sample is no wider than in the named face (a

@@ -1,6 +1,6 @@
 #pragma once
 // The fonts the Win32 backend draws the program's faces with: a face the
-// system lacks is drawn with the first of the program's substitutes it has,
+// system lacks is drawn with the substitute it has whose widths come nearest,
 // and a face drawn wider than the one the program was laid out in is
 // narrowed to its widths, so the dialogs hold their texts whatever face
 // stands in.
@@ -38,6 +38,7 @@ class Fonts {
 
  private:
   const ui::FontSubstitution* SubstitutionOf(std::string_view family) const;
+  static double SampleOffset(const std::wstring& face, std::span<const ui::FontSample> samples);
   static HFONT Narrowed(HFONT font, LOGFONTW lf, std::span<const ui::FontSample> samples, int32_t height);
 
   const ui::ProgramIdentity& identity_;
