@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """The Windows build under Wine against a Win32 baseline (bench/wine/win32_baseline.c), in one
-run: start-up until the first button is drawn, and the spawn of clones.
+run: start-up until the first button is drawn, one press that makes 300 and one that makes
+1,000 clones, and the memory each of those windows takes.
 
     python3 bench/wine_bench.py ZORPLIN.EXE WIN32_BASELINE.EXE XDRAWN PREFIX OUT.json [--repeats N]
 
 Each repetition starts the program and the baseline on fresh displays (Xvfb 1024x768 and
-openbox), one after the other, alternating which goes first, in one Wine prefix whose
-wineserver is kept running (a warm start, as a user's second start would be). The finish line
-is read from the X server by xdrawn: the window of the face's size mapped, then drawn into
-(DAMAGE). Spawn: BATCH key-downs of Space sent through XTEST to the window that has the
-keyboard (the parent at first, then the newest window, in both subjects), until the BATCH-th
-new window is drawn.
+openbox), one after the other, alternating which goes first, once for each press size, in one
+Wine prefix whose wineserver is kept running (a warm start, as a user's second start would
+be). The finish line is read from the X server by xdrawn: the window of the face's size
+mapped, then drawn into (DAMAGE). A press: one click of the left button on the parent's face,
+through XTEST, which makes COUNT clones (the program's clones per press from its settings file, the
+baseline's COUNT argument: a raw CreateWindowEx loop of the same style and size), until the
+COUNT-th new window is drawn. Memory per window: the growth of the Windows process's
+anonymous resident memory over the press, divided by COUNT.
 """
 
 import json
@@ -24,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 import wine_smoke  # noqa: E402
 
-BATCH = 100
+PRESSES = (300, 1000)
 TIMEOUT = 300.0
 
 
@@ -45,29 +48,58 @@ class Finish:
         return float(line[0]), float(line[1])
 
 
-def run(display, prefix, xdrawn, argv, main_name, size):
+def windows_process(name):
+    """The pid of the running Windows process of the executable named name."""
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        # A Windows process under Wine is named by its executable's path.
+        if cmdline.split(b"\0")[0].endswith(name.encode()):
+            return int(pid)
+    raise harness.HarnessError("no process for %s" % name)
+
+
+def anonymous_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("RssAnon:"):
+                return int(line.split()[1])
+    raise harness.HarnessError("no RssAnon for %d" % pid)
+
+
+def run(display, prefix, xdrawn, argv, main_name, size, count, files=None):
     env = wine_smoke.wine_env(prefix)
-    folder = display.program_folder(argv[0])
+    folder = display.program_folder(argv[0], files)
     finish = Finish(display, xdrawn, 1, size)
     t0 = time.monotonic()
     program = display.launch(["wine", os.path.join(folder, os.path.basename(argv[0])), *argv[1:]], folder, env)
     mapped, drawn = finish.wait()
     result = {"startup_mapped_s": mapped - t0, "startup_drawn_s": drawn - t0}
-    display.wait_for_windows(main_name, 1, timeout=30)
+    [main] = display.wait_for_windows(main_name, 1, timeout=30)
     time.sleep(1.0)  # let the start finish its work
-    finish = Finish(display, xdrawn, BATCH, size)
+    x, y = display.geometry(main).centre
+    display.run(["xdotool", "mousemove", str(x), str(y)], timeout=30)
+    pid = windows_process(os.path.basename(argv[0]))
+    before = anonymous_kib(pid)
+    finish = Finish(display, xdrawn, count, size)
     t0 = time.monotonic()
-    display.run(["xdotool", "key", "--repeat", str(BATCH), "--delay", "0", "space"], timeout=TIMEOUT)
+    display.run(["xdotool", "click", "1"], timeout=TIMEOUT)
     mapped, drawn = finish.wait()
-    result["spawn_mapped_s"] = (mapped - t0) / BATCH
-    result["spawn_drawn_s"] = (drawn - t0) / BATCH
+    result["press_mapped_s"] = mapped - t0
+    result["press_drawn_s"] = drawn - t0
+    result["kib_per_window"] = (anonymous_kib(pid) - before) / count
     harness._kill_group(program.process)
     return result
 
 
 def main(argv):
     args = argv[1:]
-    repeats = 5
+    repeats = 9
     if "--repeats" in args:
         i = args.index("--repeats")
         repeats = int(args[i + 1])
@@ -88,47 +120,66 @@ def main(argv):
         harness._kill_group(program.process)
     # One wineserver for the whole run: every start is a warm one.
     server = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdin=subprocess.DEVNULL)
-    subjects = {"program": ([exe], "Zorplin Main"),
-                "baseline": ([baseline, str(size[0]), str(size[1])], "Baseline Main")}
-    results = {name: [] for name in subjects}
+    load = [os.getloadavg()]
+    results = {(name, count): [] for name in ("program", "baseline") for count in PRESSES}
     try:
         for repeat in range(repeats):
-            order = list(subjects) if repeat % 2 == 0 else list(reversed(list(subjects)))
-            for name in order:
-                with harness.Display(width=1024, height=768) as display:
-                    argv_, main_name = subjects[name]
-                    results[name].append(run(display, prefix, xdrawn, argv_, main_name, size))
-                print("wine_bench: %s %d/%d: %r" % (name, repeat + 1, repeats, results[name][-1]), file=sys.stderr)
+            for count in PRESSES:
+                subjects = {
+                    "program": ([exe], "Zorplin Main", {"zorplin.ini": b"[Options]\r\nIncrement=%d\r\n" % count}),
+                    "baseline": ([baseline, str(size[0]), str(size[1]), str(count)], "Baseline Main", None)}
+                order = list(subjects) if repeat % 2 == 0 else list(reversed(list(subjects)))
+                for name in order:
+                    argv_, main_name, files = subjects[name]
+                    with harness.Display(width=1024, height=768) as display:
+                        results[name, count].append(run(display, prefix, xdrawn, argv_, main_name, size, count, files))
+                    print("wine_bench: %s %d, %d/%d: %r" % (name, count, repeat + 1, repeats,
+                                                            results[name, count][-1]), file=sys.stderr)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, check=False)
         server.wait(30)
+    load.append(os.getloadavg())
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
     with open(out, "w") as f:
-        json.dump({"size": size, "batch": BATCH, "repeats": repeats, "wine": wine, "results": results}, f, indent=1)
-    print(report(results, size, repeats, wine))
+        json.dump({"size": size, "repeats": repeats, "wine": wine, "load": load,
+                   "results": {"%s %d" % key: runs for key, runs in results.items()}}, f, indent=1)
+    print(report(results, size, repeats, wine, load))
     return 0
 
 
-def report(results, size, repeats, wine):
-    rows = [("start-up until the first button is drawn (ms)", "startup_drawn_s", 1e3),
-            ("start-up until the first button is mapped (ms)", "startup_mapped_s", 1e3),
-            ("spawn, per clone, until drawn (ms)", "spawn_drawn_s", 1e3),
-            ("spawn, per clone, until mapped (ms)", "spawn_mapped_s", 1e3)]
+def report(results, size, repeats, wine, load):
+    # (title, key, press size or None for both, scale, goal as the highest ratio allowed)
+    rows = [("start-up until the first button is drawn (ms)", "startup_drawn_s", None, 1e3, 1.1),
+            ("start-up until the first button is mapped (ms)", "startup_mapped_s", None, 1e3, None)]
+    for count in PRESSES:
+        rows += [("one press of %d clones, until all are drawn (s)" % count, "press_drawn_s", count, 1, 1.2),
+                 ("one press of %d clones, until all are mapped (s)" % count, "press_mapped_s", count, 1, None),
+                 ("memory per window, press of %d (KiB)" % count, "kib_per_window", count, 1, 1.2)]
 
-    def cell(values):
-        return "%.3g (%.3g–%.3g)" % (statistics.median(values), min(values), max(values))
+    def values(name, key, count):
+        counts = PRESSES if count is None else (count,)
+        return [r[key] for c in counts for r in results[name, c]]
 
-    lines = ["| Measure | program | Win32 baseline | program ÷ baseline |", "|---|---|---|---|"]
-    for title, key, scale in rows:
-        p = [r[key] * scale for r in results["program"]]
-        b = [r[key] * scale for r in results["baseline"]]
-        lines.append("| %s | %s | %s | %.2f |" % (title, cell(p), cell(b), statistics.median(p) / statistics.median(b)))
-    head = ("%s, Xvfb 1024×768×24 + openbox, warm wineserver. Median (min–max) over %d runs of each, program "
-            "and baseline alternating on fresh displays; windows of %d×%d; spawn over %d Space key-downs."
-            % (wine, repeats, size[0], size[1], BATCH))
-    tail = ("A ratio above 1 is the program slower than the baseline. The baseline gives its windows no icon "
-            "(the program sends each two, WM_SETICON), draws in the system font and keeps no family; the cost of "
-            "each of these was not measured apart.")
+    def cell(v, scale):
+        v = [x * scale for x in v]
+        return "%.3g (%.3g–%.3g)" % (statistics.median(v), min(v), max(v))
+
+    lines = ["| Measure | program | Win32 baseline | program ÷ baseline | goal |", "|---|---|---|---|---|"]
+    for title, key, count, scale, goal in rows:
+        p, b = values("program", key, count), values("baseline", key, count)
+        ratio = statistics.median(p) / statistics.median(b)
+        verdict = "—" if goal is None else "≤ %.1f: %s" % (goal, "met" if ratio <= goal else "missed")
+        lines.append("| %s | %s | %s | %.2f | %s |" % (title, cell(p, scale), cell(b, scale), ratio, verdict))
+    head = ("%s, Xvfb 1024×768×24 + openbox, warm wineserver. Median (min–max) over %d runs of each for each "
+            "press size (start-up over all %d), program and baseline alternating on fresh displays; windows of "
+            "%d×%d. Load average (1, 5, 15 min) %s at the start and %s at the end, on a machine shared with "
+            "other builds." % (wine, repeats, repeats * len(PRESSES), size[0], size[1],
+                               "/".join("%.1f" % x for x in load[0]), "/".join("%.1f" % x for x in load[-1])))
+    tail = ("A ratio above 1 is the program slower or bigger than the baseline. The goals are read on the rows "
+            "until drawn; the raw loop's windows are painted only after the loop, when the queue is empty, so the "
+            "rows until mapped show the creation alone. Memory is the growth of the Windows process's anonymous "
+            "resident memory over the press; the baseline's windows have no icon either, it draws in the system "
+            "font and keeps no family.")
     return head + "\n\n" + "\n".join(lines) + "\n\n" + tail
 
 

@@ -2,20 +2,28 @@
  * show a raised "OK" face and to make more. One popup window with a one-pixel border at the
  * program's face size, drawn with DrawEdge and DrawText in the system colours, owned by a
  * hidden window (so no taskbar button, as the program); Space in any of its windows makes one
- * more with a raw CreateWindowEx at a random place, shown at once.
+ * more, a press of the left button COUNT more in a raw CreateWindowEx loop, at random places,
+ * each shown at once. Its
+ * arguments are read from the command line by hand, as the program reads its own: neither
+ * imports the shell.
  *
- *     win32_baseline.exe WIDTH HEIGHT */
+ *     win32_baseline.exe WIDTH HEIGHT [COUNT] */
 #include <stdlib.h>
 #include <windows.h>
 
 static HWND owner;
-static int width = 50, height = 25;
+static int width = 50, height = 25, count = 1;
 
 static HWND make(int x, int y, const wchar_t *title) {
   HWND w = CreateWindowExW(0, L"Baseline", title, WS_POPUP | WS_BORDER, x, y, width, height, owner, NULL,
                            GetModuleHandleW(NULL), NULL);
   if (w) ShowWindow(w, SW_SHOW);
   return w;
+}
+
+static void spawn(int n) {
+  int sx = GetSystemMetrics(SM_CXSCREEN) - width, sy = GetSystemMetrics(SM_CYSCREEN) - height;
+  for (int i = 0; i < n; i++) make(rand() % (sx > 0 ? sx : 1), rand() % (sy > 0 ? sy : 1), L"Baseline Clone");
 }
 
 static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -33,11 +41,9 @@ static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
-      if (wp == VK_SPACE) {
-        int sx = GetSystemMetrics(SM_CXSCREEN) - width, sy = GetSystemMetrics(SM_CYSCREEN) - height;
-        make(rand() % (sx > 0 ? sx : 1), rand() % (sy > 0 ? sy : 1), L"Baseline Clone");
-      }
+      if (wp == VK_SPACE) spawn(1);
       return 0;
+    case WM_LBUTTONDOWN: spawn(count); return 0;
     case WM_CLOSE: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(h, msg, wp, lp);
   }
@@ -46,11 +52,15 @@ static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
   (void)prev;
   (void)show;
-  int argc;
-  wchar_t **argv = CommandLineToArgvW(cmd[0] ? GetCommandLineW() : L"x", &argc);
-  if (argv && argc >= 3) {
-    width = _wtoi(argv[1]);
-    height = _wtoi(argv[2]);
+  /* The numbers after the program's name (cmd), blank-separated. */
+  int *numbers[] = {&width, &height, &count};
+  wchar_t *p = cmd;
+  for (int i = 0; i < 3 && p && *p; i++) {
+    wchar_t *end;
+    long n = wcstol(p, &end, 10);
+    if (end == p) break;
+    *numbers[i] = (int)n;
+    p = end;
   }
   WNDCLASSEXW wc = {sizeof wc};
   wc.lpfnWndProc = proc;

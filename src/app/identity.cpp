@@ -9,9 +9,10 @@ namespace {
 using namespace std::string_view_literals;
 
 // The forms name Windows faces; these are what a Linux desktop usually has
-// in their place, best first.
-constexpr std::string_view kPGothic[] = {"IPAPGothic"sv, "IPAexGothic"sv, "Noto Sans CJK JP"sv, "VL PGothic"sv,
-                                         "TakaoPGothic"sv};
+// in their place, best first (Ume P Gothic, of the gothic's own widths, last:
+// Qt draws the first it finds at the table's width, Windows measures).
+constexpr std::string_view kPGothic[] = {"IPAPGothic"sv, "IPAexGothic"sv,  "Noto Sans CJK JP"sv,
+                                         "VL PGothic"sv, "TakaoPGothic"sv, "Ume P Gothic"sv};
 constexpr std::string_view kGothic[] = {"IPAGothic"sv, "IPAexGothic"sv, "Noto Sans Mono CJK JP"sv, "VL Gothic"sv,
                                         "TakaoGothic"sv};
 constexpr std::string_view kPMincho[] = {"IPAPMincho"sv, "IPAexMincho"sv, "Noto Serif CJK JP"sv};
@@ -23,9 +24,15 @@ constexpr std::string_view kComic[] = {"Comic Neue"sv, "DejaVu Sans"sv};
 // wider than the face the dialogs were laid out in, which cut "…個増える" at
 // its group box's edge; at 90 per cent the layouts hold their texts.
 constexpr int kPGothicStretch = 90;
+// The dialogs' widest texts in that face, kana and Latin, as their layouts
+// hold them at 15 pixels high.
+constexpr ui::FontSample kPGothicSamples[] = {
+    {"1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える"sv, 239 * 1000 / 15},
+    {"Copyright (C) 1998/09/04 Morvak"sv, 220 * 1000 / 15},
+};
 
 constexpr ui::FontSubstitution kFonts[] = {
-    {"ＭＳ Ｐゴシック"sv, kPGothic, kPGothicStretch},
+    {"ＭＳ Ｐゴシック"sv, kPGothic, kPGothicStretch, kPGothicSamples},
     {"ＭＳ ゴシック"sv, kGothic},
     {"ＭＳ Ｐ明朝"sv, kPMincho},
     {"ＭＳ 明朝"sv, kMincho},

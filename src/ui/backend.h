@@ -29,11 +29,18 @@ enum class BoxIcon { Error, Information };
 
 // A face the program names, and the installed faces that may draw it, best
 // first, at a width in per cent of their own: a substitute drawn wider than
-// the named face is narrowed so the designed layouts hold its texts.
+// the named face is narrowed so the designed layouts hold its texts. A
+// platform that measures instead narrows whatever face draws it until each
+// sample is no wider than in the named face.
+struct FontSample {
+  std::string_view text;
+  int width;  // in the named face, in pixels at a pixel height of 1000
+};
 struct FontSubstitution {
   std::string_view family;
   std::span<const std::string_view> substitutes;
   int stretch = 100;
+  std::span<const FontSample> samples = {};
 };
 
 // What a platform is told about the program it runs: the program's own

@@ -184,8 +184,25 @@ def start(display, exe, prefix, env=None, files=None):
     folder = display.program_folder(exe, files)
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe))], folder,
                              dict(wine_env(prefix), **(env or {})))
+    # A start that ends at once (another instance holds the prefix's mutex) fails here, with
+    # its exit code, not after the whole wait.
+    harness.wait_until(lambda: display.windows("Zorplin Main") or not program.running(), WINDOW_TIMEOUT,
+                       what="the parent window")
+    assert program.running(), "the program ended before its window, with %r; output:\n%s" % (
+        program.wait_exit(5), program.log())
     [main] = display.wait_for_windows("Zorplin Main", 1, timeout=WINDOW_TIMEOUT)
+    settle(display, main)
     return program, main
+
+
+def settle(display, main):
+    """Without a tray Wine shows a window of its own for the icon the program adds once its
+    first button is drawn, and the window manager gives that window the keyboard (a press
+    while it maps may be lost): a case goes on once it is there and the parent holds the
+    keyboard again, as on a desktop with a tray."""
+    if display.tray is None:
+        display.wait_for_windows("Wine System Tray", 1, timeout=WINDOW_TIMEOUT)
+        display.focus(main)
 
 
 def close_all(display, program, main):
@@ -247,8 +264,9 @@ def start_press_close(display, exe, prefix, probe):
     area = display.work_area()
     assert geometry.inside(area), (geometry, area)
 
-    # Space on the window that has the keyboard (the parent at start, then the newest
-    # clone) makes a clone either way; so does a click on the parent.
+    # Space on the window that has the keyboard (the parent at start, then the newest clone)
+    # makes a clone either way; so does a click on the parent.
+    settle(display, main)
     display.key("space")
     display.wait_for_windows("Zorplin Clone", 1)
     display.key("space")
@@ -935,6 +953,13 @@ CASES = (
 )
 
 
+def end_prefix(prefix):
+    """Ends every process of the prefix, and its wineserver."""
+    env = dict(os.environ, **wine_env(prefix))
+    for flag in ("-k", "-w"):
+        subprocess.run(["wineserver", flag], env=env, check=False, timeout=WINDOW_TIMEOUT, capture_output=True)
+
+
 def main(argv):
     if len(argv) not in (3, 4, 5):
         print(__doc__)
@@ -943,6 +968,9 @@ def main(argv):
     probe = os.path.abspath(argv[3]) if len(argv) >= 4 else None
     if len(argv) == 5:
         TOOLS["list_windows"] = os.path.abspath(argv[4])
+    # Nothing of an earlier run (one cut short leaves its program holding the single-instance
+    # mutex) is left in the prefix: every case starts the first instance.
+    end_prefix(prefix)
     passed = failed = 0
     for tray in (None, "xembed"):
         # Wine may keep the size a tray's panel had before the icon docked, and find no icon
@@ -960,6 +988,9 @@ def main(argv):
                     print("wine_smoke: %s: FAILED" % name)
                     traceback.print_exc()
                     failed += 1
+                    # A failed case may leave its program running, holding the mutex: the
+                    # next case's start would end at once.
+                    end_prefix(prefix)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

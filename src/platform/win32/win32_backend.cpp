@@ -26,6 +26,7 @@
 // After the library's headers: windows.h defines macros named like the
 // library's virtual-key and message constants, and like the Backend's
 // MessageBox, ShellExecute, WinHelp, ChooseFont and ChooseColor.
+#include "platform/win32/fonts.h"
 #include "platform/win32/late_bound.h"
 #undef MessageBox
 #undef ShellExecute
@@ -123,11 +124,6 @@ HICON MakeIcon(const ui::IconImage& image) {
   return icon;
 }
 
-int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
-}
-
 }  // namespace
 
 // A dialog form's native child controls, in the order of its table.
@@ -156,10 +152,8 @@ struct BackendState {
   UINT_PTR nextTimerId = 1;
   std::unordered_map<ui::Timer*, UINT_PTR> timerIds;
   std::unordered_map<UINT_PTR, ui::Timer*> timers;
-  // Faces the program names, and what draws them here; fonts by description.
-  std::map<std::string, std::wstring, std::less<>> faces;
-  std::map<std::string, HFONT, std::less<>> fonts;
   const ui::ProgramIdentity& identity;
+  Fonts fonts{identity};
   Win32Backend& backend;
 
   // Icons made from the program's pixel tables, by table and size.
@@ -178,7 +172,6 @@ struct BackendState {
   ~BackendState() {
     for (auto& [key, record] : trayIcons)
       if (!trayPending) NotifyIconA(NIM_DELETE, &record);
-    for (auto& [key, font] : fonts) DeleteObject(font);
     for (auto& [key, icon] : icons) DestroyIcon(icon);
     for (auto& [key, cursor] : cursors) DestroyCursor(cursor);
     for (auto& [key, brush] : brushes) DeleteObject(brush);
@@ -340,36 +333,6 @@ struct BackendState {
     return it->second;
   }
 
-  static bool FaceInstalled(const std::wstring& face) {
-    HDC dc = GetDC(nullptr);
-    LOGFONTW lf{};
-    lf.lfCharSet = DEFAULT_CHARSET;
-    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    bool found = false;
-    EnumFontFamiliesExW(dc, &lf, &FoundFace, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
-    return found;
-  }
-
-  // A face the system lacks is drawn with the first of the program's
-  // substitutes it has.
-  const std::wstring& Face(const std::string& name) {
-    auto it = faces.find(name);
-    if (it != faces.end()) return it->second;
-    std::wstring face = Wide(name);
-    if (!FaceInstalled(face)) {
-      for (const ui::FontSubstitution& f : identity.fonts) {
-        if (f.family != name) continue;
-        for (std::string_view sub : f.substitutes)
-          if (std::wstring w = Wide(sub); FaceInstalled(w)) {
-            face = w;
-            break;
-          }
-      }
-    }
-    return faces.emplace(name, face).first->second;
-  }
-
   // The installed face the system draws this font with, as the font dialog
   // lists it: a face name the system maps to another (a substitution) gives
   // the family it draws with, and the vertical twin of a face ("@" and its
@@ -385,36 +348,17 @@ struct BackendState {
       if (GetOutlineTextMetricsW(dc, size, otm) != 0 && reinterpret_cast<uintptr_t>(otm->otmpFamilyName) < size)
         name = reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(otm->otmpFamilyName));
     }
-    if (name.empty() || !FaceInstalled(name)) {
+    if (name.empty() || !Fonts::FaceInstalled(name)) {
       wchar_t face[LF_FACESIZE] = {};
       if (GetTextFaceW(dc, LF_FACESIZE, face) > 0) name = face;
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     if (!name.empty() && name.front() == L'@') name.erase(0, 1);
-    return FaceInstalled(name) ? name : std::wstring();
+    return Fonts::FaceInstalled(name) ? name : std::wstring();
   }
 
-  HFONT FontFor(const ui::Font& f, int ppi) {
-    std::string key = f.name + '\0' + std::to_string(f.PixelHeight(ppi)) + '/' + std::to_string(f.style) + '/' +
-                      std::to_string(f.charset) + '/' + std::to_string(static_cast<int>(f.pitch));
-    auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
-    LOGFONTW lf{};
-    lf.lfHeight = -std::clamp(f.PixelHeight(ppi), 1, 4096);
-    lf.lfWeight = (f.style & ui::fsBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (f.style & ui::fsItalic) ? 1 : 0;
-    lf.lfUnderline = (f.style & ui::fsUnderline) ? 1 : 0;
-    lf.lfStrikeOut = (f.style & ui::fsStrikeOut) ? 1 : 0;
-    lf.lfCharSet = static_cast<BYTE>(f.charset);
-    lf.lfPitchAndFamily = f.pitch == ui::FontPitch::Fixed      ? FIXED_PITCH
-                          : f.pitch == ui::FontPitch::Variable ? VARIABLE_PITCH
-                                                               : DEFAULT_PITCH;
-    Face(f.name).copy(lf.lfFaceName, LF_FACESIZE - 1);
-    HFONT font = CreateFontIndirectW(&lf);
-    fonts.emplace(std::move(key), font);
-    return font;
-  }
+  HFONT FontFor(const ui::Font& f, int ppi) { return fonts.FontFor(f, ppi); }
 
   int Ppi() {
     HDC dc = GetDC(nullptr);
