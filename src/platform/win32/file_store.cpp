@@ -24,7 +24,6 @@ class Handle {
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
   bool Close() {
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
