@@ -274,7 +274,8 @@ def main(argv):
         "  cmake -DCMAKE_BUILD_TYPE=Release -DZORPLIN_BENCH=ON (build/bench)",
         "  build/bench/bench/zorplin_bench --benchmark_repetitions=N",
         "  python3 bench/x11_bench.py build/bench/bench build/bench/zorplin build/bench/results "
-        "--repeats N --big %d --startups M --qt-floor build/bench/bench/qt_floor" % data["big"],
+        "--repeats N --big %d --startups M --press %d --qt-floor build/bench/bench/qt_floor"
+        % (data["big"], data.get("press", 9999)),
         "```",
         "",
         "## The family's own work (headless desktop, Google Benchmark)",
