@@ -226,7 +226,9 @@ def choice_page(display, prefix, setup, environment):
         # English texts whatever the host's locale.
         program = display.launch(["wine", setup], display.program_folder(),
                                  dict(env(display, prefix), LANG="C.UTF-8", LC_ALL="C.UTF-8"))
-        display.wait_for_windows("Zorplin Setup ?", 1, timeout=TIMEOUT)
+        question = display.wait_for_windows("Zorplin Setup ?", 1, timeout=TIMEOUT)[0]
+        # Keys sent before the question holds the keyboard would be lost.
+        display.focus(question)
         display.key(*keys, "Return")
 
         def offered():
