@@ -19,6 +19,7 @@
 #include "platform/qt_look/look.h"
 #include "settings/option_form.h"
 #include "tests/memory_files.h"
+#include "tests/text_width.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -37,20 +38,6 @@ class QtMeasuredDesktop : public platform::headless::Desktop {
  private:
   platform::qt::Look look_;
 };
-
-// The widest line of a text, as the platform measures it.
-int32_t TextWidth(ui::Control& c) {
-  int32_t widest = 0;
-  std::string_view text = c.Caption();
-  for (size_t from = 0;;) {
-    size_t nl = text.find('\n', from);
-    widest = std::max(widest,
-                      ui::App().Platform().MeasureText(c.GetFont(), std::string(text.substr(from, nl - from))).width);
-    if (nl == std::string_view::npos) break;
-    from = nl + 1;
-  }
-  return widest;
-}
 
 class LayoutFit : public ::testing::TestWithParam<int> {
  protected:

@@ -17,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "settings/option_form.h"
 #include "tests/memory_files.h"
+#include "tests/text_width.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -72,19 +73,6 @@ class GdiMeasuredDesktop : public platform::headless::Desktop {
 
   platform::win32::Fonts fonts{Identity()};
 };
-
-int32_t TextWidth(ui::Control& c) {
-  int32_t widest = 0;
-  std::string_view text = c.Caption();
-  for (size_t from = 0;;) {
-    size_t nl = text.find('\n', from);
-    widest = std::max(widest,
-                      ui::App().Platform().MeasureText(c.GetFont(), std::string(text.substr(from, nl - from))).width);
-    if (nl == std::string_view::npos) break;
-    from = nl + 1;
-  }
-  return widest;
-}
 
 // The faces that may draw the dialogs here: the system's own choice for the
 // named face, the backend's where the face is missing, and each installed face
