@@ -36,14 +36,15 @@ int main(int argc, char** argv) {
                    platform.c_str());
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
-  platform::posix::System system{std::string(zorplin::Identity().instanceName)};
+  const ui::ProgramIdentity& identity = zorplin::Identity();
+  platform::posix::System system{std::string(identity.instanceName)};
   if (args.empty()) args.emplace_back();
   args[0] = system.ExecutablePath(argc > 0 ? argv[0] : nullptr);
 
   // Checked before Qt starts, which aborts the process where it cannot
   // connect, and runs elsewhere when -platform names another platform.
   if (std::string why = platform::qt::QtBackend::CannotStart(argc, argv); !why.empty()) {
-    const bool installed = system.InstalledDataFolder(args[0], "zorplin").has_value();
+    const bool installed = system.InstalledDataFolder(args[0], std::string(identity.instanceName)).has_value();
     std::fprintf(stderr, "zorplin: %s.\n%s\n", why.c_str(),
                  installed ? "Start it from a desktop session on X11 (or XWayland), with DISPLAY set."
                            : "Start it from a desktop session, or use scripts/run.sh, which starts a virtual display.");
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   auto guard = system.NewInstanceGuard();
   int rc;
   {
-    platform::qt::QtBackend backend(argc, argv, system, zorplin::Identity());
+    platform::qt::QtBackend backend(argc, argv, system, identity);
     if (std::string why = backend.CannotRun(); !why.empty()) {
       std::fprintf(stderr, "zorplin: %s.\n", why.c_str());
       return 2;

@@ -21,6 +21,14 @@ size_t CharLength(std::string_view s, Encoding e) {
   return e == Encoding::Ansi ? AnsiCharLength(s) : s.empty() ? 0 : 1;
 }
 
+// Where the last character of s begins (0 for an empty s): a byte that ends
+// s may be the second of a pair.
+size_t LastCharAt(std::string_view s, Encoding e) {
+  size_t last = 0;
+  for (size_t i = 0; i < s.size(); i += CharLength(s.substr(i), e)) last = i;
+  return last;
+}
+
 struct Range {
   size_t begin = 0, end = 0;
   std::string_view In(std::string_view s) const { return s.substr(begin, end - begin); }
@@ -249,9 +257,7 @@ std::optional<std::string> ValueOf(std::string_view file, const Line& l, Encodin
   std::string_view v = CString(Trim(file, {k.valueBegin, l.end}, e).In(file));
   if (v.size() > 1 && (v.front() == '"' || v.front() == '\'')) {
     // The closing quote must be a character of its own, not a second byte.
-    size_t lastChar = 0;
-    for (size_t i = 0; i < v.size(); i += CharLength(v.substr(i), e)) lastChar = i;
-    if (lastChar == v.size() - 1 && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (LastCharAt(v, e) == v.size() - 1 && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   }
   return std::string(v);
 }
@@ -272,9 +278,7 @@ void PutInPlace(std::string& file, std::string_view section, std::string_view ke
 std::string Quoted(std::string_view value, Encoding e) {
   value = CString(value);
   if (value.empty()) return std::string();
-  size_t lastChar = 0;
-  for (size_t i = 0; i < value.size(); i += CharLength(value.substr(i), e)) lastChar = i;
-  bool lastAlone = lastChar == value.size() - 1;
+  bool lastAlone = LastCharAt(value, e) == value.size() - 1;
   bool quoted =
       value.size() > 1 && (value.front() == '"' || value.front() == '\'') && lastAlone && value.back() == value.front();
   if (!IsBlank(value.front()) && !(lastAlone && IsBlank(value.back())) && !quoted) return std::string(value);
@@ -317,16 +321,13 @@ void PutInPlace(std::string& file, std::string_view section, std::string_view ke
     to = l.end;
     // A line whose last character is a lead byte paired with a CR or LF shows
     // that byte as its line break: it stays one, so the line keeps its end.
-    size_t lastChar = l.begin;
-    for (size_t i = l.begin; i < l.end; i += CharLength(text.substr(i, l.end - i), e)) lastChar = i;
+    const size_t lastChar = l.begin + LastCharAt(text.substr(l.begin, l.end - l.begin), e);
     if (l.end - lastChar == 2 && (text[l.end - 1] == '\r' || text[l.end - 1] == '\n')) to = l.end - 1;
     // The key keeps the spelling it has in the file, as far as a read sees
     // it: what follows a NUL in the name is no part of it, and a lone lead
     // byte at its end would take the "=" for its pair.
     std::string_view spelt = CString(KeyOf(text, l, e).name.In(text));
-    size_t lastInName = 0;
-    for (size_t i = 0; i < spelt.size(); i += CharLength(spelt.substr(i), e)) lastInName = i;
-    if (!spelt.empty() && e == Encoding::Ansi && lastInName + 1 == spelt.size() &&
+    if (!spelt.empty() && e == Encoding::Ansi && LastCharAt(spelt, e) + 1 == spelt.size() &&
         IsAnsiLeadByte(static_cast<unsigned char>(spelt.back())))
       spelt = key;
     put.append(spelt);

@@ -87,9 +87,7 @@ void PaintFace(QPainter& p, Form& form, Look& s, QSize size, int ppi) {
       r.adjust(inset, inset, -inset, -inset);
     }
     p.setPen(text);
-    p.setClipRect(r);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Q(panel->Caption()));
-    p.setClipping(false);
   }
 }
 
