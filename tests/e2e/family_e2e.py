@@ -266,3 +266,14 @@ class PressBurstTest(unittest.TestCase):
                                    what="%d clones after burst %d" % (20 * burst, burst))
                 self.assertEqual(len(display.windows(CLONE)), 20 * burst)
             self.assertTrue(program.running(), program.log())
+
+    def test_a_press_of_many_clones_maps_each_before_making_the_next(self):
+        with harness.Display(window_manager=False) as display:
+            program = display.start_program(run_e2e.BINARY, files={"zorplin.ini": b"[Options]\r\nIncrement=5\r\n"})
+            main = harness.wait_until(lambda: display.windows(MAIN), run_e2e.START_TIMEOUT, what="the parent")[0]
+            with harness.RootEvents(display, program.folder) as events:
+                display.click(main)
+                harness.wait_until(lambda: len(display.windows(CLONE)) == 5, STEP_TIMEOUT, what="5 clones")
+                order = events.order(display.windows(CLONE))
+            self.assertEqual(order, "CM" * 5, "creations (C) and maps (M) of the five clones")
+            self.assertTrue(program.running(), program.log())

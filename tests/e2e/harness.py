@@ -180,6 +180,55 @@ _X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void
 _ignore_x_error = _X_ERROR_HANDLER(lambda display, error: 0)
 
 
+class RootEvents:
+    """The creations and maps of the root's children, in the order the X server made them, as
+    xev reports them; listening once entered."""
+
+    def __init__(self, display, folder):
+        self.display = display
+        self.log = os.path.join(folder, "xev.log")
+        self._watcher = None
+
+    def __enter__(self):
+        with open(self.log, "w") as out:
+            self._watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
+                                              "property"], env=self.display.env, stdout=out,
+                                             stderr=subprocess.DEVNULL)
+
+        def listening():
+            # A property change on the root reaches xev once it listens.
+            self.display.run(["xprop", "-root", "-f", "_ZORPLIN_PING", "8s", "-set", "_ZORPLIN_PING", "x"])
+            return "PropertyNotify" in self._read()
+
+        wait_until(listening, 10, what="xev listening on the root")
+        return self
+
+    def __exit__(self, *exc):
+        self._watcher.terminate()
+        self._watcher.wait(5)
+
+    def _read(self):
+        with open(self.log) as f:
+            return f.read()
+
+    def order(self, windows, timeout=10.0):
+        """"C" for each creation and "M" for each map of the windows, in the server's order,
+        once every one of them has both."""
+        windows = set(windows)
+
+        def seen():
+            lines = self._read().splitlines()
+            out = []
+            for event, detail in zip(lines, lines[1:]):
+                kind = event.split(" ", 1)[0]
+                if kind in ("CreateNotify", "MapNotify") and "window 0x" in detail:
+                    if int(detail.split("window ")[1].split(",")[0], 16) in windows:
+                        out.append(kind[0])
+            return "".join(out) if len(out) >= 2 * len(windows) else None
+
+        return wait_until(seen, timeout, what="the creations and maps of %d windows in xev's log" % len(windows))
+
+
 class DamageWatch:
     """The colours one pixel of a window takes, read again after each DAMAGE report on the
     window: a repaint cannot slip between two samples, as it can between screenshots.

@@ -6,10 +6,11 @@ import re
 import subprocess
 import threading
 import time
+import unittest
 
 import harness
 
-from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
+from run_e2e import CLONE, MAIN, START_TIMEOUT, STEP_TIMEOUT, ZorplinTest
 
 
 def cp932(text):
@@ -123,6 +124,17 @@ class DisplayGoneTest(ZorplinTest):
         self.assertTrue(saved.startswith(b"[Options]\r\nSizeOption=1\r\nIncrement=1\r\n"), saved)
         self.assertIn(SAVED_HEAD, saved)
         self.assertIn("the X connection broke", log)
+
+
+class HugeWindowPlaceTest(unittest.TestCase):
+    def test_a_window_larger_than_the_work_area_starts_at_its_corner(self):
+        # On a bare server, where no window manager moves it: the program's own place.
+        from run_e2e import BINARY
+        with harness.Display(window_manager=False) as display:
+            program = display.start_program(BINARY, files=HugeWindowTest.FILES)
+            main = harness.wait_until(lambda: display.windows(MAIN), START_TIMEOUT, what="the parent")[0]
+            place = display.geometry(main)
+            self.assertEqual((place.x, place.y, place.width, place.height), (0, 0, 32767, 32767), program.log())
 
 
 def peak_mib(pid):

@@ -195,6 +195,37 @@ def start(display, exe, prefix, env=None, files=None):
     return program, main
 
 
+def huge_parent(display, exe, prefix, probe):
+    # A parent wider and taller than the work area starts at the work area's top-left, where
+    # it can be seen and pressed: Windows has it there.
+    files = {"zorplin.ini": b"[Window]\r\nWidth=2147483647\r\nHeight=2147483647\r\n[Options]\r\nSizeOption=1\r\n"}
+    program, main = start(display, exe, prefix, files=files)
+    work = display.work_area()
+    parents = harness.wait_until(lambda: [w for w in wine_windows(display, prefix) if w.klass == "Zorplin" and w.visible],
+                                 WINDOW_TIMEOUT, what="the parent as Windows has it")
+    assert [w.rect[:2] for w in parents] == [(work.x, work.y)], "the parent stands at %r, the work area at %r" % (
+        [w.rect for w in parents], work)
+    close_all(display, program, main)
+
+
+def clones_mapped_as_made(display, exe, prefix, probe):
+    # One press of five clones maps each before the next is made. On a bare server of its
+    # own, where the X server reports each map to the root; the prefix is ended before and
+    # after, so its programs speak to one display only.
+    end_prefix(prefix)
+    try:
+        with harness.Display(width=1024, height=768, window_manager=False) as bare:
+            program, main = start(bare, exe, prefix, files={"zorplin.ini": b"[Options]\r\nIncrement=5\r\n"})
+            with harness.RootEvents(bare, program.folder) as events:
+                bare.click(main)
+                clones = harness.wait_until(lambda: len(bare.windows("Zorplin Clone")) == 5 and bare.windows("Zorplin Clone"),
+                                            WINDOW_TIMEOUT, what="five clones")
+                order = events.order(clones)
+            assert order == "CM" * 5, "creations (C) and maps (M) of the five clones: %s" % order
+    finally:
+        end_prefix(prefix)
+
+
 def settle(display, main):
     """Without a tray Wine shows a window of its own for the icon the program adds once its
     first button is drawn, and the window manager gives that window the keyboard (a press
@@ -936,6 +967,8 @@ CASES = (
     ("end of the session", end_of_session, None),
     ("the mutex held until the settings are written", lock_after_save, None),
     ("Shift-drag", shift_drag, None),
+    ("a parent larger than the work area", huge_parent, None),
+    ("a press of five clones maps each as it is made", clones_mapped_as_made, None),
     ("About and Options", dialogs, None),
     ("Options: out-of-range numbers and Enter", options_number_fields, None),
     ("the font and colour dialogs", font_and_colour_dialogs, None),
