@@ -769,19 +769,31 @@ void Win32Backend::DestroyNativeWindow(Form& f, ui::NativeHandle h) {
 
 void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
   HWND h = WindowOf(f.Handle());
-  if (flags & ui::kDirtyGeometry) {
-    RECT r = WindowRectOf(f, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)));
-    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  // A button window that appears is moved, shown and activated in one call,
+  // and painted whole as it appears: a press of many clones pays one trip to
+  // the window system for each, as a window made in place and shown does.
+  const bool appearing =
+      f.borderStyle == ui::BorderStyle::None && (flags & ui::kDirtyVisible) && f.Visible() && !IsWindowVisible(h);
   if (flags & ui::kDirtyLook) {
     // A new name is a property change the desktop has to read: only when it differs.
     std::wstring caption = Wide(f.Caption());
     std::wstring now(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
     now.resize(static_cast<size_t>(GetWindowTextW(h, now.data(), static_cast<int>(now.size()))));
     if (caption != now) SetWindowTextW(h, caption.c_str());
-    InvalidateRect(h, nullptr, FALSE);
+    if (!appearing) InvalidateRect(h, nullptr, FALSE);
   }
-  if (flags & ui::kDirtyVisible) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
+  if (appearing) {
+    RECT r = WindowRectOf(f, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)));
+    UINT how = SWP_SHOWWINDOW;
+    if (!(flags & ui::kDirtyGeometry)) how |= SWP_NOMOVE | SWP_NOSIZE;
+    SetWindowPos(h, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, how);
+  } else {
+    if (flags & ui::kDirtyGeometry) {
+      RECT r = WindowRectOf(f, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)));
+      SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (flags & ui::kDirtyVisible) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
+  }
   if (auto it = s_->dialogs.find(&f); it != s_->dialogs.end() && (flags & (ui::kDirtyLook | ui::kDirtyVisible)))
     s_->SyncDialog(f, h, it->second);
 }
