@@ -75,6 +75,11 @@ def anonymous_kib(pid):
 def run(display, prefix, xdrawn, argv, main_name, size, count, files=None):
     env = wine_smoke.wine_env(prefix)
     folder = display.program_folder(argv[0], files)
+    # The wineserver may still be tearing down the windows of the run before (a thousand of
+    # them take it about a second): a trivial Windows command returns once it has, so no start
+    # waits for another's end.
+    subprocess.run(["wine", "cmd.exe", "/c", "exit"], env=dict(display.env, **env), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
     finish = Finish(display, xdrawn, 1, size)
     t0 = time.monotonic()
     program = display.launch(["wine", os.path.join(folder, os.path.basename(argv[0])), *argv[1:]], folder, env)
