@@ -24,10 +24,13 @@ constexpr std::string_view kComic[] = {"Comic Neue"sv, "DejaVu Sans"sv};
 // wider than the face the dialogs were laid out in, which cut "…個増える" at
 // its group box's edge; at 90 per cent the layouts hold their texts.
 constexpr int kPGothicStretch = 90;
-// The dialogs' widest texts in that face, kana and Latin, as their layouts
-// hold them at 15 pixels high.
+// The dialogs' widest texts in that face, kana and Latin, and the room their
+// layouts give them at 15 pixels high. The clones-per-press label sizes
+// itself to its text and may grow to its group box: 239 in that face, and
+// room for 250, so a face narrowed in whole steps of its average width need
+// not come out so narrow that the field covers "個".
 constexpr ui::FontSample kPGothicSamples[] = {
-    {"1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える"sv, 239 * 1000 / 15},
+    {"1クリックごとに\u3000\u3000\u3000\u3000\u3000\u3000\u3000  \u3000個増える"sv, 250 * 1000 / 15},
     {"Copyright (C) 1998/09/04 Morvak"sv, 220 * 1000 / 15},
 };
 

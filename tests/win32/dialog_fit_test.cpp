@@ -144,20 +144,19 @@ class DialogFit : public ::testing::TestWithParam<std::tuple<int, std::wstring>>
 TEST_P(DialogFit, OptionsAndAboutHoldTheirTexts) {
   ui::DialogPtr<TOptionForm> options(ui::NewForm<TOptionForm>(&MainForm()));
   ExpectTextsFit(*options);
+  ui::DialogPtr<TAboutForm> about(ui::NewForm<TAboutForm>(&MainForm()));
+  ExpectTextsFit(*about);
   // The clones-per-press field and its arrows sit in the label's run of blanks, covering
-  // neither the words before it nor "個増える" after it, in the faces the program draws
-  // with (a face forced here keeps only its texts whole: narrowed in whole steps of its
-  // average width, IPA P Gothic's blanks come out short at 96 and 120).
-  const std::wstring& face = std::get<1>(GetParam());
-  if (!face.empty() && face != L"?") return;
+  // neither the words before it nor "個増える" after it, in every face that may stand in
+  // for the named one. (Droid Sans Fallback, which a prefix with no Japanese face falls
+  // back to, keeps only its texts whole: its run of blanks is far shorter than the field.)
+  if (std::get<1>(GetParam()) == L"Droid Sans Fallback") return;
   const std::string text = options->IncLabel->Caption();
   const size_t blanks = text.find("\u3000"), after = text.find("個");
   const ui::Font& font = options->IncLabel->GetFont();
   const int32_t left = options->IncLabel->ClientBounds().left;
   EXPECT_LE(left + desk->MeasureText(font, text.substr(0, blanks)).width, options->IncEdit->ClientBounds().left);
   EXPECT_GE(left + desk->MeasureText(font, text.substr(0, after)).width, options->IncUpDown->ClientBounds().right);
-  ui::DialogPtr<TAboutForm> about(ui::NewForm<TAboutForm>(&MainForm()));
-  ExpectTextsFit(*about);
 }
 
 // Where the face is missing, the substitute of its own widths is chosen over
