@@ -267,6 +267,20 @@ class PressBurstTest(unittest.TestCase):
                 self.assertEqual(len(display.windows(CLONE)), 20 * burst)
             self.assertTrue(program.running(), program.log())
 
+    def test_every_press_counts_under_a_click_to_focus_window_manager_at_twenty_a_second(self):
+        # Faster than anyone clicks, and each press lands while openbox focuses the clone
+        # the last one made (it loses presses only when they come a millisecond apart).
+        with harness.Display() as display:
+            program = display.start_program(run_e2e.BINARY)
+            main = harness.wait_until(lambda: display.windows(MAIN), run_e2e.START_TIMEOUT, what="the parent")[0]
+            x, y = display.geometry(main).centre
+            for burst in range(1, 4):
+                display.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "20", "--delay", "50", "1"])
+                harness.wait_until(lambda b=burst: len(display.windows(CLONE)) >= 20 * b, STEP_TIMEOUT,
+                                   what="%d clones after burst %d" % (20 * burst, burst))
+                self.assertEqual(len(display.windows(CLONE)), 20 * burst)
+            self.assertTrue(program.running(), program.log())
+
     def test_a_press_of_many_clones_maps_each_before_making_the_next(self):
         with harness.Display(window_manager=False) as display:
             program = display.start_program(run_e2e.BINARY, files={"zorplin.ini": b"[Options]\r\nIncrement=5\r\n"})
