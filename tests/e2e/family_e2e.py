@@ -252,34 +252,30 @@ class RunawayTest(ZorplinTest):
 
 
 class PressBurstTest(unittest.TestCase):
+    def press_bursts(self, display, bursts, gap_ms):
+        """Bursts of 20 left presses on the parent's centre, gap_ms apart: each makes one clone."""
+        program = display.start_program(run_e2e.BINARY)
+        main = harness.wait_until(lambda: display.windows(MAIN), run_e2e.START_TIMEOUT, what="the parent")[0]
+        x, y = display.geometry(main).centre
+        for burst in range(1, bursts + 1):
+            display.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "20", "--delay", str(gap_ms), "1"])
+            harness.wait_until(lambda b=burst: len(display.windows(CLONE)) >= 20 * b, STEP_TIMEOUT,
+                               what="%d clones after burst %d" % (20 * burst, burst))
+            self.assertEqual(len(display.windows(CLONE)), 20 * burst)
+        self.assertTrue(program.running(), program.log())
+
     # Presses as fast as the server takes them, on a server whose window manager takes no
     # press from the windows (openbox's click-to-focus grab drops some while it is busy
     # managing the new clones: the program never sees those).
     def test_every_press_of_a_quick_burst_makes_its_clone(self):
         with harness.Display(window_manager=False) as display:
-            program = display.start_program(run_e2e.BINARY)
-            main = harness.wait_until(lambda: display.windows(MAIN), run_e2e.START_TIMEOUT, what="the parent")[0]
-            x, y = display.geometry(main).centre
-            for burst in range(1, 11):
-                display.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "20", "--delay", "1", "1"])
-                harness.wait_until(lambda b=burst: len(display.windows(CLONE)) >= 20 * b, STEP_TIMEOUT,
-                                   what="%d clones after burst %d" % (20 * burst, burst))
-                self.assertEqual(len(display.windows(CLONE)), 20 * burst)
-            self.assertTrue(program.running(), program.log())
+            self.press_bursts(display, 10, gap_ms=1)
 
     def test_every_press_counts_under_a_click_to_focus_window_manager_at_twenty_a_second(self):
         # Faster than anyone clicks, and each press lands while openbox focuses the clone
         # the last one made (it loses presses only when they come a millisecond apart).
         with harness.Display() as display:
-            program = display.start_program(run_e2e.BINARY)
-            main = harness.wait_until(lambda: display.windows(MAIN), run_e2e.START_TIMEOUT, what="the parent")[0]
-            x, y = display.geometry(main).centre
-            for burst in range(1, 4):
-                display.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "20", "--delay", "50", "1"])
-                harness.wait_until(lambda b=burst: len(display.windows(CLONE)) >= 20 * b, STEP_TIMEOUT,
-                                   what="%d clones after burst %d" % (20 * burst, burst))
-                self.assertEqual(len(display.windows(CLONE)), 20 * burst)
-            self.assertTrue(program.running(), program.log())
+            self.press_bursts(display, 3, gap_ms=50)
 
     def test_a_press_of_many_clones_maps_each_before_making_the_next(self):
         with harness.Display(window_manager=False) as display:

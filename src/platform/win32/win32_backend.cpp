@@ -782,18 +782,13 @@ void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
     if (caption != now) SetWindowTextW(h, caption.c_str());
     if (!appearing) InvalidateRect(h, nullptr, FALSE);
   }
-  if (appearing) {
+  if (appearing || (flags & ui::kDirtyGeometry)) {
     RECT r = WindowRectOf(f, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)));
-    UINT how = SWP_SHOWWINDOW;
+    UINT how = appearing ? SWP_SHOWWINDOW : SWP_NOZORDER | SWP_NOACTIVATE;
     if (!(flags & ui::kDirtyGeometry)) how |= SWP_NOMOVE | SWP_NOSIZE;
     SetWindowPos(h, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, how);
-  } else {
-    if (flags & ui::kDirtyGeometry) {
-      RECT r = WindowRectOf(f, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)));
-      SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (flags & ui::kDirtyVisible) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
   }
+  if ((flags & ui::kDirtyVisible) && !appearing) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
   if (auto it = s_->dialogs.find(&f); it != s_->dialogs.end() && (flags & (ui::kDirtyLook | ui::kDirtyVisible)))
     s_->SyncDialog(f, h, it->second);
 }
