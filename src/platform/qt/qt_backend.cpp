@@ -140,6 +140,21 @@ bool FontCoversLanguage(std::string_view language) {
   return any;
 }
 
+// Whether fontconfig has a font of this family, by any of its names (a
+// Japanese face is often listed under its Latin name first).
+bool FamilyInstalled(const QString& family) {
+  const QByteArray name = family.toUtf8();
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool any = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return any;
+}
+
 // With no session bus configured (DBUS_SESSION_BUS_ADDRESS unset and no
 // $XDG_RUNTIME_DIR/bus), libdbus tries to start one (dbus-launch
 // --autolaunch) the first time Qt asks for the bus, for the notification
@@ -256,7 +271,7 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   s_->buttons = ButtonWindows::Open(xcb, s_->screen, s_->look, identity);
   if (s_->screen != nullptr) s_->workArea = std::make_unique<WorkAreaWatch>(xcb, s_->screen->root);
   // The program names faces the desktop may not have; draw them with what it has.
-  s_->look.UseSubstitutions(identity);
+  s_->look.UseSubstitutions(identity, FamilyInstalled);
   // With no font for its writing system every text would be empty boxes.
   // Asked when the loop first runs: listing the fonts costs milliseconds
   // that the first button does not need.

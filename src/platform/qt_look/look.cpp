@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QtMath>
+#include <algorithm>
 
 #include "ui/application.h"
 
@@ -101,7 +102,8 @@ const QFont& Look::FontFor(const Font& f, int ppi) {
   return it->second->font;
 }
 
-void Look::UseSubstitutions(const ProgramIdentity& identity) {
+void Look::UseSubstitutions(const ProgramIdentity& identity, FamilyCheck installed) {
+  installed_ = installed;
   auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
   for (const FontSubstitution& f : identity.fonts) {
     QStringList substitutes;
@@ -113,7 +115,18 @@ void Look::UseSubstitutions(const ProgramIdentity& identity) {
 }
 
 QFont Look::MakeFont(const Font& f, int ppi) const {
-  QFont q(Q(f.name));
+  QString family = Q(f.name);
+  if (installed_ != nullptr) {
+    // Qt would draw a missing face with the same substitute, but only after a
+    // fontconfig fallback search for its name: a millisecond or two before
+    // the first button.
+    const QStringList substitutes = QFont::substitutes(family);
+    if (!substitutes.isEmpty() && !installed_(family)) {
+      auto s = std::find_if(substitutes.begin(), substitutes.end(), installed_);
+      if (s != substitutes.end()) family = *s;
+    }
+  }
+  QFont q(family);
   if (auto it = stretch_.find(f.name); it != stretch_.end()) q.setStretch(it->second);
   q.setPixelSize(std::clamp(f.PixelHeight(ppi), 1, 4096));
   q.setBold(f.style & fsBold);

@@ -67,9 +67,13 @@ class Look {
  public:
   // System colours from the desktop's palette, the rest as they are.
   QColor Resolve(ui::Color c) const;
+  // Whether the desktop has a family, by any of its names.
+  using FamilyCheck = bool (*)(const QString& family);
   // The program's faces drawn with what the desktop has, from its table, each
-  // at the table's width.
-  void UseSubstitutions(const ui::ProgramIdentity& identity);
+  // at the table's width. With installed, a face the desktop lacks is asked
+  // for by its first installed substitute; without it Qt finds that itself,
+  // after a fallback search for the missing name.
+  void UseSubstitutions(const ui::ProgramIdentity& identity, FamilyCheck installed = nullptr);
   // One QFont per distinct description, shared by every window.
   const QFont& FontFor(const ui::Font& f, int ppi);
   // A bevel width pixels wide along r's edges, light at the top and left when
@@ -97,6 +101,7 @@ class Look {
   QFont MakeFont(const ui::Font& f, int ppi) const;
   // Widths of the substituted faces that are not drawn at their own.
   std::unordered_map<std::string, int> stretch_;
+  FamilyCheck installed_ = nullptr;
 
   // Entries live on the heap, so a key's name stays put when the map rehashes.
   std::unordered_map<FontKey, std::unique_ptr<FontEntry>, FontKeyHash> fonts_;
