@@ -140,21 +140,6 @@ bool FontCoversLanguage(std::string_view language) {
   return any;
 }
 
-// Whether fontconfig has a font of this family, by any of its names (a
-// Japanese face is often listed under its Latin name first).
-bool FamilyInstalled(const QString& family) {
-  const QByteArray name = family.toUtf8();
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* found = FcFontList(nullptr, pattern, objects);
-  const bool any = found != nullptr && found->nfont > 0;
-  if (found != nullptr) FcFontSetDestroy(found);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return any;
-}
-
 // With no session bus configured (DBUS_SESSION_BUS_ADDRESS unset and no
 // $XDG_RUNTIME_DIR/bus), libdbus tries to start one (dbus-launch
 // --autolaunch) the first time Qt asks for the bus, for the notification
@@ -246,6 +231,19 @@ class WorkAreaWatch : public QAbstractNativeEventFilter {
 
 State::State(int& argc, char** argv) : app(argc, argv) {}
 State::~State() = default;
+
+bool FamilyInstalled(const QString& family) {
+  const QByteArray name = family.toUtf8();
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool any = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return any;
+}
 
 QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity) : Backend(system) {
   NoSessionBusAutolaunch(system);

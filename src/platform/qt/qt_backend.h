@@ -22,6 +22,8 @@
 
 #include "ui/backend.h"
 
+class QString;
+
 namespace platform::qt {
 
 using namespace ui;
@@ -79,5 +81,10 @@ class QtBackend : public Backend {
  private:
   std::unique_ptr<State> s_;
 };
+
+// Whether fontconfig has a font of this family, by any of its names (a
+// Japanese face is often listed under its Latin name first). A face the
+// desktop lacks is asked for by its first installed substitute.
+bool FamilyInstalled(const QString& family);
 
 }  // namespace platform::qt
