@@ -12,8 +12,8 @@
 //   state, time of day -> QScreen and _NET_WORKAREA in device pixels from
 //   the primary monitor's corner (qt::DeviceSpace), the X pointer, X11
 //   keyboard state, QTime;
-// - system colours -> the desktop's QPalette; face names -> installed faces
-//   through Qt's font substitutions;
+// - system colours -> the desktop's QPalette; face names -> installed faces:
+//   a face fontconfig lacks is asked for by its first installed substitute;
 // - notification-area icons -> QSystemTrayIcon (StatusNotifierItem or the
 //   XEmbed tray), its activations -> the record's callback message; the
 //   program icon -> every window's icon.
