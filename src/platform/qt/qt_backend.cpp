@@ -123,6 +123,17 @@ void HookExit(State& s) {
   if (kHooked) exitState = &s;
 }
 
+// Whether fontconfig lists a font matching the pattern, which it destroys.
+bool AnyFontMatches(FcPattern* pattern) {
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool any = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return any;
+}
+
 // Whether fontconfig knows a font that covers the language's orthography.
 bool FontCoversLanguage(std::string_view language) {
   const std::string tag(language);
@@ -130,14 +141,8 @@ bool FontCoversLanguage(std::string_view language) {
   FcLangSet* langs = FcLangSetCreate();
   FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(tag.c_str()));
   FcPatternAddLangSet(pattern, FC_LANG, langs);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* found = FcFontList(nullptr, pattern, objects);
-  const bool any = found != nullptr && found->nfont > 0;
-  if (found != nullptr) FcFontSetDestroy(found);
-  FcObjectSetDestroy(objects);
-  FcLangSetDestroy(langs);
-  FcPatternDestroy(pattern);
-  return any;
+  FcLangSetDestroy(langs);  // the pattern holds its own copy
+  return AnyFontMatches(pattern);
 }
 
 // With no session bus configured (DBUS_SESSION_BUS_ADDRESS unset and no
@@ -236,13 +241,7 @@ bool FamilyInstalled(const QString& family) {
   const QByteArray name = family.toUtf8();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* found = FcFontList(nullptr, pattern, objects);
-  const bool any = found != nullptr && found->nfont > 0;
-  if (found != nullptr) FcFontSetDestroy(found);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return any;
+  return AnyFontMatches(pattern);
 }
 
 QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramIdentity& identity) : Backend(system) {
