@@ -30,7 +30,7 @@ def run(binary, n):
         except TimeoutError:
             print('running', p.running(), p.log()[-2000:]); raise
         x11_bench.park(d)
-        lock = os.path.join(d.env["XDG_RUNTIME_DIR"], "Zorplin3.11.lock")
+        lock = os.path.join(d.env["XDG_RUNTIME_DIR"], harness.INSTANCE_NAME + ".lock")
         destroyed = tools.watch(d, "destroyed", n + 1, 600)
         first = tools.watch(d, "destroyed", 1, 600)
         out = {}

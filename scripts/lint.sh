@@ -10,11 +10,12 @@
 #
 # clang-tidy (.clang-tidy) reads build/test's compile database for the sources of src/ui,
 # src/app, src/family, src/settings, src/info, src/resources and src/platform that the Linux
-# build compiles (platform/qt, qt_look, posix, headless, cp932), and build/win32's, where it is
-# configured, for those only the Windows build compiles (platform/win32, app/main_win32.cpp); it
-# runs ZORPLIN_LINT_JOBS at a time (the cores, at most 4, by default).
+# build compiles (platform/qt, qt_look, posix, headless, cp932), and build/win32's for those only
+# the Windows build compiles (platform/win32, app/main_win32.cpp); either is configured here when
+# it is missing. It runs ZORPLIN_LINT_JOBS at a time (the cores, at most 4, by default).
 #
-# Exits 1 when a file is not formatted or clang-tidy warns, 0 otherwise.
+# Exits 1 when a file is not formatted or clang-tidy warns, 2 when a tool is missing or a
+# source of those folders is in neither compile database, 0 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -77,6 +78,16 @@ if [ $tidy -eq 1 ]; then
         bash scripts/configure_test.sh >/dev/null ||
             { echo "lint.sh: configuring $database for clang-tidy failed (bash scripts/setup.sh installs what it needs)" >&2; exit 2; }
     fi
+    # clang parses the Windows sources against mingw-w64's own headers.
+    mingw=$(command -v i686-w64-mingw32-g++-posix || true)
+    if [ -z "$mingw" ]; then
+        echo "lint.sh: i686-w64-mingw32-g++-posix is missing, so the Windows sources cannot be checked (bash scripts/setup.sh installs it)" >&2
+        exit 2
+    fi
+    if [ ! -f "$windows/compile_commands.json" ]; then
+        bash scripts/configure_win32.sh >/dev/null ||
+            { echo "lint.sh: configuring $windows for clang-tidy failed (bash scripts/setup.sh installs what it needs)" >&2; exit 2; }
+    fi
     tidy_bin=$(command -v clang-tidy-14 || true)
     if [ -z "$tidy_bin" ]; then
         echo "lint.sh: clang-tidy-14 is missing (bash scripts/setup.sh installs it)" >&2
@@ -84,35 +95,33 @@ if [ $tidy -eq 1 ]; then
     fi
     # The library's, the program's and the platforms' sources among the files: those the Linux
     # build compiles, and, with build/win32's database, those only the Windows build does.
-    # A line is "DATABASE FILE".
+    # A line is "DATABASE FILE", or "- FILE" for a source neither build compiles, which would
+    # otherwise go unchecked.
     mapfile -t jobs_list < <(python3 - "$database" "$windows" "${files[@]}" <<'PY'
 import json, os, re, sys
 def known(folder):
-    path = os.path.join(folder, "compile_commands.json")
-    return {os.path.realpath(e["file"]) for e in json.load(open(path))} if os.path.exists(path) else set()
+    return {os.path.realpath(e["file"]) for e in json.load(open(os.path.join(folder, "compile_commands.json")))}
 linux, windows = known(sys.argv[1]), known(sys.argv[2])
 for f in sys.argv[3:]:
     if not re.match(r"src/(ui|app|family|settings|info|resources|platform)/.*\.cpp$", f):
         continue
     real = os.path.realpath(f)
-    if real in linux:
-        print(sys.argv[1], f)
-    elif real in windows:
-        print(sys.argv[2], f)
+    print(sys.argv[1] if real in linux else sys.argv[2] if real in windows else "-", f)
 PY
     )
+    unbuilt=$(printf '%s\n' "${jobs_list[@]}" | sed -n 's/^- //p')
+    if [ -n "$unbuilt" ]; then
+        printf 'lint.sh: in neither build/test'"'"'s nor build/win32'"'"'s compile database, so clang-tidy cannot check:\n%s\n' "$unbuilt" >&2
+        exit 2
+    fi
     if [ ${#jobs_list[@]} -gt 0 ]; then
         jobs=${ZORPLIN_LINT_JOBS:-$(nproc)}
         [ -z "${ZORPLIN_LINT_JOBS:-}" ] && [ "$jobs" -gt 4 ] && jobs=4
-        # clang parses the Windows sources against mingw-w64's own headers.
-        mingw_args=""
-        if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
-            mingw_args="--extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc --extra-arg=-nostdinc++"
-            for dir in $(echo | i686-w64-mingw32-g++-posix -E -x c++ - -v 2>&1 |
-                    sed -n '/#include <...> search starts here:/,/End of search list/s/^ //p'); do
-                mingw_args="$mingw_args --extra-arg=-isystem$(realpath "$dir")"
-            done
-        fi
+        mingw_args="--extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc --extra-arg=-nostdinc++"
+        for dir in $(echo | "$mingw" -E -x c++ - -v 2>&1 |
+                sed -n '/#include <...> search starts here:/,/End of search list/s/^ //p'); do
+            mingw_args="$mingw_args --extra-arg=-isystem$(realpath "$dir")"
+        done
         # Each file's report is printed whole, and only when it fails.
         if ! printf '%s\n' "${jobs_list[@]}" | xargs -L 1 -P "$jobs" sh -c '
             extra=""; [ "$3" = "$1" ] && extra="$2"

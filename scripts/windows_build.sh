@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-s -DZORPLIN_TESTS=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-s -DZORPLIN_TESTS=OFF -DZORPLIN_WERROR=ON >/dev/null
 cmake --build build/windows --target zorplin zorplin_help zorplin_licenses zorplin_installer
 
 version=$(sed -n 's/^project(Zorplin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

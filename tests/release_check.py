@@ -3,13 +3,15 @@
 CMakeLists.txt's project() and the date of NEWS.md's newest entry.
 
     python3 tests/release_check.py [--program EXE] [--about-test EXE] [--cpack CPackConfig.cmake]
-        [--metainfo FILE] [--man FILE] [--changelog FILE] [--nsi FILE] [--deb FILE]
+        [--metainfo FILE] [--man FILE] [--changelog FILE] [--nsi FILE] [--deb FILE] [--manifest FILE]...
                                                       exit 1 and a line per disagreement
 
 --program runs EXE --version; --about-test runs the unit test of the About dialog's texts;
 --cpack reads the version cpack gives the .deb; --nsi preprocesses the installer's script
 with the defines the build gives it and reads its uninstall entry's DisplayVersion; --deb
-reads the package's control version and the AppStream file, manual page and changelog in it.
+reads the package's control version and the AppStream file, manual page and changelog in it;
+--manifest (any number) reads a Windows manifest's own assembly version, the release padded to
+four parts.
 """
 import argparse
 import email.utils
@@ -73,6 +75,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ("program", "about-test", "cpack", "metainfo", "man", "changelog", "nsi", "deb"):
         parser.add_argument("--" + option)
+    parser.add_argument("--manifest", action="append", default=[])
     args = parser.parse_args(argv[1:])
     version, date = harness.VERSION, harness.RELEASE_DATE
     # (what, the version it names, the date it names or None where it names none)
@@ -93,6 +96,12 @@ def main(argv):
         seen.append(("the .deb that cpack makes", m.group(1) if m else None, None))
     if args.nsi:
         seen.append(("the installer's uninstall entry", nsi_display_version(args.nsi, version), None))
+    for manifest in args.manifest:
+        # The assembly's own identity, the first in the file; its dependencies name theirs.
+        identity = ElementTree.parse(manifest).getroot().find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
+        four = identity.get("version") if identity is not None else None
+        padded = ".".join((version.split(".") + ["0"] * 4)[:4])
+        seen.append(("the manifest " + os.path.basename(manifest), version if four == padded else four, None))
     files = []
     if args.metainfo:
         files.append(("the AppStream file", open(args.metainfo, "rb").read(), metainfo_release))
