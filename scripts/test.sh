@@ -64,7 +64,11 @@ need() {
 build_test() {
     local state=$logs/test-build.state
     if [ ! -f "$state" ]; then
-        if bash scripts/configure_test.sh >/dev/null && cmake --build build/test; then echo ok; else echo failed; fi >"$state"
+        if bash scripts/configure_test.sh >/dev/null && cmake --build build/test; then
+            echo ok >"$state"
+        else
+            echo failed >"$state"
+        fi
     fi
     [ "$(cat "$state")" = ok ] || { failed "the sanitizer build in build/test failed"; return 1; }
 }
