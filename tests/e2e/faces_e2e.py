@@ -69,9 +69,17 @@ class FaceTest(DialogCase):
                 # Fitted to the text: its width plus its height, its height and a tenth.
                 want = (max(50, advance + height), max(25, height + height // 10))
                 self.type_face_text(text)
-                self.wait_for(lambda: (self.display.geometry(self.main).width,
-                                       self.display.geometry(self.main).height) == want,
-                              "the parent fitted to %s, %dx%d" % (name, *want))
+                seen = []
+
+                def fitted():
+                    box = self.display.geometry(self.main)
+                    seen[:] = [(box.width, box.height)]
+                    return seen[0] == want
+
+                try:
+                    self.wait_for(fitted, "the parent fitted to %s, %dx%d" % (name, *want))
+                except AssertionError as failure:
+                    raise AssertionError("%s\nthe parent was %r" % (failure, seen)) from None
                 box = self.display.geometry(self.main)
                 # The reference stands well away from the parent, so neither covers the other.
                 inner = (box.width - 2 * EDGE, box.height - 2 * EDGE)
