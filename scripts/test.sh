@@ -46,11 +46,17 @@ ctest_failures() {
 run_ctest() {
     local folder=$1
     shift
-    rm -f "$folder/Testing/Temporary/LastTestsFailed.log"
-    (cd "$folder" && ctest --output-on-failure "$@") && return 0
-    local names
+    local output=$PWD/$logs/$current.ctest.log
+    rm -f "$folder/Testing/Temporary/LastTestsFailed.log" "$output"
+    (cd "$folder" && ctest --output-on-failure -O "$output" "$@") && return 0
+    local names cases
     names=$(ctest_failures "$folder")
-    failed "${names:-ctest in $folder failed before running a test}"
+    # A ctest that runs a whole GoogleTest suite (the Windows build's, under Wine) fails as
+    # one test: the cases that failed inside it are named too.
+    cases=$(grep -o '^\[  FAILED  \] [A-Za-z0-9_/.]*\.[A-Za-z0-9_/.]*' "$output" 2>/dev/null |
+        cut -c14- | sort -u | grep -vxF -f <(cut -d: -f2- "$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null) |
+        paste -sd, - | sed 's/,/, /g')
+    failed "${names:-ctest in $folder failed before running a test}${cases:+ (failed cases: $cases)}"
     return 1
 }
 need() {
