@@ -150,7 +150,8 @@ def main(argv):
                    metainfo_release, program),
                   ("the .deb's manual page", gzip.decompress(deb_member(args.deb, "usr/share/man/man6/zorplin.6.gz")),
                    man_release, program),
-                  ("the .deb's changelog", gzip.decompress(deb_member(args.deb, "usr/share/doc/zorplin/changelog.Debian.gz")),
+                  ("the .deb's changelog",
+                   gzip.decompress(deb_member(args.deb, "usr/share/doc/zorplin/changelog.Debian.gz")),
                    changelog_release, package)]
     for what, content, read, release in files:
         seen.append((what,) + read(content.decode("utf-8")) + (release,))
