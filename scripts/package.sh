@@ -4,6 +4,9 @@
 # the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The package's folders and files have the modes every package has, whatever the caller's
+# umask (cpack makes its staging folders with it).
+umask 022
 
 bash scripts/setup.sh
 # Debian's hardening flags, as a package build of the archive would use them.

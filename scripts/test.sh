@@ -6,7 +6,7 @@
 #   unit       the sanitizer build's unit tests and checks (build/test, ctest without e2e_)
 #   e2e        the end-to-end tests of the real Linux build on virtual displays (ctest e2e_*)
 #   packaging  the release build's install, the .deb with lintian, in an empty dpkg root and
-#              in a clean Debian root
+#              in a clean Debian root; the release files of HEAD alike from two fresh clones
 #   fuzz       the settings fuzzer in a clang build of its own (build/fuzz)
 #   wine       the 32-bit Windows build (build/win32): unit tests, program and installer under Wine
 #
@@ -119,6 +119,8 @@ group_packaging() {
     local deb
     deb=$(ls build/package/zorplin_*.deb)
     step "tests/check_deb.sh" bash tests/check_deb.sh "$deb" || ok=1
+    # The .deb, the zip and the installer of HEAD, built in two fresh clones: the same bytes.
+    step "tests/rebuild_check.sh" bash tests/rebuild_check.sh || ok=1
     if [ "$(id -u)" -eq 0 ]; then
         step "tests/clean_root.sh" bash tests/clean_root.sh "$deb" || ok=1
     elif sudo -n true 2>/dev/null; then

@@ -3,38 +3,19 @@
 # its two release forms in build/windows: the portable zip zorplin-VERSION-win32.zip
 # (zorplin.exe, its help document, a short readme and the licences) and the NSIS installer
 # zorplin-VERSION-setup.exe (packaging/windows/zorplin.nsi) with the same files, and their
-# checksums in build/windows/SHA256SUMS.
+# checksums in build/windows/SHA256SUMS. Two runs on one commit give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# The same bytes from every clone: no path of this one in the objects.
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-s -DZORPLIN_TESTS=OFF -DZORPLIN_WERROR=ON >/dev/null
-cmake --build build/windows --target zorplin zorplin_help zorplin_licenses zorplin_installer
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-s -DZORPLIN_TESTS=OFF -DZORPLIN_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=." >/dev/null
+cmake --build build/windows --target zorplin zorplin_help zorplin_licenses zorplin_installer zorplin_zip
 
 version=$(sed -n 's/^project(Zorplin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=build/windows/zorplin-$version-win32.zip
-rm -f "$zip"
-python3 - "$zip" build/windows/zorplin.exe build/windows/zorplin.html build/windows/windows-stage <<'PY'
-import os
-import sys
-import zipfile
-
-readme = """Zorplin for Windows (32-bit), portable
-
-Unpack the folder anywhere and start zorplin.exe. It needs no installation and no other
-files; the settings file zorplin.ini is written beside it, zorplin.html is its help.
-(The installer, zorplin-VERSION-setup.exe, keeps the settings in %APPDATA%\\Zorplin instead.)
-LICENSE.txt is Zorplin's licence; licenses\\ holds those of the libraries built into the exe.
-"""
-out, exe, help_document, stage = sys.argv[1:]
-with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-    for f in (exe, help_document, os.path.join(stage, "LICENSE.txt")):
-        z.write(f, "zorplin/" + os.path.basename(f))
-    for name in sorted(os.listdir(os.path.join(stage, "licenses"))):
-        z.write(os.path.join(stage, "licenses", name), "zorplin/licenses/" + name)
-    z.writestr("zorplin/README.txt", readme.replace("\n", "\r\n"))
-PY
 (cd build/windows && sha256sum "zorplin-$version-win32.zip" "zorplin-$version-setup.exe" >SHA256SUMS)
 echo "windows_build.sh: $zip ($(stat -c %s build/windows/zorplin.exe) bytes of zorplin.exe)"
 echo "windows_build.sh: build/windows/zorplin-$version-setup.exe ($(stat -c %s "build/windows/zorplin-$version-setup.exe") bytes)"

@@ -12,6 +12,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in "libqt6gui6" "fonts-ipafont-gothic | fonts-noto-cjk"; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks '$needed': $depends"
 done
+# dpkg-shlibdeps adds what the program links to what the package names itself: each once.
+twice=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/[[:space:]]//g' | sort | uniq -d)
+[ -z "$twice" ] || fail "Depends names $(echo $twice) more than once: $depends"
 # What this system has installed satisfies every dependency (nothing is changed).
 apt-get install --simulate --no-install-recommends -o Debug::NoLocking=1 "$deb" >/dev/null \
     || fail "the dependencies do not resolve: $depends"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the AppStream file from its template with the releases of NEWS.md, newest first,
-each with its notes; the newest must be the project's version.
+each with its notes; the newest must be the project's version. The packaging releases'
+"- Package" items are the Debian changelog's, not the program's.
 
     python3 packaging/linux/metainfo.py TEMPLATE NEWS.md VERSION OUT
 """
@@ -9,19 +10,25 @@ import sys
 from xml.sax.saxutils import escape
 
 HEADING = re.compile(r"^## ([0-9.]+) \(([0-9]{4}-[0-9]{2}-[0-9]{2})\)$")
+PACKAGE = "- Package "
 
 
 def releases(news):
     """[(version, date, [note, ...])] of NEWS.md: a "- " item, its indented lines joined."""
     found = []
+    package = False
     for line in news.splitlines():
         heading = HEADING.match(line)
         if heading:
             found.append((heading.group(1), heading.group(2), []))
+            package = False
         elif found and line.startswith("- "):
-            found[-1][2].append(line[2:].strip())
-        elif found and line.startswith("  ") and found[-1][2]:
-            found[-1][2][-1] += " " + line.strip()
+            package = line.startswith(PACKAGE)
+            if not package:
+                found[-1][2].append(line[2:].strip())
+        elif found and line.startswith("  ") and (package or found[-1][2]):
+            if not package:
+                found[-1][2][-1] += " " + line.strip()
         elif found and line.strip():
             raise ValueError("NEWS.md: %s: not a \"- \" item of release %s" % (line, found[-1][0]))
     return found

@@ -87,7 +87,8 @@ def main(argv):
     names = sorted(os.listdir(folder))
     with open(os.path.join(out, "licenses.nsh"), "w", encoding="utf-8") as nsh:
         nsh.write("!macro InstallLicences\n")
-        nsh.writelines('  File "/oname=%s" "%s"\n' % (n, os.path.join(os.path.abspath(folder), n)) for n in names)
+        # Under the installer's STAGE define, which points at the copies it is made from.
+        nsh.writelines('  File "/oname=%s" "${STAGE}/licenses/%s"\n' % (n, n) for n in names)
         nsh.write("!macroend\n!macro RemoveLicences\n")
         nsh.writelines('  Delete "$INSTDIR\\licenses\\%s"\n' % n for n in names)
         nsh.write("!macroend\n")

@@ -7,7 +7,8 @@
 ; Command line: /S silent, /CurrentUser or /AllUsers instead of the choice page,
 ; /D=FOLDER (last) another folder. The uninstaller takes /S and the mode it was installed in.
 ;
-; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION, EXE, HELP, ICON,
+; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION (the program's),
+; PACKAGE_VERSION and REVISION (the packaging release's: 3.11-1 and 1), EXE, HELP, ICON,
 ; STAGE (the licence texts of licenses.py) and OUTFILE.
 
 Unicode true
@@ -32,11 +33,11 @@ Name "$(ProgramName)"
 OutFile "${OUTFILE}"
 BrandingText "Zorplin ${VERSION}"
 
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${VERSION}.${REVISION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "Zorplin"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileDescription" "Zorplin ${VERSION} Setup"
+VIAddVersionKey /LANG=0 "ProductVersion" "${PACKAGE_VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${PACKAGE_VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "Zorplin ${PACKAGE_VERSION} Setup"
 VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 
@@ -247,7 +248,7 @@ Section
   CreateShortcut "${SHORTCUT}" "$INSTDIR\zorplin.exe" "" "$INSTDIR\zorplin.exe" 0 SW_SHOWNORMAL "" "$(Comment)"
 
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayName" "${PROGRAM_JA}"
-  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${PACKAGE_VERSION}"
   WriteRegStr SHCTX "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\zorplin.exe,0"
   WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"

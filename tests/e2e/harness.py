@@ -40,15 +40,17 @@ SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)
 
 
 def _release():
-    """The version (CMakeLists.txt's project()) and date (NEWS.md's newest entry) the build names."""
+    """The version (CMakeLists.txt's project()) and date (NEWS.md's newest entry) the build names,
+    and the packaging release's version and date (that entry's first "- Package" line)."""
     with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as file:
         version = re.search(r"project\(Zorplin VERSION ([0-9.]+)", file.read()).group(1)
     with open(os.path.join(SOURCE, "NEWS.md"), encoding="utf-8") as file:
-        date = re.search(r"^## [0-9.]+ \(([0-9-]+)\)$", file.read(), re.M).group(1)
-    return version, date
+        entry = re.search(r"^## [0-9.]+ \(([0-9-]+)\)$(.*?)(?=^## |\Z)", file.read(), re.M | re.S)
+    package = re.search(r"^- Package (\S+) \(([0-9-]+)\): ", entry.group(2), re.M)
+    return version, entry.group(1), package.group(1), package.group(2)
 
 
-VERSION, RELEASE_DATE = _release()
+VERSION, RELEASE_DATE, PACKAGE_VERSION, PACKAGE_DATE = _release()
 # The program's spelling of the date, and the single-instance guard's name.
 UPDATES = RELEASE_DATE.replace("-", "/")
 INSTANCE_NAME = "Zorplin" + VERSION

@@ -99,7 +99,7 @@ class InstalledFilesTest(Installed):
                      "share/applications/org.zorplin.Zorplin.desktop",
                      "share/metainfo/org.zorplin.Zorplin.metainfo.xml",
                      "share/man/man6/zorplin.6.gz", "share/doc/zorplin/copyright",
-                     "share/doc/zorplin/changelog.gz"):
+                     "share/doc/zorplin/changelog.Debian.gz"):
             self.assertTrue(os.path.isfile(self.path(name)), name)
         self.assertTrue(os.access(self.program, os.X_OK))
 

@@ -182,7 +182,7 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
     exe_windows = folder_windows + "\\zorplin.exe"
     with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as file:
         holder = re.search(r"Copyright \(c\) \d+ (.+)", file.read()).group(1)
-    for value, expected in (("DisplayName", program_name), ("DisplayVersion", harness.VERSION),
+    for value, expected in (("DisplayName", program_name), ("DisplayVersion", harness.PACKAGE_VERSION),
                             ("Publisher", holder), ("DisplayIcon", exe_windows + ",0"),
                             ("InstallLocation", folder_windows), ("NoModify", 1), ("NoRepair", 1)):
         assert key.get(value) == expected, "%s: %r, not %r" % (value, key.get(value), expected)
