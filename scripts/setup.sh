@@ -38,6 +38,8 @@ PACKAGES=(
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots
     xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
+    # The face texts in other scripts reach the Options dialog through the clipboard
+    xclip
     # A Wayland compositor with XWayland for the placement test under weston
     weston xwayland
     # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a

@@ -54,9 +54,18 @@ class FaceTest(DialogCase):
         return process, int(words[1]), int(words[2])
 
     def type_face_text(self, text):
+        # Pasted, not typed: xdotool types a character outside the keymap by remapping a key
+        # for it, which a loaded client may read with the old map (a letter lost or doubled).
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.display.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(owner.kill)
+        owner.stdin.write(text.encode("utf-8"))
+        owner.stdin.close()
+        self.wait_for(lambda: self.display.run(["xclip", "-o", "-selection", "clipboard"], check=False).stdout == text,
+                      "the clipboard to hold %r" % text)
         self.open_dialog(self.main, "o", OPTIONS)
-        # The face text is selected and has the focus: typing replaces it.
-        self.display.run(["xdotool", "type", "--delay", "30", text])
+        # The face text is selected and has the focus: the paste replaces it.
+        self.display.key("ctrl+v")
         self.display.key("Return")
         self.wait_for(lambda: not self.display.windows(OPTIONS), "the Options dialog to close")
 
