@@ -8,7 +8,7 @@
 ; /D=FOLDER (last) another folder. The uninstaller takes /S and the mode it was installed in.
 ;
 ; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION, EXE, HELP, ICON,
-; STAGE (the licence texts of licenses.py) and OUTFILE.
+; STAGE (the licence texts of licenses.py, the help pages per context) and OUTFILE.
 
 Unicode true
 ManifestDPIAware true
@@ -21,6 +21,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include nsDialogs.nsh
 !include "${STAGE}/licenses.nsh"
+!include "${STAGE}/help_pages.nsh"
 
 !define PROGRAM_JA "ゾープリン"
 !define PUBLISHER "The Zorplin developers"
@@ -235,6 +236,7 @@ Section
   SetOutPath "$INSTDIR"
   File "/oname=zorplin.exe" "${EXE}"
   File "/oname=zorplin.html" "${HELP}"
+  !insertmacro InstallHelpPages
   File "/oname=LICENSE.txt" "${STAGE}/LICENSE.txt"
   SetOutPath "$INSTDIR\licenses"
   !insertmacro InstallLicences
@@ -280,6 +282,7 @@ FunctionEnd
 Section Uninstall
   Delete "$INSTDIR\zorplin.exe"
   Delete "$INSTDIR\zorplin.html"
+  !insertmacro RemoveHelpPages
   Delete "$INSTDIR\LICENSE.txt"
   !insertmacro RemoveLicences
   RMDir "$INSTDIR\licenses"
