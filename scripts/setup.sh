@@ -45,6 +45,8 @@ PACKAGES=(
     # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a
     # private session bus with a StatusNotifierWatcher (tests/e2e/sni_watcher.py) driven by gdbus
     trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi
+    # The desktop's opener, which the help end-to-end tests run for real (tests/e2e/help_e2e.py)
+    xdg-utils
     # The toolkit's own texts (the common dialogs') in Japanese
     qt6-translations-l10n
     # Japanese fonts for the user-interface texts

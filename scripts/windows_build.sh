@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the 32-bit Windows program with mingw-w64 (static, release, stripped) and makes
 # its two release forms in build/windows: the portable zip zorplin-VERSION-win32.zip
-# (zorplin.exe, its help document, a short readme and the licences) and the NSIS installer
-# zorplin-VERSION-setup.exe (packaging/windows/zorplin.nsi) with the same files, and their
-# checksums in build/windows/SHA256SUMS. Two runs on one commit give the same bytes.
+# (zorplin.exe, its help document with its pages per context, a short readme and the
+# licences) and the NSIS installer zorplin-VERSION-setup.exe (packaging/windows/zorplin.nsi)
+# with the same files, and their checksums in build/windows/SHA256SUMS. Two runs on one
+# commit give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -31,6 +31,10 @@ python3 "$(dirname "$0")/release_check.py" --deb "$deb" --program "$root/usr/bin
         --program "$root/usr/bin/zorplin")"
 [ -f "$root/usr/share/zorplin/installed" ] || fail "no install marker"
 [ -f "$root/usr/share/zorplin/zorplin.html" ] || fail "no help document"
+for context in 0 1 6; do
+    grep -q "url=zorplin.html#context-$context\"" "$root/usr/share/zorplin/zorplin-context-$context.html" \
+        || fail "no page forwarding to help context $context"
+done
 dpkg-deb -I "$deb" | grep -qw "postinst\|postrm" && fail "maintainer scripts in a package that needs none"
 dpkg --root="$root" --force-not-root -P zorplin >/dev/null 2>&1 || fail "dpkg -P failed"
 left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')

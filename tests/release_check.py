@@ -76,6 +76,8 @@ def nsi_versions(nsi, version, package_version):
     with tempfile.TemporaryDirectory() as stage:
         with open(os.path.join(stage, "licenses.nsh"), "w") as nsh:
             nsh.write("!macro InstallLicences\n!macroend\n!macro RemoveLicences\n!macroend\n")
+        with open(os.path.join(stage, "help_pages.nsh"), "w") as nsh:
+            nsh.write("!macro InstallHelpPages\n!macroend\n!macro RemoveHelpPages\n!macroend\n")
         defines = ["-DVERSION=" + version, "-DPACKAGE_VERSION=" + package_version, "-DREVISION=" + revision,
                    "-DSTAGE=" + stage] + ["-D%s=unused" % d for d in ("EXE", "HELP", "ICON", "OUTFILE")]
         out = subprocess.run(["makensis", "-V1"] + defines + ["-PPO", nsi], capture_output=True, text=True)

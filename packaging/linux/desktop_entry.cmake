@@ -7,9 +7,9 @@ else()
   set(data "${CMAKE_INSTALL_PREFIX}/${datadir}")
 endif()
 
-# A file: URL, every byte but the unreserved ones and "/" percent-encoded; in
-# an Exec line "%" is then doubled, and the quotes keep "#" an argument's own.
-string(HEX "${data}/zorplin/zorplin.html" hex)
+# A file: URL of the command line's topic page, every byte but the unreserved
+# ones and "/" percent-encoded; in an Exec line "%" is then doubled.
+string(HEX "${data}/zorplin/zorplin-context-1.html" hex)
 string(LENGTH "${hex}" length)
 set(path "")
 if(length GREATER 0)
@@ -28,7 +28,7 @@ if(length GREATER 0)
     endif()
   endforeach()
 endif()
-set(ZORPLIN_HELP_URL "file://${path}#context-1")
+set(ZORPLIN_HELP_URL "file://${path}")
 
 configure_file("${template}" "${out}/org.zorplin.Zorplin.desktop" @ONLY)
 file(INSTALL DESTINATION "${data}/applications" TYPE FILE FILES "${out}/org.zorplin.Zorplin.desktop")

@@ -3,12 +3,12 @@
 stamped with one time and one mode, so that two builds of one commit give the same bytes
 wherever they stand:
 
-    python3 packaging/windows/release_files.py zip EPOCH OUT.zip EXE HELP README STAGE
-    python3 packaging/windows/release_files.py installer EPOCH INPUT_DIR MAKENSIS NSI -DNAME=VALUE...
+    python3 packaging/windows/release_files.py zip EPOCH OUT.zip EXE HELP README STAGE [PAGE...]
+    python3 packaging/windows/release_files.py installer EPOCH INPUT_DIR MAKENSIS NSI [--page=PAGE...] -DNAME=VALUE...
 
-zip: zorplin/ with zorplin.exe, zorplin.html, README.txt (CR LF), LICENSE.txt and licenses/
-of STAGE (licenses.py's). installer: copies the files the defines EXE, HELP, ICON and STAGE
-name into INPUT_DIR, with their times set to EPOCH (makensis keeps each file's time for the
+zip: zorplin/ with zorplin.exe, zorplin.html and its pages per context, README.txt (CR LF),
+LICENSE.txt and licenses/ of STAGE (licenses.py's). installer: copies the files the defines
+EXE, HELP, ICON and STAGE name, and the pages, into INPUT_DIR, with their times set to EPOCH (makensis keeps each file's time for the
 installed copy), and runs makensis on NSI with the defines pointing there.
 """
 import os
@@ -30,12 +30,13 @@ def stage_files(stage):
     return files
 
 
-def make_zip(epoch, out, exe, help_document, readme, stage):
+def make_zip(epoch, out, exe, help_document, readme, stage, *pages):
     # Zip times are local times of day with no zone, from 1980: the UTC time of day, clamped.
     date_time = time.gmtime(max(epoch, 315532800))[:6]
     with open(readme, encoding="utf-8") as file:
         readme_text = file.read().replace("\n", "\r\n").encode("utf-8")
-    entries = [("zorplin.exe", exe), ("zorplin.html", help_document)] + stage_files(stage)
+    entries = [("zorplin.exe", exe), ("zorplin.html", help_document)] + [(os.path.basename(p), p) for p in pages]
+    entries += stage_files(stage)
     with zipfile.ZipFile(out + ".part", "w") as z:
         for name, content in [(n, open(p, "rb").read()) for n, p in entries] + [("README.txt", readme_text)]:
             info = zipfile.ZipInfo("zorplin/" + name, date_time)
@@ -46,12 +47,14 @@ def make_zip(epoch, out, exe, help_document, readme, stage):
     os.replace(out + ".part", out)
 
 
-def make_installer(epoch, inputs, makensis, nsi, defines):
-    values = dict(d[2:].split("=", 1) for d in defines)
+def make_installer(epoch, inputs, makensis, nsi, arguments):
+    pages = [a[len("--page="):] for a in arguments if a.startswith("--page=")]
+    values = dict(d[2:].split("=", 1) for d in arguments if d.startswith("-D"))
     shutil.rmtree(inputs, ignore_errors=True)
     os.makedirs(os.path.join(inputs, "licenses"))
     copies = [(os.path.basename(values[d]), values[d]) for d in ("EXE", "HELP", "ICON")]
-    copies += stage_files(values["STAGE"]) + [("licenses.nsh", os.path.join(values["STAGE"], "licenses.nsh"))]
+    copies += [(os.path.basename(p), p) for p in pages] + stage_files(values["STAGE"])
+    copies += [(n, os.path.join(values["STAGE"], n)) for n in ("licenses.nsh", "help_pages.nsh")]
     for name, path in copies:
         target = os.path.join(inputs, name)
         shutil.copyfile(path, target)
@@ -65,7 +68,7 @@ def make_installer(epoch, inputs, makensis, nsi, defines):
 
 def main(argv):
     if len(argv) >= 8 and argv[1] == "zip":
-        make_zip(int(argv[2]), *argv[3:8])
+        make_zip(int(argv[2]), *argv[3:])
         return 0
     if len(argv) >= 6 and argv[1] == "installer":
         return make_installer(int(argv[2]), argv[3], argv[4], argv[5], argv[6:])

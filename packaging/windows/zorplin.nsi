@@ -9,7 +9,7 @@
 ;
 ; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION (the program's),
 ; PACKAGE_VERSION and REVISION (the packaging release's: 3.11-1 and 1), EXE, HELP, ICON,
-; STAGE (the licence texts of licenses.py) and OUTFILE.
+; STAGE (the licence texts of licenses.py, the help pages per context) and OUTFILE.
 
 Unicode true
 ManifestDPIAware true
@@ -22,6 +22,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include nsDialogs.nsh
 !include "${STAGE}/licenses.nsh"
+!include "${STAGE}/help_pages.nsh"
 
 !define PROGRAM_JA "ゾープリン"
 !define PUBLISHER "The Zorplin developers"
@@ -236,6 +237,7 @@ Section
   SetOutPath "$INSTDIR"
   File "/oname=zorplin.exe" "${EXE}"
   File "/oname=zorplin.html" "${HELP}"
+  !insertmacro InstallHelpPages
   File "/oname=LICENSE.txt" "${STAGE}/LICENSE.txt"
   SetOutPath "$INSTDIR\licenses"
   !insertmacro InstallLicences
@@ -281,6 +283,7 @@ FunctionEnd
 Section Uninstall
   Delete "$INSTDIR\zorplin.exe"
   Delete "$INSTDIR\zorplin.html"
+  !insertmacro RemoveHelpPages
   Delete "$INSTDIR\LICENSE.txt"
   !insertmacro RemoveLicences
   RMDir "$INSTDIR\licenses"

@@ -31,6 +31,16 @@ void ReportHelpFailure(const std::string& document) {
   App().Platform().MessageBox(App().title, "ヘルプ ファイル " + document + " を開けません。", BoxIcon::Error);
 }
 
+void ReportNoBrowser(const std::string& document) {
+  App().Platform().MessageBox(
+      App().title, "ヘルプ ファイル " + document + " を開けません。Web ページを表示するプログラムが見つかりません。",
+      BoxIcon::Error);
+}
+
+std::string HelpContextPage(const std::string& document, uint32_t context) {
+  return ChangeFileExt(document, "-context-" + std::to_string(context) + ".html");
+}
+
 void ShellExecute(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir,
                   int show) {
   App().Platform().ShellExecute(verb, file, params, dir, show);

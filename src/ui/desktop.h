@@ -31,6 +31,14 @@ bool WinHelp(NativeHandle window, const std::string& file, uint32_t command, uin
 // What a help viewer shows when it cannot open a document: an error box with
 // the application's title, naming it. Backends that are the viewer call it.
 void ReportHelpFailure(const std::string& document);
+// The same box when the system has no program that shows web pages.
+void ReportNoBrowser(const std::string& document);
+// The page shipped beside a help document that forwards a browser to the
+// document at a context's topic: "folder/name-context-N.html" for
+// "folder/name.html". A browser cannot be handed the topic itself: openers
+// drop a file address's fragment, and a forward written as an absolute
+// address breaks where the browser sees another file system (Wine).
+std::string HelpContextPage(const std::string& document, uint32_t context);
 
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;

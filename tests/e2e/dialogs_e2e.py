@@ -30,20 +30,27 @@ class DialogCase(ZorplinTest):
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         stubs = os.path.join(folder, "stubs")
         os.makedirs(stubs)
-        opener = os.path.join(stubs, "xdg-open")
-        with open(opener, "w") as file:
-            file.write(OPENER.format(status=self.OPENER_STATUS))
-        os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
+        self.opener = os.path.join(stubs, "xdg-open")
+        self.set_opener_status(self.OPENER_STATUS)
         self.opened = os.path.join(folder, "opened.txt")
         self.ENV = dict(self.ENV or {}, PATH=stubs + os.pathsep + os.environ.get("PATH", ""),
                         ZORPLIN_OPENED=self.opened)
         if self.ACCESSIBLE:
             self.ENV["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
             self.ACCESSIBILITY = True
-        # The help document lies beside the executable, as the build puts it.
-        with open(os.path.join(os.path.dirname(run_e2e.BINARY), "zorplin.html"), "rb") as html:
-            self.FILES = dict(self.FILES or {}, **{"zorplin.html": html.read()})
+        # The help document and its pages per topic lie beside the executable, as the build
+        # puts them.
+        build = os.path.dirname(run_e2e.BINARY)
+        self.FILES = dict(self.FILES or {})
+        for name in ["zorplin.html"] + ["zorplin-context-%d.html" % context for context in (0, 1, 6)]:
+            with open(os.path.join(build, name), "rb") as html:
+                self.FILES[name] = html.read()
         super().setUp()
+
+    def set_opener_status(self, status):
+        with open(self.opener, "w") as file:
+            file.write(OPENER.format(status=status))
+        os.chmod(self.opener, os.stat(self.opener).st_mode | stat.S_IEXEC)
 
     def open_dialog(self, window, accelerator, title):
         self.choose(self.open_menu(window), accelerator)
@@ -104,7 +111,14 @@ class OptionsTest(DialogCase):
         self.assertIn("SizeOption=1", text)
         self.assertIn("Width=300", text)
 
-    def test_help_item_opens_the_document_at_the_general_topic(self):
+    def test_help_item_opens_the_general_topics_page(self):
+        self.choose(self.open_menu(self.main), "h")
+        self.wait_for(lambda: self.opened_lines(), "the opener to be called")
+        page = "file://" + os.path.join(os.path.realpath(self.app.folder), "zorplin-context-0.html")
+        self.assertEqual(self.opened_lines(), [page])
+
+    def test_without_its_page_the_document_is_opened_at_the_topic(self):
+        os.remove(os.path.join(self.app.folder, "zorplin-context-0.html"))
         self.choose(self.open_menu(self.main), "h")
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
         document = "file://" + os.path.join(os.path.realpath(self.app.folder), "zorplin.html")
@@ -114,14 +128,14 @@ class OptionsTest(DialogCase):
         self.open_menu(self.main)
         self.display.key("F1")
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
-        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-0"), self.opened_lines())
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin-context-0.html"), self.opened_lines())
         self.display.key("Escape")
 
     def test_f1_in_options_opens_the_options_topic_and_keeps_the_dialog(self):
         self.open_dialog(self.main, "o", OPTIONS)
         self.display.key("F1")
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
-        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-6"), self.opened_lines())
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin-context-6.html"), self.opened_lines())
         self.assertTrue(self.display.windows(OPTIONS), "F1 closed the dialog")
         self.display.key("Escape")
         self.wait_for(lambda: not self.display.windows(OPTIONS), "Esc to close the dialog")
@@ -330,7 +344,7 @@ class AboutTest(DialogCase):
         self.display.key("shift+Tab", "Return")
         self.wait_for(lambda: len(self.opened_lines()) == 2, "the opener to be called again")
         self.assertFalse(self.display.windows(ABOUT))
-        self.assertTrue(self.opened_lines()[1].endswith("/zorplin.html#context-0"), self.opened_lines())
+        self.assertTrue(self.opened_lines()[1].endswith("/zorplin-context-0.html"), self.opened_lines())
 
 
 class CommandLineHelpTest(DialogCase):
@@ -346,7 +360,7 @@ class CommandLineHelpTest(DialogCase):
         self.display.key("Return")
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
         self.assertFalse(self.display.windows(ABOUT))
-        self.assertTrue(self.opened_lines()[0].endswith("/zorplin.html#context-1"), self.opened_lines())
+        self.assertTrue(self.opened_lines()[0].endswith("/zorplin-context-1.html"), self.opened_lines())
         self.main = self.wait_windows(MAIN, 1)[0]
 
 
@@ -383,17 +397,21 @@ class WindowCapTest(DialogCase):
 
 
 class HelpFailureTest(DialogCase):
-    """Help that cannot be shown says so in a box that names the document."""
+    """Help that cannot be shown says so in a box that names the document, and why when the
+    opener found nothing to show web pages (its status 3)."""
 
     TRAY = "sni"  # the session bus, for the accessibility bus
     ACCESSIBLE = True
-    OPENER_STATUS = 3
 
     def test_a_document_nothing_opens_or_that_is_missing_is_named_in_a_box(self):
         document = os.path.join(os.path.realpath(self.app.folder), "zorplin.html")
-        text = "ヘルプ ファイル %s を開けません。" % document
-        for case in ("nothing opens it", "it is missing"):
+        cannot = "ヘルプ ファイル %s を開けません。" % document
+        cases = (("no program shows web pages", 3, cannot + "Web ページを表示するプログラムが見つかりません。"),
+                 ("the opener fails", 4, cannot),
+                 ("it is missing", 0, cannot))
+        for case, status, text in cases:
             with self.subTest(case):
+                self.set_opener_status(status)
                 if case == "it is missing":
                     os.remove(document)
                 self.choose(self.open_menu(self.main), "h")
@@ -403,5 +421,5 @@ class HelpFailureTest(DialogCase):
                 self.display.key("Return")
                 self.wait_for(lambda: not self.display.windows("Zorplin"), "the box to close")
         # Only the document that was there reached the opener.
-        self.assertEqual(len(self.opened_lines()), 1)
+        self.assertEqual(len(self.opened_lines()), 2)
         self.assertTrue(self.app.running())

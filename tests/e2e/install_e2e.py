@@ -95,7 +95,9 @@ class Installed(unittest.TestCase):
 
 class InstalledFilesTest(Installed):
     def test_the_install_holds_the_program_and_everything_it_and_the_desktop_read(self):
-        for name in ("bin/zorplin", "share/zorplin/zorplin.html", "share/zorplin/installed",
+        for name in ("bin/zorplin", "share/zorplin/zorplin.html", "share/zorplin/zorplin-context-0.html",
+                     "share/zorplin/zorplin-context-1.html", "share/zorplin/zorplin-context-6.html",
+                     "share/zorplin/installed",
                      "share/applications/org.zorplin.Zorplin.desktop",
                      "share/metainfo/org.zorplin.Zorplin.metainfo.xml",
                      "share/man/man6/zorplin.6.gz", "share/doc/zorplin/copyright",
@@ -220,11 +222,11 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
     def test_a_setting_changed_by_a_user_who_cannot_write_the_prefix_comes_back(self):
         before = listing(self.prefix)
         self.start_installed()
-        # Its help document is the one in the install's data folder.
+        # Its help document is the one in the install's data folder, through its topic's page.
         self.choose(self.open_menu(self.main), "H")  # "ﾍﾙﾌﾟ(&H)"
         self.wait_for(lambda: self.opened_lines(), "the opener to be called")
-        document = "file://" + os.path.realpath(self.path("share", "zorplin", "zorplin.html"))
-        self.assertEqual(self.opened_lines(), [document + "#context-0"])
+        page = "file://" + os.path.realpath(self.path("share", "zorplin", "zorplin-context-0.html"))
+        self.assertEqual(self.opened_lines(), [page])
         self.choose(self.open_menu(self.main), "T")  # "自動ｼｬｯﾌﾙ(&T)" on
         self.close_all()
         saved = self.settings()
@@ -259,10 +261,10 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
                                timeout=30)
                 self.wait_for(lambda: len(self.opened_lines()) > before, "the action to call the opener")
                 url = urllib.parse.urlsplit(self.opened_lines()[-1])
-                document = os.path.join(prefix, "share", "zorplin", "zorplin.html")
+                page = os.path.join(prefix, "share", "zorplin", "zorplin-context-1.html")
                 self.assertEqual((url.scheme, url.netloc, urllib.parse.unquote(url.path), url.fragment),
-                                 ("file", "", document, "context-1"))
-                self.assertTrue(os.path.isfile(document))
+                                 ("file", "", page, ""))
+                self.assertTrue(os.path.isfile(page))
         # The running copy neither answered nor ended.
         self.assertTrue(self.app.running())
         self.assertEqual(len(self.opened_lines()), 2)

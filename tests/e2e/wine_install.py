@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Windows installer under Wine, in a fresh prefix, for the current user and for all users:
-the silent install puts exactly the program, its help document, the licences, the install
-marker and the uninstaller into the install folder, the Start-menu entry under the program's
-Japanese name, and the uninstall key Add/Remove Programs reads; the installed program keeps its
+the silent install puts exactly the program, its help document with its pages, the licences,
+the install marker and the uninstaller into the install folder, the Start-menu entry under the
+program's Japanese name, and the uninstall key Add/Remove Programs reads; the installed program keeps its
 settings in %APPDATA%\\Zorplin\\zorplin.ini; the uninstall command of that key takes away what
 was installed (and nothing else) and leaves the settings. Without /S the first page chooses:
 for the current user unless all users are picked, as the folder the next page offers shows;
@@ -154,11 +154,14 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
 
     # Exactly these files, the program and its help those of the build.
     licences = sorted(files_under(os.path.join(stage, "licenses")))
-    wanted = {"zorplin.exe", "zorplin.html", "installed", "LICENSE.txt", "uninstall.exe"}
+    pages = ["zorplin-context-%d.html" % context for context in (0, 1, 6)]
+    wanted = {"zorplin.exe", "zorplin.html", "installed", "LICENSE.txt", "uninstall.exe", *pages}
     wanted |= {"licenses/" + f for f in licences}
     assert files_under(folder_unix) == wanted, sorted(files_under(folder_unix) ^ wanted)
     assert read(os.path.join(folder_unix, "zorplin.exe")) == read(exe), "another zorplin.exe"
     assert read(os.path.join(folder_unix, "zorplin.html")) == read(help_document), "another help document"
+    for page in pages:
+        assert read(os.path.join(folder_unix, page)) == read(os.path.join(os.path.dirname(help_document), page)), page
     for licence in ["LICENSE.txt"] + ["licenses/" + f for f in licences]:
         assert read(os.path.join(folder_unix, licence)) == read(os.path.join(stage, licence)), licence
     # The texts of what the exe links statically: the compiler's runtime with its exception,

@@ -29,9 +29,9 @@ import re
 import subprocess
 import sys
 import traceback
-import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import forwarding  # noqa: E402
 import harness  # noqa: E402
 
 WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
@@ -622,39 +622,49 @@ def browser_recorder(display, prefix):
     return lines
 
 
-def help_target(request):
-    """Where an opened page leads: the address its refresh forwards to."""
-    path = request.strip().strip('"')
-    if path.startswith("file://"):
-        path = urllib.parse.unquote(path[len("file://"):])
-    with open(path, encoding="utf-8") as page:
-        found = re.search(r'http-equiv="refresh" content="0; url=([^"]+)"', page.read())
-    assert found, "%r forwards nowhere" % request
-    return found.group(1)
+def help_files(exe):
+    """The help document and its pages per topic, as the build leaves them beside the program."""
+    folder = os.path.dirname(exe)
+    names = ["zorplin.html"] + sorted(n for n in os.listdir(folder) if re.fullmatch(r"zorplin-context-\d+\.html", n))
+    files = {}
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def user_pages(prefix):
+    """Every page in the users' folders of the prefix (their temporary folders among them),
+    with the time it was last written."""
+    users = os.path.join(prefix, "drive_c", "users")
+    return {os.path.join(folder, name): os.stat(os.path.join(folder, name)).st_mtime_ns
+            for folder, _, names in os.walk(users) for name in names if name.endswith(".html")}
 
 
 def help_topics(display, exe, prefix, probe):
-    # With the help document beside the program the browser opens it at the topic asked for:
-    # the Help menu item at 0, the Options dialog's Help button at 6, "/?" at 1 after About.
+    # With the help document and its pages beside the program, the browser is handed the
+    # page of the topic asked for, which leads it to the document at that topic: the Help
+    # menu item at 0, the Options dialog's Help button at 6, "/?" at 1 after About.
     opened = browser_recorder(display, prefix)
-    program, main = start(display, exe, prefix, files={"zorplin.html": b"<html>help</html>"})
-    document = "file:///Z:" + urllib.parse.quote(os.path.join(program.folder, "zorplin.html"))
+    pages_before = user_pages(prefix)
+    program, main = start(display, exe, prefix, files=help_files(exe))
+    document = os.path.join(program.folder, "zorplin.html")
     menu_item(display, main, 4)
     harness.wait_until(lambda: len(opened()) == 1, 20, what="the browser for the Help item")
-    assert help_target(opened()[0]) == document + "#context-0", opened()
+    assert forwarding.reaches_topic(opened()[0], 0) == document, opened()
     menu_item(display, main, 2)
     [options] = display.wait_for_windows("Option", 1)
     box = display.geometry(options)
     # The Help button, at its place in the layout at 96 pixels per inch.
     display.run(["xdotool", "mousemove", str(box.x + 178), str(box.y + 244), "click", "1"])
     harness.wait_until(lambda: len(opened()) == 2, 20, what="the browser for the Options dialog's Help")
-    assert help_target(opened()[1]) == document + "#context-6", opened()
+    assert forwarding.reaches_topic(opened()[1], 6) == document, opened()
     assert display.windows("Option") == [options], "Help closed the dialog"
     display.key("Escape")
     display.wait_for_windows("Option", 0)
     close_all(display, program, main)
 
-    folder = display.program_folder(exe, {"zorplin.html": b"<html>help</html>"})
+    folder = display.program_folder(exe, help_files(exe))
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe)), "/?"], folder, wine_env(prefix))
     [about] = display.wait_for_windows("About Zorplin", 1, timeout=WINDOW_TIMEOUT)
     # Its OK button takes Enter once the dialog has the keyboard, which a click on a blank
@@ -670,8 +680,10 @@ def help_topics(display, exe, prefix, probe):
             if attempt == 4:
                 raise
     harness.wait_until(lambda: len(opened()) == 3, 20, what="the browser for /?")
-    document = "file:///Z:" + urllib.parse.quote(os.path.join(folder, "zorplin.html"))
-    assert help_target(opened()[2]) == document + "#context-1", opened()
+    assert forwarding.reaches_topic(opened()[2], 1) == os.path.join(folder, "zorplin.html"), opened()
+    # The pages are the ones beside the program: nothing is written for the browser.
+    written = {page for page, written in user_pages(prefix).items() if pages_before.get(page) != written}
+    assert not written, "pages written for the browser: %s" % sorted(written)
     end_session(display, program, prefix)
 
 

@@ -3,9 +3,11 @@
 // Checklist of what it maps:
 // - the font and colour common dialogs -> QFontDialog, QColorDialog;
 // - the help viewer -> the HTML help document beside the help file's name
-//   (same base name, ".html"), opened at the context's topic with xdg-open;
-//   a document that is missing or that nothing opens -> an error box naming
-//   it, as a viewer shows; HELP_QUIT has nothing to close;
+//   (same base name, ".html"), opened at the context's topic with xdg-open
+//   through the topic's forwarding page beside it; a document that is missing
+//   or that nothing opens -> an error box naming it, as a viewer shows, which
+//   says so when no opener or browser was found; HELP_QUIT has nothing to
+//   close;
 // - the shell -> QDesktopServices::openUrl for addresses such as "mailto:";
 // - a dialog form -> a top-level QWidget with a child widget per control at
 //   the library's (already scaled) place inside its container's widget, made
@@ -129,29 +131,40 @@ bool QtBackend::WinHelp(NativeHandle, const std::string& file, uint32_t command,
   if (s_->gone) return false;
   if (command != desktop::HELP_CONTEXT) return true;
   const QString doc = HelpDocument(file);
-  // A viewer that cannot open the file says so, naming it. The opener runs
-  // on its own; its answer comes back through the loop.
-  auto fail = [doc] {
-    if (Application::Exists()) desktop::ReportHelpFailure(doc.toStdString());
-  };
   if (!QFileInfo::exists(doc)) {
-    fail();
+    if (Application::Exists()) desktop::ReportHelpFailure(doc.toStdString());
     return false;
   }
-  QUrl url = QUrl::fromLocalFile(doc);
-  url.setFragment(QStringLiteral("context-%1").arg(data));
+  // The topic's own page, shipped beside the document; without it the
+  // document's address with the topic, which only some openers keep.
+  const QString page = Q(desktop::HelpContextPage(doc.toStdString(), data));
+  QUrl url = QUrl::fromLocalFile(page);
+  if (!QFileInfo::exists(page)) {
+    url = QUrl::fromLocalFile(doc);
+    url.setFragment(QStringLiteral("context-%1").arg(data));
+  }
+  // A viewer that cannot open the file says so, naming it; xdg-open's 3 is
+  // "no program for it". The opener runs on its own; its answer comes back
+  // through the loop.
+  auto fail = [doc](bool noBrowser) {
+    if (!Application::Exists()) return;
+    if (noBrowser)
+      desktop::ReportNoBrowser(doc.toStdString());
+    else
+      desktop::ReportHelpFailure(doc.toStdString());
+  };
   auto* opener = new QProcess(&s_->app);
   opener->setProgram(QStringLiteral("xdg-open"));
-  opener->setArguments({url.toString()});
+  opener->setArguments({url.toString(QUrl::FullyEncoded)});
   opener->setStandardInputFile(QProcess::nullDevice());
   QObject::connect(opener, &QProcess::finished, opener, [opener, fail](int code, QProcess::ExitStatus status) {
     opener->deleteLater();
-    if (status != QProcess::NormalExit || code != 0) fail();
+    if (status != QProcess::NormalExit || code != 0) fail(status == QProcess::NormalExit && code == 3);
   });
   QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, fail](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     opener->deleteLater();
-    fail();
+    fail(true);
   });
   opener->start();
   return true;

@@ -1,12 +1,9 @@
 #include "platform/win32/win32_backend.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -995,51 +992,6 @@ bool IsFile(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// file:///C:/folder/name.html with each byte outside the plain set escaped.
-std::string FileUrl(const std::wstring& path) {
-  std::string url = "file:///";
-  for (unsigned char c : Utf8(path)) {
-    if (c == '\\') {
-      url += '/';
-    } else if (std::isalnum(c) || std::strchr("-._~/:", c)) {
-      url += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      url += hex;
-    }
-  }
-  return url;
-}
-
-// The shell drops a file address's fragment, or refuses the address (Wine):
-// the topic is reached through a page of its own, opened by its plain path,
-// that forwards the browser to the document at the topic. It lives in the
-// user's temporary folder, one per topic, written anew each time.
-std::wstring ForwardPage(const std::wstring& document, uint32_t topic, std::string_view program) {
-  std::wstring folder(MAX_PATH + 1, L'\0');
-  DWORD n = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-  if (n == 0 || n >= folder.size()) return {};
-  folder.resize(n);
-  std::wstring page = folder + Wide(std::string(program) + "-help-" + std::to_string(topic) + ".html");
-  // Every byte outside the plain set is escaped: nothing in it needs HTML's escapes.
-  const std::string target = FileUrl(document) + "#context-" + std::to_string(topic);
-  const std::string html =
-      "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\">"
-      "<meta http-equiv=\"refresh\" content=\"0; url=" +
-      target + "\"><title>Zorplin</title></head>\r\n<body><a href=\"" + target + "\">" + target +
-      "</a></body></html>\r\n";
-  // A fresh Wine prefix names a temporary folder it has not made.
-  CreateDirectoryW(folder.c_str(), nullptr);
-  HANDLE file = CreateFileW(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  DWORD written = 0;
-  const bool whole =
-      WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr) != 0 && written == html.size();
-  CloseHandle(file);
-  return whole ? page : std::wstring();
-}
-
 }  // namespace
 
 // The help file itself when it is there; else the help document shipped in
@@ -1056,11 +1008,14 @@ bool Win32Backend::WinHelp(ui::NativeHandle window, const std::string& file, uin
   if (command != HELP_CONTEXT) return true;  // the same numbers as the library's
   const std::wstring doc = BesideExecutable(ui::ChangeFileExt(file, ".html"));
   if (IsFile(doc)) {
-    const std::wstring page = ForwardPage(doc, data, s_->identity.instanceName);
+    // The topic's own page, shipped beside the document, which the shell
+    // opens by its plain path; without it the document's top.
+    std::wstring page = Wide(ui::desktop::HelpContextPage(Utf8(doc), data));
+    if (!IsFile(page)) page = doc;
     // The browser is what opens web addresses; a system without one for
     // them may still open pages.
-    if (!page.empty() && (OpenAs(s_->app, L"http", page.c_str(), SW_SHOWNORMAL) ||
-                          ShellOpen(s_->app, L"open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL)))
+    if (OpenAs(s_->app, L"http", page.c_str(), SW_SHOWNORMAL) ||
+        ShellOpen(s_->app, L"open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL))
       return true;
   }
   if (ui::Application::Exists()) ui::desktop::ReportHelpFailure(Utf8(doc));

@@ -12,7 +12,7 @@
 // the notification area -> Shell_NotifyIconA; the end of the session -> the
 // main form closed and the program ended before WM_ENDSESSION is answered.
 // the common dialogs -> ChooseFontW, ChooseColorW; help -> WinHelpA, else the
-// HTML document through ShellExecuteW; control cursors -> WM_SETCURSOR.
+// HTML document's page for the topic through ShellExecuteW; control cursors -> WM_SETCURSOR.
 #include <functional>
 #include <memory>
 #include <string>
