@@ -5,11 +5,23 @@
 
 namespace ui {
 
+namespace {
+
+PopupMenu* shownByHost = nullptr;
+
+}  // namespace
+
 MenuItem::MenuItem(Component* owner, std::string c) : Component(owner), caption(std::move(c)) {}
 
 void MenuItem::Click() {
   if (OnClick) OnClick(this);
 }
+
+PopupMenu::~PopupMenu() {
+  if (shownByHost == this) shownByHost = nullptr;
+}
+
+PopupMenu* PopupMenu::ShownByHost() { return shownByHost; }
 
 MenuItem* PopupMenu::Add(Component* owner, std::string caption) {
   auto* item = new MenuItem(owner, std::move(caption));
@@ -32,11 +44,19 @@ void PopupMenu::Popup(int32_t x, int32_t y) {
   if (OnPopup) OnPopup(this);
   app.FlushDirty();
   // The native menu is built now, from the items as they stand.
-  int chosen = app.Platform().TrackPopupMenu(VisibleEntries(), {x, y});
-  if (chosen < 0 || chosen >= static_cast<int>(items.size())) return;
-  MenuItem* item = items[static_cast<size_t>(chosen)];
+  const int chosen = app.Platform().TrackPopupMenu(VisibleEntries(), {x, y});
+  if (chosen == kMenuShownByHost) {
+    shownByHost = this;
+    return;
+  }
+  Choose(chosen);
+}
+
+void PopupMenu::Choose(int itemIndex) {
+  if (itemIndex < 0 || itemIndex >= static_cast<int>(items.size())) return;
+  MenuItem* item = items[static_cast<size_t>(itemIndex)];
   if (!item->enabled || item->IsSeparator()) return;
-  app.Post(item, [item] { item->Click(); });
+  App().Post(item, [item] { item->Click(); });
 }
 
 }  // namespace ui
