@@ -138,14 +138,19 @@ class TrayRelay : public QObject {
   // state (ui::desktop::AsyncKeyDown), as the host's own press never reached
   // this process.
   void HostOpensMenu(IconKey key, uint32_t callback, QMenu& menu) {
-    menu.clear();
     if (App().ModalForm() != nullptr || QGuiApplication::modalWindow() != nullptr) BringBackModal();
     SendPendingRelease();
-    // The menu the program opens for the press fills this one.
+    // The menu the program opens for the press replaces this one's entries
+    // at once: the host, told of each change, may read the layout while the
+    // press runs the work pending before it.
     QMenu* outer = s_.hostMenu;
+    const bool outerFilled = s_.hostMenuFilled;
     s_.hostMenu = &menu;
+    s_.hostMenuFilled = false;
     input::WindowMessage(NativeWindow::Of(key.first).GetForm(), callback, key.second, WM_RBUTTONDOWN);
+    if (!s_.hostMenuFilled) menu.clear();
     s_.hostMenu = outer;
+    s_.hostMenuFilled = outerFilled;
   }
 
   bool event(QEvent* e) override {
@@ -304,7 +309,10 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   return true;
 }
 
-void ShowMenuInHost(State& s, const std::vector<MenuEntry>& entries) { FillHostMenu(*s.hostMenu, entries); }
+void ShowMenuInHost(State& s, const std::vector<MenuEntry>& entries) {
+  FillHostMenu(*s.hostMenu, entries);
+  s.hostMenuFilled = true;
+}
 
 void DropTrayIcons(State& s, NativeHandle window) {
   // An icon outlives its window on no desktop of ours: its reports would

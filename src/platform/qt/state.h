@@ -75,6 +75,7 @@ struct State {
   // The exported menu of the icon whose host is opening it, while the
   // program handles the right press that stands for it (qt_tray.cpp).
   QMenu* hostMenu = nullptr;
+  bool hostMenuFilled = false;  // the program opened its menu for that press
 };
 
 // A menu's entries as actions of menu, each with the entry's itemIndex.
