@@ -43,6 +43,9 @@ PACKAGES=(
     # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a
     # private session bus with a StatusNotifierWatcher (tests/e2e/sni_watcher.py) driven by gdbus
     trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi
+    # A real StatusNotifier host that shows the items' menus over DBusMenu (gtk-sni-tray-standalone,
+    # with its own watcher), and dbus-monitor to see what it asks (tests/e2e/sni_host_e2e.py)
+    haskell-gtk-sni-tray-utils dbus-bin
     # The toolkit's own texts (the common dialogs') in Japanese
     qt6-translations-l10n
     # Japanese fonts for the user-interface texts
