@@ -279,6 +279,7 @@ TEST_F(Tray, AHostShowingTheTaskMenuGetsItsItemsAndItsChoiceRunsFromTheLoop) {
   // The record names the task menu, whose items a host starts with.
   ASSERT_EQ(desk.notifyIcons.size(), 1u);
   ASSERT_EQ(desk.notifyIcons[0].data.menu, p.TaskMenu);
+  EXPECT_EQ(ui::PopupMenu::ShownByHost(), p.TaskMenu);
   MakeClones(1);
   desk.menusShownByHost = true;
   desk.shiftDown = true;

@@ -23,6 +23,8 @@ PopupMenu::~PopupMenu() {
 
 PopupMenu* PopupMenu::ShownByHost() { return shownByHost; }
 
+void PopupMenu::ShowByHost() { shownByHost = this; }
+
 MenuItem* PopupMenu::Add(Component* owner, std::string caption) {
   auto* item = new MenuItem(owner, std::move(caption));
   items.push_back(item);
@@ -46,7 +48,7 @@ void PopupMenu::Popup(int32_t x, int32_t y) {
   // The native menu is built now, from the items as they stand.
   const int chosen = app.Platform().TrackPopupMenu(VisibleEntries(), {x, y});
   if (chosen == kMenuShownByHost) {
-    shownByHost = this;
+    ShowByHost();
     return;
   }
   Choose(chosen);

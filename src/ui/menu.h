@@ -55,8 +55,10 @@ class PopupMenu : public Component {
   std::vector<MenuEntry> VisibleEntries() const;
 
   // The menu a host shows now (the last one whose Popup the backend answered
-  // with kMenuShownByHost), while it exists.
+  // with kMenuShownByHost, or that a host was given as it stands), while it
+  // exists.
   static PopupMenu* ShownByHost();
+  void ShowByHost();
   // Posts the click of the item at itemIndex, as a choice in the open menu.
   void Choose(int itemIndex);
 };

@@ -38,7 +38,7 @@ struct NotifyIconData {
   // when it opens the menu the icon's WM_RBUTTONDOWN is sent at once, and
   // the menu that the program opens for it is what the host shows
   // (ui::kMenuShownByHost).
-  const PopupMenu* menu = nullptr;
+  PopupMenu* menu = nullptr;
 };
 
 // Adds (NIM_ADD) or removes (NIM_DELETE) an icon; the shell's answer.

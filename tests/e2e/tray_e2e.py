@@ -250,9 +250,13 @@ class ExportedMenu(ZorplinTest):
 
 class StatusNotifierMenuTest(ExportedMenu):
     def test_each_opening_decides_the_items_as_a_right_press_and_a_click_runs_its_command(self):
-        # Before any opening the host is given the menu as it stands at the start.
-        before = menu_layout(self.display.dbusmenu_call(self.item, "GetLayout", 0, -1, "@as []"))
-        self.assertEqual([label for _, label in before], ALWAYS + [SEPARATOR, HIDE])
+        # Before any opening the host is given the menu as it stands at the start, whose
+        # items work for a host that never says it opens the menu.
+        layout = menu_layout(self.display.dbusmenu_call(self.item, "GetLayout", 0, -1, "@as []"))
+        self.assertEqual([label for _, label in layout], ALWAYS + [SEPARATOR, HIDE])
+        before = self.display.geometry(self.main)
+        self.click(layout, SHUFFLE)
+        self.wait_for(lambda: self.display.geometry(self.main) != before, "the parent shuffled")
         self.make_clones(1)
         cases = (
             # shift, the family shown, the items
