@@ -9,13 +9,14 @@
 //   record's window, wParam = the id, lParam = the mouse messages that the
 //   activation stands for (table below), posted like the shell's. A right
 //   press is WM_RBUTTONDOWN, and the program opens its own menu;
-// - a StatusNotifierItem's menu -> a Qt context menu, which Qt exports over
-//   DBusMenu, empty until its host opens it: then (DBusMenu's AboutToShow,
-//   before the host reads the layout) the program is sent WM_RBUTTONDOWN at
-//   once, and the menu it opens for that press is not shown by Qt but
-//   becomes the exported one's entries; a choice there is the program's
-//   choice in its menu (ui::input::MenuChoice). An XEmbed icon gets no
-//   context menu, which Qt would open itself on a right press;
+// - the record's menu, for a StatusNotifierItem -> a Qt context menu, which
+//   Qt exports over DBusMenu, holding the menu's visible items as they stand
+//   at NIM_ADD; when its host opens it (DBusMenu's AboutToShow, before the
+//   host reads the layout again) the program is sent WM_RBUTTONDOWN at once,
+//   and the menu it opens for that press is not shown by Qt but becomes the
+//   exported one's entries; a choice there is the program's choice in its
+//   menu (ui::input::MenuChoice). An XEmbed icon gets no context menu, which
+//   Qt would open itself on a right press;
 // - the program icon -> QGuiApplication's window icon, so every window has it.
 #include <xcb/xcb.h>
 
@@ -208,8 +209,8 @@ std::map<IconKey, QSystemTrayIcon*>::iterator Drop(State& s, std::map<IconKey, Q
     icon->deleteLater();
     // The menu goes once the host can no longer reach it; now, unless its
     // host is opening it.
-    if (menu == s.hostMenu) {
-      if (menu != nullptr) menu->deleteLater();
+    if (menu != nullptr && menu == s.hostMenu) {
+      menu->deleteLater();
     } else {
       delete menu;
     }
@@ -223,8 +224,6 @@ TrayRelay& RelayOf(State& s) {
   return *static_cast<TrayRelay*>(s.trayRelay);
 }
 
-// Registers the icon added under key with the notification area, unless it
-// was deleted (or deleted and added again) since.
 // The entries of the menu a host shows; a choice there is the program's
 // choice in the menu it opened last for the host.
 void FillHostMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
@@ -232,6 +231,9 @@ void FillHostMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
   for (auto& [action, index] : AddMenuEntries(menu, entries))
     QObject::connect(action, &QAction::triggered, action, [index = index] { input::MenuChoice(index); });
 }
+
+// Registers the icon added under key with the notification area, unless it
+// was deleted (or deleted and added again) since.
 
 void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, const QString& tip,
                   std::optional<uint32_t> callback, const std::optional<std::vector<MenuEntry>>& menuEntries) {
