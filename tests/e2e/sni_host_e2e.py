@@ -13,6 +13,8 @@ HEADER = re.compile(r"^(method call|method return|signal|error) .*$", re.M)
 SHOWN = {label: label.replace("_", "") for label in ALWAYS + [DETECT, HIDE, CLOSE_ALL]}
 SHOWN[SEPARATOR] = None
 ABOUT_DIALOG = "About Zorplin"
+# The host's popup is read over AT-SPI, one interpreter per look: slow on a busy machine.
+HOST_TIMEOUT = 30.0
 
 
 def messages(text):
@@ -52,7 +54,7 @@ class HostMenu(ZorplinTest):
     def setUp(self):
         super().setUp()
         self.wait_for(self.display.watcher_items, "the item registered with the host's watcher")
-        self.icon = self.wait_for(self.icon_centre, "the icon in the host's panel", 30)
+        self.icon = self.wait_for(self.icon_centre, "the icon in the host's panel", HOST_TIMEOUT)
 
     def icon_centre(self):
         for node in self.display.accessible_objects("gtk-sni-tray-standalone"):
@@ -71,7 +73,7 @@ class HostMenu(ZorplinTest):
                               *(["keydown", "shift"] if shift else []), "click", "3"])
             try:
                 read = self.wait_for(lambda: layout_read_after_opening(monitor.text()),
-                                     "the host to read the menu's layout after opening it")
+                                     "the host to read the menu's layout after opening it", HOST_TIMEOUT)
             finally:
                 if shift:
                     self.display.run(["xdotool", "keyup", "shift"])
@@ -83,7 +85,7 @@ class HostMenu(ZorplinTest):
             shown[:] = self.display.host_menu()
             return [label for label, _ in shown] == want_shown
         try:
-            self.wait_for(settled, "the host's popup to show the menu")
+            self.wait_for(settled, "the host's popup to show the menu", HOST_TIMEOUT)
         except AssertionError:
             self.fail("the host shows %r, not %r" % ([label for label, _ in shown], want_shown))
         return {label: centre for label, centre in shown if label is not None}
@@ -123,7 +125,7 @@ class HostMenuFleeingTest(HostMenu):
         # first opening with more items scrolls; the second has room for all of them.
         self.open_menu(want, shift=True)
         self.display.key("Escape")
-        self.wait_for(lambda: not self.display.host_menu(), "the host's popup closed")
+        self.wait_for(lambda: not self.display.host_menu(), "the host's popup closed", HOST_TIMEOUT)
         self.click(self.open_menu(want, shift=True), CLOSE_ALL)
         code = self.app.wait_exit(STEP_TIMEOUT)
         self.assertEqual(code, 0, "program output:\n" + self.app.log())
