@@ -597,18 +597,24 @@ class Display:
 
     def _start_host(self):
         self._start_bus()
-        log = open(os.path.join(self._folder, "host.log"), "wb")
-        with log:
-            host = self._tray = _spawn([SNI_HOST, "--watcher", "--top"], env=self.env,
-                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        # The host owns the watcher's name before it maps its panel.
-        try:
-            wait_until(lambda: self._host_panels() or host.poll() is not None, 30,
-                       what=SNI_HOST + " on " + self.name)
-        except TimeoutError as error:
-            raise HarnessError("%s: %s" % (error, self._read("host.log"))) from None
-        if host.poll() is not None:
-            raise HarnessError(SNI_HOST + " ended: " + self._read("host.log"))
+        # The host's start races its own watcher: now and then it asks the watcher before
+        # the watcher's object is there, and ends (UnknownObject). It is started again.
+        for attempt in range(3):
+            log = open(os.path.join(self._folder, "host.log"), "wb")
+            with log:
+                host = self._tray = _spawn([SNI_HOST, "--watcher", "--top"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            # The host owns the watcher's name before it maps its panel.
+            try:
+                wait_until(lambda: self._host_panels() or host.poll() is not None, 30,
+                           what=SNI_HOST + " on " + self.name)
+            except TimeoutError as error:
+                raise HarnessError("%s: %s" % (error, self._read("host.log"))) from None
+            if host.poll() is None:
+                return
+            if "UnknownObject" not in self._read("host.log"):
+                break
+        raise HarnessError(SNI_HOST + " ended: " + self._read("host.log"))
 
     def _host_panels(self):
         result = self.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % SNI_HOST],

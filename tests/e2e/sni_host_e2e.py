@@ -81,14 +81,26 @@ class HostMenu(ZorplinTest):
         want_shown = [SHOWN[label] for label in want]
         shown = []
 
+        # The host fills its popup as it reads the layout: the same items at the same places
+        # twice running.
         def settled():
+            before = list(shown)
             shown[:] = self.display.host_menu()
-            return [label for label, _ in shown] == want_shown
+            return [label for label, _ in shown] == want_shown and shown == before
         try:
             self.wait_for(settled, "the host's popup to show the menu", HOST_TIMEOUT)
         except AssertionError:
             self.fail("the host shows %r, not %r" % ([label for label, _ in shown], want_shown))
         return {label: centre for label, centre in shown if label is not None}
+
+    def reopen_menu(self, want, shift=False):
+        """Opens the menu twice, for a click: the host sizes its popup by the layout it read
+        before it opens the menu, so an opening with more items than the last one scrolls,
+        and the next has room for all of them."""
+        self.open_menu(want, shift)
+        self.display.key("Escape")
+        self.wait_for(lambda: not self.display.host_menu(), "the host's popup closed", HOST_TIMEOUT)
+        return self.open_menu(want, shift)
 
     def click(self, items, label):
         x, y = items[SHOWN[label]]
@@ -104,7 +116,7 @@ class HostMenuTest(HostMenu):
         self.click(items, SHUFFLE)
         self.wait_for(lambda: self.display.geometry(self.main) != before, "the parent shuffled")
         # Shift held: the pointer goes to the parent.
-        items = self.open_menu([DETECT] + ALWAYS + [SEPARATOR, HIDE], shift=True)
+        items = self.reopen_menu([DETECT] + ALWAYS + [SEPARATOR, HIDE], shift=True)
         self.click(items, DETECT)
         centre = self.display.geometry(self.main).centre
         self.wait_for(lambda: self.display.pointer() == centre, "the pointer at the parent's centre")
@@ -121,11 +133,6 @@ class HostMenuFleeingTest(HostMenu):
 
     def test_with_shift_and_fleeing_the_popup_ends_with_close_all_which_ends_the_program(self):
         want = [DETECT] + ALWAYS + [SEPARATOR, HIDE, CLOSE_ALL]
-        # The host sizes its popup by the layout it read before it opens the menu, so the
-        # first opening with more items scrolls; the second has room for all of them.
-        self.open_menu(want, shift=True)
-        self.display.key("Escape")
-        self.wait_for(lambda: not self.display.host_menu(), "the host's popup closed", HOST_TIMEOUT)
-        self.click(self.open_menu(want, shift=True), CLOSE_ALL)
+        self.click(self.reopen_menu(want, shift=True), CLOSE_ALL)
         code = self.app.wait_exit(STEP_TIMEOUT)
         self.assertEqual(code, 0, "program output:\n" + self.app.log())
