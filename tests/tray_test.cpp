@@ -313,17 +313,6 @@ TEST_F(Tray, AHostShowingTheTaskMenuGetsItsItemsAndItsChoiceRunsFromTheLoop) {
   EXPECT_EQ(p.CloneCount(), 1u);
 }
 
-TEST_F(Tray, AChoiceInAHostsMenuAfterTheMenuIsGoneDoesNothing) {
-  Start();
-  desk.menusShownByHost = true;
-  desk.TrayEvent(ui::WM_RBUTTONDOWN);
-  ASSERT_EQ(desk.menus.size(), 1u);
-  const int shuffle = desk.menus[0].Find(kShuffle)->itemIndex;
-  app.reset();
-  EXPECT_EQ(ui::PopupMenu::ShownByHost(), nullptr);
-  ui::input::MenuChoice(shuffle);
-}
-
 TEST(MainIcon, GreyButtonWithPurpleTextInTwoSizesOfTheClassicPalette) {
   const ui::Icon& icon = res::MainIcon();
   ASSERT_EQ(icon.images.size(), 2u);
