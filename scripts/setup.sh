@@ -47,6 +47,9 @@ PACKAGES=(
     trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi
     # The desktop's opener, which the help end-to-end tests run for real (tests/e2e/help_e2e.py)
     xdg-utils
+    # A real StatusNotifier host that shows the items' menus over DBusMenu (gtk-sni-tray-standalone,
+    # with its own watcher), and dbus-monitor to see what it asks (tests/e2e/sni_host_e2e.py)
+    haskell-gtk-sni-tray-utils dbus-bin
     # The toolkit's own texts (the common dialogs') in Japanese
     qt6-translations-l10n
     # Japanese fonts for the user-interface texts

@@ -274,6 +274,45 @@ TEST_F(Tray, PendingWorkRunsBeforeTheTaskMenuOpens) {
   EXPECT_EQ(desk.menus[0].Captions(), (Captions{kShuffle, kAutoShuffle, kOptions, kAbout, kHelp}));
 }
 
+TEST_F(Tray, AHostShowingTheTaskMenuGetsItsItemsAndItsChoiceRunsFromTheLoop) {
+  TMainForm& p = Start();
+  // The record names the task menu, whose items a host starts with.
+  ASSERT_EQ(desk.notifyIcons.size(), 1u);
+  ASSERT_EQ(desk.notifyIcons[0].data.menu, p.TaskMenu);
+  EXPECT_EQ(ui::PopupMenu::ShownByHost(), p.TaskMenu);
+  MakeClones(1);
+  desk.menusShownByHost = true;
+  desk.shiftDown = true;
+  desk.TrayEvent(ui::WM_RBUTTONDOWN);
+  ASSERT_EQ(desk.menus.size(), 1u);
+  EXPECT_EQ(desk.menus[0].Captions(),
+            (Captions{kDetect, kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll}));
+  EXPECT_EQ(ui::PopupMenu::ShownByHost(), p.TaskMenu);
+  const ui::Point centre{p.Left() + p.Width() / 2, p.Top() + p.Height() / 2};
+  desk.cursor = {3, 3};
+  desk.Pump();
+  EXPECT_EQ(desk.cursor, (ui::Point{3, 3}));
+  // The separator and entries that are no item choose nothing.
+  for (int index : {desk.menus[0].Find("-")->itemIndex, -2, -1, 99}) ui::input::MenuChoice(index);
+  desk.Pump();
+  EXPECT_EQ(desk.cursor, (ui::Point{3, 3}));
+  // The host's choice runs from the loop, as a choice in the program's own menu does.
+  ui::input::MenuChoice(desk.menus[0].Find(kDetect)->itemIndex);
+  EXPECT_EQ(desk.cursor, (ui::Point{3, 3}));
+  desk.Pump();
+  EXPECT_EQ(desk.cursor, centre);
+  desk.Advance(1650);
+  // The next press decides the items anew.
+  desk.shiftDown = false;
+  p.SetAllVisible(false);
+  desk.TrayEvent(ui::WM_RBUTTONDOWN);
+  ASSERT_EQ(desk.menus.size(), 2u);
+  EXPECT_EQ(desk.menus[1].Captions(), (Captions{kShuffle, kAutoShuffle, kOptions, kAbout, kHelp}));
+  ui::input::MenuChoice(desk.menus[1].Find(kShuffle)->itemIndex);
+  desk.Pump();
+  EXPECT_EQ(p.CloneCount(), 1u);
+}
+
 TEST(MainIcon, GreyButtonWithPurpleTextInTwoSizesOfTheClassicPalette) {
   const ui::Icon& icon = res::MainIcon();
   ASSERT_EQ(icon.images.size(), 2u);

@@ -15,6 +15,7 @@ void TMainForm::FillTrayIconData() {
   TrayIconData.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
   TrayIconData.uCallbackMessage = TrayCallbackMessage;
   TrayIconData.hIcon = ui::App().icon;
+  TrayIconData.menu = TaskMenu;
   // The tip holds 63 bytes and its NUL; a longer title is cut before a
   // character, never inside one.
   const std::string& title = ui::App().title;

@@ -339,6 +339,12 @@ void MenuHelp() {
   App().Guard([&] { AskHelp(*f, 0); });
 }
 
+void MenuChoice(int itemIndex) {
+  PopupMenu* menu = PopupMenu::ShownByHost();
+  if (menu == nullptr || menu->Destroying()) return;
+  App().Guard([&] { menu->Choose(itemIndex); });
+}
+
 void WindowMoved(Form& f, Point topLeft) {
   // A move the program asked for and has not yet sent wins over the report.
   if (f.Released() || f.Destroying() || InputRouting::GeometryPending(f)) return;

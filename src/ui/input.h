@@ -31,6 +31,11 @@ void CloseRequest(Form& f);
 // F1 while a menu is open: general help through the window that last held
 // the focus (took a key or a press), if it still exists.
 void MenuHelp();
+// The entry (its itemIndex) chosen in the menu a host shows
+// (ui::kMenuShownByHost): the item's click handler runs from the loop, as
+// after a choice in a menu of the backend's own. Nothing when that menu is
+// gone.
+void MenuChoice(int itemIndex);
 // A window message for the form (the shell's notification-icon callback),
 // handed to Form::Dispatch. Hidden forms get theirs too.
 void WindowMessage(Form& f, uint32_t msg, uintptr_t wParam, intptr_t lParam);

@@ -5,11 +5,25 @@
 
 namespace ui {
 
+namespace {
+
+PopupMenu* shownByHost = nullptr;
+
+}  // namespace
+
 MenuItem::MenuItem(Component* owner, std::string c) : Component(owner), caption(std::move(c)) {}
 
 void MenuItem::Click() {
   if (OnClick) OnClick(this);
 }
+
+PopupMenu::~PopupMenu() {
+  if (shownByHost == this) shownByHost = nullptr;
+}
+
+PopupMenu* PopupMenu::ShownByHost() { return shownByHost; }
+
+void PopupMenu::ShowByHost() { shownByHost = this; }
 
 MenuItem* PopupMenu::Add(Component* owner, std::string caption) {
   auto* item = new MenuItem(owner, std::move(caption));
@@ -32,11 +46,19 @@ void PopupMenu::Popup(int32_t x, int32_t y) {
   if (OnPopup) OnPopup(this);
   app.FlushDirty();
   // The native menu is built now, from the items as they stand.
-  int chosen = app.Platform().TrackPopupMenu(VisibleEntries(), {x, y});
-  if (chosen < 0 || chosen >= static_cast<int>(items.size())) return;
-  MenuItem* item = items[static_cast<size_t>(chosen)];
+  const int chosen = app.Platform().TrackPopupMenu(VisibleEntries(), {x, y});
+  if (chosen == kMenuShownByHost) {
+    ShowByHost();
+    return;
+  }
+  Choose(chosen);
+}
+
+void PopupMenu::Choose(int itemIndex) {
+  if (itemIndex < 0 || itemIndex >= static_cast<int>(items.size())) return;
+  MenuItem* item = items[static_cast<size_t>(itemIndex)];
   if (!item->enabled || item->IsSeparator()) return;
-  app.Post(item, [item] { item->Click(); });
+  App().Post(item, [item] { item->Click(); });
 }
 
 }  // namespace ui

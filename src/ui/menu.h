@@ -33,9 +33,15 @@ struct MenuEntry {
   int itemIndex = 0;  // position in PopupMenu::items
 };
 
+// TrackPopupMenu's answer when another process shows the menu: a notification
+// area's host that asks for the icon's menu as it opens its own. The entry
+// chosen there comes later, through input::MenuChoice.
+inline constexpr int kMenuShownByHost = -2;
+
 class PopupMenu : public Component {
  public:
   explicit PopupMenu(Component* owner) : Component(owner) {}
+  ~PopupMenu() override;
 
   std::vector<MenuItem*> items;
   NotifyEvent OnPopup;
@@ -47,6 +53,14 @@ class PopupMenu : public Component {
   void Popup(int32_t x, int32_t y);
 
   std::vector<MenuEntry> VisibleEntries() const;
+
+  // The menu a host shows now (the last one whose Popup the backend answered
+  // with kMenuShownByHost, or that a host was given as it stands), while it
+  // exists.
+  static PopupMenu* ShownByHost();
+  void ShowByHost();
+  // Posts the click of the item at itemIndex, as a choice in the open menu.
+  void Choose(int itemIndex);
 };
 
 }  // namespace ui

@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class PopupMenu;
+
 using NativeHandle = uintptr_t;
 
 constexpr uint32_t NIM_ADD = 0, NIM_DELETE = 2;
@@ -30,6 +32,13 @@ struct NotifyIconData {
   uint32_t uCallbackMessage = 0;
   const Icon* hIcon = nullptr;
   char szTip[64] = {};  // NUL-terminated
+  // Not the shell's: the menu that the icon's right press opens, for a
+  // notification area whose host shows the icon's menu itself. The host is
+  // given the menu's visible items as they stand when the icon is added;
+  // when it opens the menu the icon's WM_RBUTTONDOWN is sent at once, and
+  // the menu that the program opens for it is what the host shows
+  // (ui::kMenuShownByHost).
+  PopupMenu* menu = nullptr;
 };
 
 // Adds (NIM_ADD) or removes (NIM_DELETE) an icon; the shell's answer.

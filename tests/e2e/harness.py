@@ -27,15 +27,21 @@ import time
 from dataclasses import dataclass
 
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "xdpyinfo")
-# Notification areas: an XEmbed system tray (_NET_SYSTEM_TRAY_S0) in a panel at the top, or
-# a StatusNotifierWatcher on a private session bus.
-TRAY_TOOLS = {"xembed": ("trayer",), "sni": ("dbus-daemon", "gdbus")}
+# Notification areas: an XEmbed system tray (_NET_SYSTEM_TRAY_S0) in a panel at the top, a
+# StatusNotifierWatcher on a private session bus, or a real StatusNotifier host with its own
+# watcher there, in a panel along the top (Debian's gtk-sni-tray-standalone), which shows the
+# items' menus over DBusMenu; dbus-monitor watches what the host asks.
+TRAY_TOOLS = {"xembed": ("trayer",), "sni": ("dbus-daemon", "gdbus"),
+              "sni-host": ("dbus-daemon", "gdbus", "dbus-monitor", "gtk-sni-tray-standalone")}
+SNI_HOST = "gtk-sni-tray-standalone"
 SNI_PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's python3-dbus and python3-gi
 COMMAND_TIMEOUT = 10.0
 # A search walks every window, which a server busy making or destroying a family of
 # thousands answers slowly.
 SEARCH_TIMEOUT = 60.0
-SYSTEM_LEAKS = ("libdbus-1.so", "libfontconfig.so")
+# Qt's D-Bus keeps the interfaces it introspected (the StatusNotifierWatcher's, asked whether
+# a host is there when a tray icon is made) to the end of the process.
+SYSTEM_LEAKS = ("libdbus-1.so", "libfontconfig.so", "libQt6DBus.so")
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
@@ -152,6 +158,33 @@ class AccessibleEvents:
     def events(self):
         self._read()
         return [tuple(json.loads(line)) for line in self._lines if line.startswith("[")]
+
+    def close(self):
+        _kill_group(self._process)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class BusMonitor:
+    """dbus-monitor in a process of its own, writing to a file."""
+
+    def __init__(self, env, path):
+        self._path = path
+        with open(path, "wb") as log:
+            self._process = _spawn(["stdbuf", "-oL", "dbus-monitor", "--session"], env=env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        # The bus tells a new connection its name before the monitor prints anything else.
+        wait_until(lambda: "member=NameAcquired" in self.text() or self._process.poll() is not None,
+                   10, what="dbus-monitor listening")
+
+    def text(self):
+        with open(self._path, encoding="utf-8", errors="replace") as log:
+            return log.read()
 
     def close(self):
         _kill_group(self._process)
@@ -413,7 +446,8 @@ class Display:
 
     def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None, accessibility=False,
                  window_manager=True, screens=1):
-        """tray: "xembed" (trayer) or "sni"; dock: with "xembed", the height of a panel along
+        """tray: "xembed" (trayer), "sni" (a stand-in watcher) or "sni-host" (a real host with
+        its watcher, SNI_HOST); dock: with "xembed", the height of a panel along
         the top edge that reserves its strip of the screen (else a 24-pixel one that does not);
         tray_width: with "xembed", a panel of that many pixels from the start (else one that
         grows with its icons); accessibility: with "sni", the accessibility bus running before
@@ -450,6 +484,8 @@ class Display:
                 self._start_watcher()
                 if self.accessibility:
                     self._start_accessibility_bus()
+            elif self.tray == "sni-host":
+                self._start_host()
         except BaseException:
             self.close()
             raise
@@ -532,7 +568,7 @@ class Display:
         result = self.run(["xdotool", "search", "--onlyvisible", "--class", "^trayer$"], check=False)
         return sorted(int(line) for line in result.stdout.split())
 
-    def _start_watcher(self):
+    def _start_bus(self):
         address = "unix:path=" + os.path.join(self._folder, "bus")
         log = open(os.path.join(self._folder, "dbus.log"), "wb")
         with log:
@@ -544,6 +580,9 @@ class Display:
                                      "--object-path", "/org/freedesktop/DBus",
                                      "--method", "org.freedesktop.DBus.GetId"]),
                    10, what="the session bus")
+
+    def _start_watcher(self):
+        self._start_bus()
         here = os.path.dirname(os.path.abspath(__file__))
         log = open(os.path.join(self._folder, "watcher.log"), "wb")
         with log:
@@ -557,6 +596,57 @@ class Display:
             raise HarnessError("%s: %s" % (error, self._read("watcher.log"))) from None
         if watcher.poll() is not None:
             raise HarnessError("the StatusNotifierWatcher ended: %s" % self._read("watcher.log"))
+
+    def _start_host(self):
+        self._start_bus()
+        # The host's start races its own watcher: now and then it asks the watcher before
+        # the watcher's object is there, and ends (UnknownObject). It is started again.
+        for attempt in range(3):
+            log = open(os.path.join(self._folder, "host.log"), "wb")
+            with log:
+                host = self._tray = _spawn([SNI_HOST, "--watcher", "--top"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            # The host owns the watcher's name before it maps its panel.
+            try:
+                wait_until(lambda: self._host_panels() or host.poll() is not None, 30,
+                           what=SNI_HOST + " on " + self.name)
+            except TimeoutError as error:
+                raise HarnessError("%s: %s" % (error, self._read("host.log"))) from None
+            if host.poll() is None:
+                return
+            if "UnknownObject" not in self._read("host.log"):
+                break
+        raise HarnessError(SNI_HOST + " ended: " + self._read("host.log"))
+
+    def _host_panels(self):
+        result = self.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % SNI_HOST],
+                          check=False)
+        panels = [int(line) for line in result.stdout.split()]
+        return [p for p in panels if self.geometry(p).width > 100]
+
+    def host_menu(self):
+        """What the host's open popup menu shows, read over AT-SPI: (label, centre) of each
+        menu item or separator (label None) in order, or [] while no popup is shown."""
+        shown = []
+        for node in self.accessible_objects(SNI_HOST):
+            if "showing" not in node["states"] or node["role"] not in ("menu item", "separator"):
+                continue
+            x, y, width, height = node["extents"]
+            centre = (x + width // 2, y + height // 2)
+            shown.append((node["name"] if node["role"] == "menu item" else None, centre))
+        return shown
+
+    def bus_monitor(self):
+        """dbus-monitor on the session bus, listening once this returns; its text() is what it
+        printed so far."""
+        return BusMonitor(self.env, os.path.join(self._folder, "monitor-%d.log" % len(os.listdir(self._folder))))
+
+    def dbusmenu_call(self, service, method, *args):
+        """Calls a method of the item's exported menu (com.canonical.dbusmenu at /MenuBar, where
+        Qt puts it) and returns gdbus's answer."""
+        return self.run(["gdbus", "call", "--session", "--dest", service, "--object-path", "/MenuBar",
+                         "--method", "com.canonical.dbusmenu." + method, "--",
+                         *[str(arg) for arg in args]]).stdout
 
     def _start_accessibility_bus(self):
         # The session bus starts the accessibility bus's launcher, and that bus the registry,

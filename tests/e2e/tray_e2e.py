@@ -10,6 +10,27 @@ import tempfile
 
 from run_e2e import CLONE, MAIN, STEP_TIMEOUT, ZorplinTest
 
+# The task menu's captions, as DBusMenu spells a mnemonic.
+DETECT, SHUFFLE, AUTO_SHUFFLE, OPTIONS, ABOUT, HELP, HIDE, CLOSE_ALL = (
+    caption.replace("&", "_") for caption in (
+        "親ﾎﾞﾀﾝを探す(&D)", "ｼｬｯﾌﾙ(&S)", "自動ｼｬｯﾌﾙ(&T)", "ｵﾌﾟｼｮﾝ(&O)...", "ﾊﾞｰｼﾞｮﾝ情報(&A)...",
+        "ﾍﾙﾌﾟ(&H)", "全てのﾎﾞﾀﾝを隠す(&M)", "すべて閉じる(&C)"))
+SEPARATOR = "-"
+ALWAYS = [SHUFFLE, AUTO_SHUFFLE, OPTIONS, ABOUT, HELP]
+
+
+def menu_layout(answer):
+    """The top level of a DBusMenu GetLayout answer as gdbus prints it: (id, label) of each
+    visible child in order, SEPARATOR for a separator's label."""
+    children = []
+    for number, properties in re.findall(r"<\((\d+), \{([^}]*)\}, @av \[\]\)>", answer):
+        if "'visible': <false>" in properties:
+            continue
+        label = re.search(r"'label': <'([^']*)'>", properties)
+        separator = "'type': <'separator'>" in properties
+        children.append((int(number), SEPARATOR if separator else label.group(1) if label else ""))
+    return children
+
 
 class XEmbedTray(ZorplinTest):
     """The program with trayer on its display; setUp finds the icon."""
@@ -174,8 +195,8 @@ class StatusNotifierTrayTest(ZorplinTest):
 
     def test_item_shows_the_tip_and_icon_and_activate_makes_one_clone(self):
         self.assertIn("'Zorplin'", self.display.sni_property(self.item, "ToolTip"))
-        # No menu of Qt's: the panel asks the program through ContextMenu.
-        self.assertIn("/NO_DBUSMENU", self.display.sni_property(self.item, "Menu"))
+        # The task menu is exported for hosts that show it themselves.
+        self.assertIn("'/MenuBar'", self.display.sni_property(self.item, "Menu"))
         pixmaps = self.display.sni_property(self.item, "IconPixmap")
         self.assertTrue(re.search(r"\(32, 32, ", pixmaps) and re.search(r"\(16, 16, ", pixmaps),
                         pixmaps[:200])
@@ -199,3 +220,78 @@ class StatusNotifierTrayTest(ZorplinTest):
         centre = self.display.geometry(self.main).centre
         self.wait_for(lambda: self.display.pointer() == centre,
                       "the pointer at the parent's centre")
+
+
+class ExportedMenu(ZorplinTest):
+    """The task menu as a host that shows the item's exported menu reads it: decided at the
+    host's AboutToShow as a right press decides it, and chosen with a click Event."""
+    TRAY = "sni"
+
+    def setUp(self):
+        super().setUp()
+        self.item = self.wait_for(self.display.watcher_items, "the item registered with the watcher")[0]
+
+    def open(self, shift=False):
+        """The host opening the menu: AboutToShow on the root, Shift held or not on the X
+        server meanwhile, then the layout as read right after it."""
+        if shift:
+            self.display.run(["xdotool", "keydown", "shift"])
+        try:
+            self.display.dbusmenu_call(self.item, "AboutToShow", 0)
+        finally:
+            if shift:
+                self.display.run(["xdotool", "keyup", "shift"])
+        return menu_layout(self.display.dbusmenu_call(self.item, "GetLayout", 0, -1, "@as []"))
+
+    def click(self, layout, label):
+        [number] = [number for number, shown in layout if shown == label]
+        self.display.dbusmenu_call(self.item, "Event", number, "clicked", "<0>", 0)
+
+
+class StatusNotifierMenuTest(ExportedMenu):
+    def test_each_opening_decides_the_items_as_a_right_press_and_a_click_runs_its_command(self):
+        # Before any opening the host is given the menu as it stands at the start, whose
+        # items work for a host that never says it opens the menu.
+        layout = menu_layout(self.display.dbusmenu_call(self.item, "GetLayout", 0, -1, "@as []"))
+        self.assertEqual([label for _, label in layout], ALWAYS + [SEPARATOR, HIDE])
+        before = self.display.geometry(self.main)
+        self.click(layout, SHUFFLE)
+        self.wait_for(lambda: self.display.geometry(self.main) != before, "the parent shuffled")
+        self.make_clones(1)
+        cases = (
+            # shift, the family shown, the items
+            (True, True, [DETECT] + ALWAYS + [SEPARATOR, HIDE]),
+            (False, True, ALWAYS + [SEPARATOR, HIDE]),
+        )
+        for shift, shown, want in cases:
+            with self.subTest(shift=shift, shown=shown):
+                self.assertEqual([label for _, label in self.open(shift)], want)
+        # Hidden from the host's menu: the next opening has no hide item and no separator.
+        self.click(self.open(), HIDE)
+        self.wait_windows(MAIN, 0)
+        self.wait_windows(CLONE, 0)
+        self.assertEqual([label for _, label in self.open()], ALWAYS)
+        layout = self.open(shift=True)
+        self.assertEqual([label for _, label in layout], [DETECT] + ALWAYS)
+        self.display.sni_call(self.item, "Activate", 0, 0)
+        self.wait_windows(MAIN, 1)
+        before = self.display.geometry(self.main)
+        self.click(layout, SHUFFLE)
+        self.wait_for(lambda: self.display.geometry(self.main) != before, "the parent shuffled")
+
+    def test_find_the_parent_from_the_hosts_menu_moves_the_pointer_to_it(self):
+        self.click(self.open(shift=True), DETECT)
+        centre = self.display.geometry(self.main).centre
+        self.wait_for(lambda: self.display.pointer() == centre, "the pointer at the parent's centre")
+
+
+class StatusNotifierFleeingMenuTest(ExportedMenu):
+    FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
+
+    def test_with_shift_and_fleeing_the_menu_ends_with_close_all_which_ends_the_program(self):
+        self.assertEqual([label for _, label in self.open()], ALWAYS + [SEPARATOR, HIDE])
+        layout = self.open(shift=True)
+        self.assertEqual([label for _, label in layout], [DETECT] + ALWAYS + [SEPARATOR, HIDE, CLOSE_ALL])
+        self.click(layout, CLOSE_ALL)
+        code = self.app.wait_exit(STEP_TIMEOUT)
+        self.assertEqual(code, 0, "program output:\n" + self.app.log())

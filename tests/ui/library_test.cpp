@@ -14,6 +14,7 @@
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "ui/timer.h"
 
 namespace zorplin::testing {
@@ -107,6 +108,44 @@ TEST_F(Library, ReleaseWaitsForTheWorkQueuedBeforeItAndDropsLaterInput) {
   EXPECT_EQ(log, (std::vector<std::string>{"queued first", "destroy B", "queued after"}));
   EXPECT_NE(desk.Window(*a), nullptr);
   EXPECT_EQ(desk.NativeWindowCount(), 1u);
+}
+
+TEST_F(Library, AMenuAHostShowsTakesTheHostsLaterChoiceFromTheLoopWhileItExists) {
+  LoggingForm* a = Make("A");
+  auto makeMenu = [&](const std::string& name) {
+    auto* menu = new ui::PopupMenu(a);
+    for (const char* caption : {"one", "-", "two", "off"}) {
+      ui::MenuItem* item = menu->Add(a, caption);
+      item->OnClick = [this, name, caption](auto*) { log.push_back(name + " " + caption); };
+    }
+    menu->items[3]->enabled = false;
+    return menu;
+  };
+  ui::PopupMenu* first = makeMenu("first");
+  ui::PopupMenu* second = makeMenu("second");
+  desk.Pump();
+  log.clear();
+  desk.menusShownByHost = true;
+  first->Popup(0, 0);
+  EXPECT_EQ(ui::PopupMenu::ShownByHost(), first);
+  desk.Pump();
+  EXPECT_TRUE(log.empty());
+  // A separator, a disabled item and entries that are no item choose nothing.
+  for (int index : {1, 3, -1, 4}) ui::input::MenuChoice(index);
+  ui::input::MenuChoice(2);
+  EXPECT_TRUE(log.empty());
+  desk.Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"first two"}));
+  // The host shows the menu opened last.
+  second->Popup(0, 0);
+  ui::input::MenuChoice(0);
+  desk.Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"first two", "second one"}));
+  ui::Destroy(second);
+  EXPECT_EQ(ui::PopupMenu::ShownByHost(), nullptr);
+  ui::input::MenuChoice(0);
+  desk.Pump();
+  EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(Library, AModalFormShutsOutTheOthersWhileTimersAndPostedWorkGoOn) {

@@ -177,6 +177,10 @@ void Desktop::Pump() {
 
 int Desktop::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
   MenuRecord rec{entries, at, -1};
+  if (menusShownByHost) {
+    menus.push_back(rec);
+    return kMenuShownByHost;
+  }
   if (!menuScript.empty()) {
     Choice c = std::move(menuScript.front());
     menuScript.pop_front();

@@ -106,6 +106,9 @@ class Desktop : public Backend {
     bool help = false;
   };
   std::deque<Choice> menuScript;
+  // Menus are shown by a notification area's host, which reports the choice
+  // later (ui::input::MenuChoice); the script is not read.
+  bool menusShownByHost = false;
   void ChooseNext(std::string caption, uint32_t waitMs = 0, bool help = false) {
     menuScript.push_back({std::move(caption), waitMs, help});
   }

@@ -434,9 +434,7 @@ void QtBackend::StopTimer(Timer& t) {
   s_->timers.erase(it);
 }
 
-int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
-  if (s_->gone) return -1;
-  QMenu menu;
+std::vector<std::pair<QAction*, int>> AddMenuEntries(QMenu& menu, const std::vector<MenuEntry>& entries) {
   std::vector<std::pair<QAction*, int>> actions;
   for (const MenuEntry& e : entries) {
     if (e.separator) {
@@ -451,6 +449,18 @@ int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
     }
     actions.emplace_back(a, e.itemIndex);
   }
+  return actions;
+}
+
+int QtBackend::TrackPopupMenu(const std::vector<MenuEntry>& entries, Point at) {
+  if (s_->gone) return -1;
+  // A notification area's host is opening the icon's menu, and shows it.
+  if (s_->hostMenu != nullptr) {
+    ShowMenuInHost(*s_, entries);
+    return kMenuShownByHost;
+  }
+  QMenu menu;
+  const std::vector<std::pair<QAction*, int>> actions = AddMenuEntries(menu, entries);
   menu.installEventFilter(new MenuHelpFilter(&menu));
   QAction* chosen = menu.exec(DeviceSpace::ToLogical(QPoint(ClampCoord(at.x), ClampCoord(at.y))));
   for (auto& [a, index] : actions) {

@@ -7,9 +7,16 @@
 //   (_NET_SYSTEM_TRAY_S0); NIM_DELETE -> the icon hidden and deleted;
 // - the host's activations -> the record's callback message for the
 //   record's window, wParam = the id, lParam = the mouse messages that the
-//   activation stands for (table below), posted like the shell's. No Qt
-//   context menu is attached: a right press is WM_RBUTTONDOWN, and the
-//   program opens its own menu;
+//   activation stands for (table below), posted like the shell's. A right
+//   press is WM_RBUTTONDOWN, and the program opens its own menu;
+// - the record's menu, for a StatusNotifierItem -> a Qt context menu, which
+//   Qt exports over DBusMenu, holding the menu's visible items as they stand
+//   at NIM_ADD; when its host opens it (DBusMenu's AboutToShow, before the
+//   host reads the layout again) the program is sent WM_RBUTTONDOWN at once,
+//   and the menu it opens for that press is not shown by Qt but becomes the
+//   exported one's entries; a choice there is the program's choice in its
+//   menu (ui::input::MenuChoice). An XEmbed icon gets no context menu, which
+//   Qt would open itself on a right press;
 // - the program icon -> QGuiApplication's window icon, so every window has it.
 #include <xcb/xcb.h>
 
@@ -17,6 +24,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -29,6 +37,7 @@
 #include "ui/application.h"
 #include "ui/icon.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace platform::qt {
 
@@ -124,6 +133,27 @@ class TrayRelay : public QObject {
     }
   }
 
+  // The host opens the icon's exported menu: for the program that is the
+  // right press, handled now, as the host reads the menu's layout right
+  // after this call returns. The press reads Shift from the X server's key
+  // state (ui::desktop::AsyncKeyDown), as the host's own press never reached
+  // this process.
+  void HostOpensMenu(IconKey key, uint32_t callback, QMenu& menu) {
+    if (App().ModalForm() != nullptr || QGuiApplication::modalWindow() != nullptr) BringBackModal();
+    SendPendingRelease();
+    // The menu the program opens for the press replaces this one's entries
+    // at once: the host, told of each change, may read the layout while the
+    // press runs the work pending before it.
+    QMenu* outer = s_.hostMenu;
+    const bool outerFilled = s_.hostMenuFilled;
+    s_.hostMenu = &menu;
+    s_.hostMenuFilled = false;
+    input::WindowMessage(NativeWindow::Of(key.first).GetForm(), callback, key.second, WM_RBUTTONDOWN);
+    if (!s_.hostMenuFilled) menu.clear();
+    s_.hostMenu = outer;
+    s_.hostMenuFilled = outerFilled;
+  }
+
   bool event(QEvent* e) override {
     if (e->type() != TrayMessageEvent::kType) return QObject::event(e);
     auto* m = static_cast<TrayMessageEvent*>(e);
@@ -173,9 +203,17 @@ class TrayRelay : public QObject {
 // Hides the icon and drops its record; the report being handled may be this
 // icon's own, so Qt deletes it later. One not registered yet never will be.
 std::map<IconKey, QSystemTrayIcon*>::iterator Drop(State& s, std::map<IconKey, QSystemTrayIcon*>::iterator it) {
-  if (it->second != nullptr) {
-    it->second->hide();
-    it->second->deleteLater();
+  if (QSystemTrayIcon* icon = it->second) {
+    QMenu* menu = icon->contextMenu();
+    icon->hide();
+    icon->deleteLater();
+    // The menu goes once the host can no longer reach it; now, unless its
+    // host is opening it.
+    if (menu != nullptr && menu == s.hostMenu) {
+      menu->deleteLater();
+    } else {
+      delete menu;
+    }
   }
   s.trayPending.erase(it->first);
   return s.trayIcons.erase(it);
@@ -186,10 +224,19 @@ TrayRelay& RelayOf(State& s) {
   return *static_cast<TrayRelay*>(s.trayRelay);
 }
 
+// The entries of the menu a host shows; a choice there is the program's
+// choice in the menu it opened last for the host.
+void FillHostMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
+  menu.clear();
+  for (auto& [action, index] : AddMenuEntries(menu, entries))
+    QObject::connect(action, &QAction::triggered, action, [index = index] { input::MenuChoice(index); });
+}
+
 // Registers the icon added under key with the notification area, unless it
 // was deleted (or deleted and added again) since.
+
 void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, const QString& tip,
-                  std::optional<uint32_t> callback) {
+                  std::optional<uint32_t> callback, const std::optional<std::vector<MenuEntry>>& menuEntries) {
   auto it = s.trayIcons.find(key);
   auto pending = s.trayPending.find(key);
   if (s.gone || it == s.trayIcons.end() || pending == s.trayPending.end() || pending->second != serial) return;
@@ -206,6 +253,20 @@ void ShowTrayIcon(State& s, IconKey key, uint64_t serial, const QIcon& image, co
                      [&relay, key, message = *callback](QSystemTrayIcon::ActivationReason reason) {
                        relay.Activated(key, message, reason);
                      });
+    // Set before the icon is shown, so that the item is registered with its
+    // menu. Qt gives the menu a platform menu only for a StatusNotifierItem.
+    auto* menu = menuEntries ? new QMenu : nullptr;
+    if (menu != nullptr) icon->setContextMenu(menu);
+    if (menu != nullptr && menu->platformMenu() != nullptr) {
+      // A host may size its popup by the items it last read, before it
+      // asks for them anew: it starts with the menu as it stands.
+      FillHostMenu(*menu, *menuEntries);
+      QObject::connect(menu, &QMenu::aboutToShow, &relay,
+                       [&relay, key, message = *callback, menu] { relay.HostOpensMenu(key, message, *menu); });
+    } else if (menu != nullptr) {
+      icon->setContextMenu(nullptr);
+      delete menu;
+    }
   }
   it->second = icon;
   icon->show();
@@ -236,13 +297,23 @@ bool QtBackend::NotifyIcon(uint32_t message, const NotifyIconData& data) {
     tip = QString::fromUtf8(data.szTip, static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip)));
   std::optional<uint32_t> callback;
   if ((data.uFlags & NIF_MESSAGE) != 0) callback = data.uCallbackMessage;
+  std::optional<std::vector<MenuEntry>> menuEntries;
+  if (data.menu != nullptr) menuEntries = data.menu->VisibleEntries();
   const uint64_t serial = ++s.trayAdds;
   s.trayIcons.emplace(key, nullptr);
   s.trayPending[key] = serial;
   QMetaObject::invokeMethod(
-      &s.app, [&s, key, serial, image, tip, callback] { ShowTrayIcon(s, key, serial, image, tip, callback); },
+      &s.app,
+      [&s, key, serial, image, tip, callback, menuEntries] {
+        ShowTrayIcon(s, key, serial, image, tip, callback, menuEntries);
+      },
       Qt::QueuedConnection);
   return true;
+}
+
+void ShowMenuInHost(State& s, const std::vector<MenuEntry>& entries) {
+  FillHostMenu(*s.hostMenu, entries);
+  s.hostMenuFilled = true;
 }
 
 void DropTrayIcons(State& s, NativeHandle window) {

@@ -6,12 +6,16 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/qt/button_windows.h"
 #include "platform/qt_look/look.h"
 #include "ui/events.h"
+#include "ui/menu.h"
 #include "ui/notify_icon.h"
 
+class QMenu;
+class QAction;
 class QSystemTrayIcon;
 
 namespace platform::qt {
@@ -68,7 +72,14 @@ struct State {
   uint64_t trayAdds = 0;
   bool windowIconSet = false;
   QObject* trayRelay = nullptr;  // qt_tray.cpp's, a child of the application
+  // The exported menu of the icon whose host is opening it, while the
+  // program handles the right press that stands for it (qt_tray.cpp).
+  QMenu* hostMenu = nullptr;
+  bool hostMenuFilled = false;  // the program opened its menu for that press
 };
+
+// A menu's entries as actions of menu, each with the entry's itemIndex.
+std::vector<std::pair<QAction*, int>> AddMenuEntries(QMenu& menu, const std::vector<ui::MenuEntry>& entries);
 
 // Dialogs: a top-level widget with one child widget per control
 // (qt_dialogs.cpp).
@@ -76,6 +87,9 @@ NativeWindow* CreateDialogWindow(State& s, ui::Form& f);
 
 // Notification-area icons and the program icon (qt_tray.cpp).
 void DropTrayIcons(State& s, ui::NativeHandle window);
+// The program's menu for the press of the host opening s.hostMenu: its
+// entries become that menu's, which the host reads over DBusMenu.
+void ShowMenuInHost(State& s, const std::vector<ui::MenuEntry>& entries);
 // Makes the application's icon every window's icon, once it is known.
 void UseApplicationIcon(State& s);
 
