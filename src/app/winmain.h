@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/version.h"
+#include "resources/version.h"
 
 namespace ui {
 class Application;

@@ -3,7 +3,7 @@
 // tables of the forms (settings/option_form.cpp, info/about_form.cpp).
 #include <string_view>
 
-#include "app/version.h"
+#include "resources/version.h"
 
 namespace zorplin::res {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "app/version.h"
 #include "family/main_form.h"
+#include "resources/version.h"
 #include "ui/font.h"
 
 namespace zorplin::settings {
