@@ -36,6 +36,7 @@ class ZorplinTest(unittest.TestCase):
     ARGS = ()  # the program's command line after its name
     MAIN_AT_START = True  # setUp waits for the parent window
     ACCESSIBILITY = False  # with "sni": the accessibility bus running before the program starts
+    X_ERRORS = False  # the test brings about X errors of the program's requests itself
 
     def setUp(self):
         self.display = self.enterContext(harness.Display(tray=self.TRAY, dock=self.DOCK,
@@ -47,10 +48,14 @@ class ZorplinTest(unittest.TestCase):
             self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
 
     def check_sanitizers(self, program):
+        """Fails on a sanitizer's report, and on an X error of a request of the program's (which
+        the backend writes as a line "X error: ...") unless the test expects one."""
         log = program.log()
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
             if marker in log:
                 self.fail("the program reported a sanitizer error:\n" + log)
+        if not self.X_ERRORS and "X error: " in log:
+            self.fail("the X server refused a request of the program's:\n" + log)
 
     def wait_windows(self, name, count, timeout=STEP_TIMEOUT):
         return self.until(lambda: self.display.wait_for_windows(name, count, timeout))

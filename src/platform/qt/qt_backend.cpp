@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "platform/qt/state.h"
+#include "platform/qt/x_errors.h"
 #include "ui/application.h"
 #include "ui/input.h"
 #include "ui/timer.h"
@@ -255,6 +256,7 @@ QtBackend::QtBackend(int& argc, char** argv, ui::System& system, const ProgramId
   xcb_connection_t* xcb = nullptr;
   if (auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>()) xcb = x11->connection();
   s_->xcb = xcb;
+  if (xcb != nullptr) s_->xErrors = std::make_unique<XErrorLog>(xcb);
   if (xcb != nullptr) {
     // Qt opens the screen the display names (":0.1"), and says nothing of it.
     int screen = 0;

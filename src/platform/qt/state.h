@@ -56,6 +56,8 @@ struct State {
   // Null without an X connection whose screen suits them; gone before the
   // application.
   std::unique_ptr<ButtonWindows> buttons;
+  // Every X error of a request nobody checks, written to stderr (x_errors.h).
+  std::unique_ptr<class XErrorLog> xErrors;
   // The root window's work area, kept until it or the screen changes
   // (qt_backend.cpp).
   std::unique_ptr<class WorkAreaWatch> workArea;
