@@ -814,6 +814,13 @@ class Display:
         found = re.search(r"Parent window id: (0x[0-9a-f]+)", output)
         return int(found.group(1), 16) if found else None
 
+    def active_window(self):
+        """The root's _NET_ACTIVE_WINDOW: the window the window manager says holds the
+        keyboard; None when it names none."""
+        output = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False).stdout
+        found = re.search(r"window id # (0x[0-9a-f]+)", output)
+        return int(found.group(1), 16) or None if found else None
+
     def root(self):
         output = self.run(["xwininfo", "-root"]).stdout
         return int(re.search(r"Window id: (0x[0-9a-f]+)", output).group(1), 16)

@@ -492,6 +492,11 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       if (kind == XCB_BUTTON_PRESS) BringBackModal();
       return;
     }
+    // A press gives the window the keyboard whatever modifiers are held, as the
+    // platform the program was made for does; window managers bind their
+    // focus to an unmodified press, so a Shift+press left the keyboard where
+    // it was, and the next Esc opened the menu of another button.
+    if (kind == XCB_BUTTON_PRESS && b.id != focused_) Raise(b, true);
     // The state is the one before the event: add or take away the button.
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
