@@ -84,7 +84,7 @@ def one_start(binary, timing):
 class StartedWithTheWindowManagerTest(unittest.TestCase):
     def test_the_first_button_and_a_clone_appear_whenever_the_window_manager_takes_over(self):
         # Each try has a display of its own; a few at a time keep the run short.
-        workers = max(1, min(4, (os.cpu_count() or 1) // 2))
+        workers = max(1, min(4, len(os.sched_getaffinity(0)) // 2))
         binary = race_binary()
         print("\nstarts of %s" % binary, end=" ... ", flush=True)
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
@@ -92,7 +92,7 @@ class StartedWithTheWindowManagerTest(unittest.TestCase):
         for timing, outcomes in results.items():
             with self.subTest(timing=timing):
                 failed = [outcome for outcome in outcomes if outcome is not None]
-                self.assertFalse(failed, "%d of %d starts %s failed; the first: %s" % (
+                self.assertEqual(len(failed), 0, "%d of %d starts %s failed; the first: %s" % (
                     len(failed), TRIES, timing, failed[0] if failed else ""))
 
 
