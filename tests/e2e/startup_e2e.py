@@ -2,6 +2,7 @@
 window manager replaced under a running program."""
 
 import concurrent.futures
+import multiprocessing
 import os
 import time
 import unittest
@@ -63,8 +64,7 @@ def one_start(binary, timing):
                     time.sleep(0.1)  # the scenario's offset, not a wait for anything
             program = display.launch(argv, folder)
         try:
-            # The program makes its windows after the start-up's font and bus work: the
-            # parent is the first window of its named MAIN.
+            # The parent's window exists, mapped or not, before any window manager answers.
             [main] = harness.wait_until(lambda: display.run(
                 ["xdotool", "search", "--name", "^%s$" % MAIN], check=False).stdout.split(),
                 START_TIMEOUT, what="the parent window to exist")
@@ -83,11 +83,12 @@ def one_start(binary, timing):
 
 class StartedWithTheWindowManagerTest(unittest.TestCase):
     def test_the_first_button_and_a_clone_appear_whenever_the_window_manager_takes_over(self):
-        # Each try has a display of its own; a few at a time keep the run short.
+        # Each try has a display of its own; a few at a time keep the run short. Processes,
+        # not threads: the harness's children are started with a preexec_fn.
         workers = max(1, min(4, len(os.sched_getaffinity(0)) // 2))
         binary = race_binary()
         print("\nstarts of %s" % binary, end=" ... ", flush=True)
-        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        with concurrent.futures.ProcessPoolExecutor(workers, mp_context=multiprocessing.get_context("fork")) as pool:
             results = {timing: list(pool.map(one_start, [binary] * TRIES, [timing] * TRIES)) for timing in TIMINGS}
         for timing, outcomes in results.items():
             with self.subTest(timing=timing):
