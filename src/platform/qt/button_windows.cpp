@@ -554,6 +554,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     b.mapUnanswered = true;
     if (!nudge_.isActive()) {
       nudges_ = 0;
+      answeredSinceNudge_ = false;
       nudge_.start(kFirstNudgeMs);
     }
   }
