@@ -93,7 +93,10 @@ group_unit() {
 
 group_e2e() {
     build_test || return 1
-    run_ctest build/test -R '^e2e_' -j "$(nproc)"
+    # The starts that race a window manager's own start run the release build, as users do:
+    # the sanitizer build maps its first window too late to meet the race.
+    step "scripts/release_build.sh" bash scripts/release_build.sh || return 1
+    ZORPLIN_RELEASE_BINARY=$PWD/build/release/zorplin run_ctest build/test -R '^e2e_' -j "$(nproc)"
 }
 
 group_packaging() {

@@ -120,6 +120,42 @@ class FamilyCommandTest(ZorplinTest):
         return self.display.pixel(window, 5, 5)
 
 
+class ClosedCloneHandOffTest(ZorplinTest):
+    """Closing the clone that holds the keyboard hands it to the parent, from either menu."""
+
+    def assert_keyboard_on_the_parent(self):
+        self.wait_windows(CLONE, 0)
+        self.wait_for(lambda: self.display.focused() == self.main, "the keyboard on the parent")
+        self.wait_for(lambda: self.display.active_window() == self.main, "the parent as the active window")
+        # The keyboard works at once: Space, to whatever holds the keyboard, makes a clone.
+        self.display.key("space")
+        self.wait_windows(CLONE, 1)
+
+    def test_shift_click_esc_and_c_close_the_clone(self):
+        clone = self.make_clones(1)[0]
+        place = self.display.geometry(clone)
+        # A Shift+press makes no clone; like any press it gives the clone the keyboard.
+        x, y = place.centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "click", "1",
+                          "keyup", "shift"])
+        self.wait_for(lambda: self.display.focused() == clone, "the keyboard on the Shift+clicked clone")
+        before = set(self.display.program_windows(self.app))
+        self.display.key("Escape")
+        menu = self.new_window(before, "the clone's menu after Esc")
+        # The clone's own menu opens at its top-left (unless the screen's edge moves it).
+        menu_place = self.display.geometry(menu)
+        width, height = self.display.screen_size()
+        if place.x + menu_place.width <= width and place.y + menu_place.height <= height:
+            self.assertLessEqual(abs(menu_place.x - place.x) + abs(menu_place.y - place.y), 4, (menu_place, place))
+        self.choose(menu, "C")  # "このﾎﾞﾀﾝを閉じる(&C)"
+        self.assert_keyboard_on_the_parent()
+
+    def test_right_click_and_c_close_the_clone(self):
+        clone = self.make_clones(1)[0]
+        self.choose(PointerTest.context_menu(self, clone, shift=False), "C")  # "このﾎﾞﾀﾝを閉じる(&C)"
+        self.assert_keyboard_on_the_parent()
+
+
 class WindowManagerMoveTest(ZorplinTest):
     def test_positions_follow_a_window_the_window_manager_moved(self):
         clone = self.make_clones(1)[0]

@@ -348,6 +348,69 @@ class DamageWatch:
         return False
 
 
+class RootPropertyWatch:
+    """Reports the first time a property of the root window is set, from a connection that
+    listens from the moment this is made, so a writer started afterwards cannot slip by.
+
+        with RootPropertyWatch(display.name, "_NET_SUPPORTING_WM_CHECK") as watch:
+            display.spawn_window_manager()
+            watch.wait(10)
+    """
+
+    _PROPERTY_NOTIFY = 28
+    _PROPERTY_CHANGE_MASK = 1 << 22
+
+    def __init__(self, display_name, name):
+        self._x11 = x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        for function in ("XPending", "XConnectionNumber", "XCloseDisplay"):
+            getattr(x11, function).argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self._dpy = x11.XOpenDisplay(display_name.encode())
+        if not self._dpy:
+            raise HarnessError("cannot open %s to watch the root window" % display_name)
+        self._root = x11.XDefaultRootWindow(self._dpy)
+        self._atom = x11.XInternAtom(self._dpy, name.encode(), 0)
+        self._name = name
+        x11.XSelectInput(self._dpy, self._root, self._PROPERTY_CHANGE_MASK)
+        x11.XSync(self._dpy, 0)
+
+    def wait(self, timeout):
+        """Returns once the property was set; raises TimeoutError after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        # An XPropertyEvent as longs: type, serial, send_event, display, window, atom, time, state.
+        event = (ctypes.c_long * 24)()
+        while True:
+            while self._x11.XPending(self._dpy):
+                self._x11.XNextEvent(self._dpy, event)
+                if (event[0] & 0xFFFFFFFF == self._PROPERTY_NOTIFY and event[4] == self._root
+                        and event[5] == self._atom and event[7] & 0xFFFFFFFF == 0):
+                    return
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("gave up after %.1f s waiting for %s on the root window" % (timeout, self._name))
+            select.select([self._x11.XConnectionNumber(self._dpy)], [], [], left)
+
+    def close(self):
+        if self._dpy:
+            self._x11.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
 def check_tools(tools=REQUIRED_TOOLS):
     missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
@@ -466,6 +529,7 @@ class Display:
         self._folder = None
         self._server = None
         self._wm = None
+        self._window_managers = []
         self._tray = None
         self._bus = None
         self._watcher = None
@@ -499,10 +563,11 @@ class Display:
         for program in reversed(self._programs):
             _kill_group(program.process)
         self._programs.clear()
-        for process in (self._tray, self._watcher, self._bus, self._wm, self._server):
+        for process in (self._tray, self._watcher, self._bus, *reversed(self._window_managers), self._server):
             if process is not None:
                 _kill_group(process)
         self._tray = self._watcher = self._bus = self._wm = self._server = None
+        self._window_managers.clear()
         if self._folder is not None:
             shutil.rmtree(self._folder, ignore_errors=True)
             self._folder = None
@@ -535,11 +600,18 @@ class Display:
             self.env.pop(variable, None)
         wait_until(lambda: self._ok(["xdpyinfo"]), 10, what="Xvfb on " + self.name)
 
-    def _start_window_manager(self):
-        log = open(os.path.join(self._folder, "openbox.log"), "wb")
+    def spawn_window_manager(self, *args):
+        """Starts openbox (with args such as --replace) and returns at once, without waiting
+        for it to take the screen; it ends with the display."""
+        log = open(os.path.join(self._folder, "openbox.log"), "ab")
         with log:
-            self._wm = _spawn(["openbox", "--sm-disable"], env=self.env,
-                              stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            process = _spawn(["openbox", "--sm-disable", *args], env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self._window_managers.append(process)
+        return process
+
+    def _start_window_manager(self):
+        self._wm = self.spawn_window_manager()
         # openbox owns the desktop once it has set the EWMH properties that wmctrl reads.
         try:
             wait_until(lambda: self._ok(["wmctrl", "-m"]) and self.work_area(), 10,
@@ -820,6 +892,30 @@ class Display:
             fields[key] = value.strip()
         return Geometry(int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                         int(fields["Width"]), int(fields["Height"]))
+
+    def wm_state(self, window):
+        """The window's WM_STATE as xprop names it ("Normal", "Iconic", "Withdrawn"); None
+        while the window has none, which a window manager sets when it takes the window."""
+        output = self.run(["xprop", "-id", str(window), "WM_STATE"], check=False).stdout
+        found = re.search(r"window state: (\w+)", output)
+        return found.group(1) if found else None
+
+    def parent(self, window):
+        """The window's parent: the root for a window no window manager has framed."""
+        output = self.run(["xwininfo", "-children", "-id", str(window)], check=False).stdout
+        found = re.search(r"Parent window id: (0x[0-9a-f]+)", output)
+        return int(found.group(1), 16) if found else None
+
+    def active_window(self):
+        """The root's _NET_ACTIVE_WINDOW: the window the window manager says holds the
+        keyboard; None when it names none."""
+        output = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False).stdout
+        found = re.search(r"window id # (0x[0-9a-f]+)", output)
+        return int(found.group(1), 16) or None if found else None
+
+    def root(self):
+        output = self.run(["xwininfo", "-root"]).stdout
+        return int(re.search(r"Window id: (0x[0-9a-f]+)", output).group(1), 16)
 
     def work_area(self):
         """_NET_WORKAREA of the first desktop, as a Geometry; None while it is not set."""

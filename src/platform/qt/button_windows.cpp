@@ -15,11 +15,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -138,6 +140,7 @@ struct XButton : NativeWindow {
   size_t nextRecent = 0;
   std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
+  bool mapUnanswered = false;  // mapped by the program, not yet shown or taken over by the window manager
 };
 
 // Button presses and releases, motion and key presses carry the fields the
@@ -211,6 +214,8 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
     LoadKeymap();
     qApp->installNativeEventFilter(this);
+    nudge_.setSingleShot(true);
+    QObject::connect(&nudge_, &QTimer::timeout, &context_, [this] { Nudge(); });
     // Requests made while handling timers and posted work leave before the loop sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [c = c_] { xcb_flush(c); });
@@ -304,6 +309,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         if (!f.showInTaskbar) KeepOffTaskbar(b.id);
         SizeHints(b);
         xcb_map_window(c_, b.id);
+        AwaitMap(b);
         // The first button reaches the screen at once: what the loop's first turn
         // does (the font check, the tray, the accessibility bridge) waits behind it.
         if (!anyMapped_) xcb_flush(c_);
@@ -321,6 +327,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&e));
         b.mapped = false;
+        b.mapUnanswered = false;
         if (a != nullptr) a->ShownChanged(b.id, false);
       }
     }
@@ -405,6 +412,8 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         Placed(*b, QPoint(ev->x, ev->y));
         return true;
       }
+      case XCB_MAP_NOTIFY: MapAnswered(reinterpret_cast<xcb_map_notify_event_t*>(e)->window); return false;
+      case XCB_REPARENT_NOTIFY: MapAnswered(reinterpret_cast<xcb_reparent_notify_event_t*>(e)->window); return false;
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
       case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
       default: return false;
@@ -483,6 +492,11 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       if (kind == XCB_BUTTON_PRESS) BringBackModal();
       return;
     }
+    // A press gives the window the keyboard whatever modifiers are held, as the
+    // platform the program was made for does; window managers bind their
+    // focus to an unmodified press, so a Shift+press left the keyboard where
+    // it was, and the next Esc opened the menu of another button.
+    if (kind == XCB_BUTTON_PRESS && b.id != focused_) Raise(b, true);
     // The state is the one before the event: add or take away the button.
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
@@ -525,6 +539,50 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     xcb_window_t w;
     std::memcpy(&w, check.data(), 4);
     return property(w, netName_, utf8_);
+  }
+
+  // A window manager that has just started can leave a map request unanswered
+  // until some later event reaches it: openbox reads the requests that come
+  // while it starts into a queue of its own and then waits on the connection
+  // alone, so a button mapped in that moment stays unmapped until something
+  // else happens on the screen, perhaps never. While maps go unanswered and
+  // nothing else was answered meanwhile, the oldest is sent again, at growing
+  // intervals: the repeated request wakes the window manager, which then
+  // answers both, and a request it has already answered changes nothing.
+  void AwaitMap(XButton& b) {
+    if (!b.mapUnanswered) unanswered_.push_back(b.id);
+    b.mapUnanswered = true;
+    if (!nudge_.isActive()) {
+      nudges_ = 0;
+      answeredSinceNudge_ = false;
+      nudge_.start(kFirstNudgeMs);
+    }
+  }
+
+  void MapAnswered(xcb_window_t w) {
+    XButton* b = Find(w);
+    if (b == nullptr || !b->mapUnanswered) return;
+    b->mapUnanswered = false;
+    answeredSinceNudge_ = true;
+  }
+
+  void Nudge() {
+    while (!unanswered_.empty()) {
+      XButton* b = Find(unanswered_.front());
+      if (b != nullptr && b->mapUnanswered) break;
+      unanswered_.pop_front();
+    }
+    if (unanswered_.empty()) return;
+    if (answeredSinceNudge_) {
+      // The window manager is answering, only slowly: wait for it.
+      answeredSinceNudge_ = false;
+      nudges_ = 0;
+    } else {
+      if (++nudges_ > kMaxNudges) return;
+      xcb_map_window(c_, unanswered_.front());
+      xcb_flush(c_);
+    }
+    nudge_.start(std::min(kFirstNudgeMs << std::min(nudges_, 8), kLongestNudgeMs));
   }
 
   // Set on the withdrawn window before each map.
@@ -672,6 +730,13 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0, wmCheck_ = 0;
   bool placeOurselves_ = false;  // override-redirect windows, placed by the program alone
   bool anyMapped_ = false;
+  // Windows whose map the window manager has not answered, oldest first (some
+  // may have been answered or be gone since).
+  std::deque<xcb_window_t> unanswered_;
+  QTimer nudge_;
+  int nudges_ = 0;  // maps sent again since the last one answered
+  bool answeredSinceNudge_ = false;
+  static constexpr int kFirstNudgeMs = 100, kLongestNudgeMs = 2000, kMaxNudges = 12;
   std::vector<uint32_t> iconData_;
   std::string wmClass_;
   bool shiftLatched_ = false;
