@@ -1,5 +1,7 @@
 // The settings file's text layer: what a read finds, what a write changes,
 // the number syntax, and the store that replaces the file on the disk.
+#include "ui/profile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +33,19 @@ TEST(ProfileText, ReadsAsTheSystemDoes) {
   for (const ReadCase& c : ReadCases()) {
     std::optional<std::string> got = ui::ReadProfileString(Ansi(), c.file, c.section, c.key);
     EXPECT_EQ(Hex(got), Hex(c.want)) << c.what;
+  }
+}
+
+// A file read once for many keys finds each key where a walk over the whole
+// file finds it, in every file of the read cases.
+TEST(ProfileText, TheSectionsOfOneWalkFindWhatTheWholeFileGives) {
+  for (const ReadCase& c : ReadCases()) {
+    ui::ProfileText t = ui::ProfileText::Of(c.file);
+    auto e = t.form == ui::ProfileText::Form::Ansi ? ui::profile::Encoding::Ansi : ui::profile::Encoding::Utf8;
+    ui::profile::Sections sections(t.body, e);
+    std::optional<std::string_view> part = sections.Of(t.body, c.section);
+    std::optional<std::string> got = part ? ui::profile::Find(*part, c.section, c.key, e) : std::nullopt;
+    EXPECT_EQ(Hex(got), Hex(ui::profile::Find(t.body, c.section, c.key, e))) << c.what;
   }
 }
 

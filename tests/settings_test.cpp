@@ -112,10 +112,10 @@ TEST_F(Settings, WithoutAFileTheCreationValuesHoldAndTheFirstExitWritesThemAll) 
   EXPECT_TRUE(desk.boxes.empty());
 }
 
-TEST_F(Settings, EveryReadGoesToTheFileAndASaveReplacesItOnce) {
+TEST_F(Settings, TheLoadReadsTheFileOnceAndASaveReplacesItOnce) {
   Start();
-  // Eighteen keys are read, each from the file itself.
-  EXPECT_EQ(files.reads, 18);
+  // Eighteen keys are read, all from one reading of the file.
+  EXPECT_EQ(files.reads, 1);
   files.reads = 0;
   // The twenty-one keys of a save are one read and one replacement of the
   // file, which holds what writing them one by one gives (kFresh).

@@ -1,5 +1,5 @@
 // LoadSettings and SaveSettings of the parent window: the settings file
-// beside the executable, read one key at a time, written in one update.
+// beside the executable, read once for every key, written in one update.
 #include <algorithm>
 #include <array>
 
@@ -61,7 +61,9 @@ void Write(ui::IniFile& ini, const Key& k, const Value& v) {
 }  // namespace
 
 void TMainForm::LoadSettings() {
+  // One reading for all the keys: a large file is read once, not once per key.
   ui::IniFile ini(IniFileName);
+  ini.Load();
   settings::Loading loading{*this, ui::Font{}, {}};
   for (size_t i = 0; i < kReadCount; ++i) {
     const Key& k = *kReadOrder[i];

@@ -153,10 +153,18 @@ std::string InText(const CodePage& ansi, const ProfileText& t, std::string_view 
   return t.form == ProfileText::Form::Ansi ? std::string(text) : ansi.FromAnsi(text);
 }
 
-// The stored value of a key in the text's own encoding.
+// The stored value of a key in the text's own encoding; sections, when
+// given, are those of the text.
 std::optional<std::string> FindStored(const CodePage& ansi, const ProfileText& t, std::string_view section,
-                                      std::string_view key) {
-  return profile::Find(t.body, InText(ansi, t, section), InText(ansi, t, key), EncodingOf(t));
+                                      std::string_view key, const profile::Sections* sections = nullptr) {
+  std::string s = InText(ansi, t, section);
+  std::string_view in = t.body;
+  if (sections != nullptr) {
+    std::optional<std::string_view> part = sections->Of(t.body, s);
+    if (!part) return std::nullopt;
+    in = *part;
+  }
+  return profile::Find(in, s, InText(ansi, t, key), EncodingOf(t));
 }
 
 // A stored value as a read hands it on: in code page 932 and at most
@@ -221,7 +229,8 @@ std::optional<std::string> WriteProfileString(const CodePage& ansi, std::string_
 struct IniFile::Update {
   FileState state = FileState::Absent;
   ProfileText text;
-  bool failed = false;  // a write could not be made
+  bool failed = false;                        // a write could not be made
+  std::optional<profile::Sections> sections;  // of a text loaded for reads alone
 };
 
 IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), App().System()) {}
@@ -232,12 +241,13 @@ std::string IniFile::ReadString(std::string_view section, std::string_view ident
   Update read;
   if (!update_) {
     FileContents c = system_.Files().Read(fileName_);
-    read = {c.state, ProfileText::Of(c.bytes)};
+    read = {c.state, ProfileText::Of(c.bytes), false, std::nullopt};
   }
   const Update& u = update_ ? *update_ : read;
   if (u.state == FileState::Unreadable) return std::string(def);
   const CodePage& ansi = system_.Ansi();
-  std::optional<std::string> stored = FindStored(ansi, u.text, ansi.ToAnsi(section), ansi.ToAnsi(ident));
+  std::optional<std::string> stored =
+      FindStored(ansi, u.text, ansi.ToAnsi(section), ansi.ToAnsi(ident), u.sections ? &*u.sections : nullptr);
   if (!stored) return std::string(def);
   return ansi.FromAnsi(UnescapeLineBreaks(AsRead(ansi, u.text, *stored)));
 }
@@ -287,7 +297,7 @@ void IniFile::WriteString(std::string_view section, std::string_view ident, std:
     return;
   }
   FileContents c = system_.Files().Read(fileName_);
-  Update u{c.state, ProfileText::Of(c.bytes)};
+  Update u{c.state, ProfileText::Of(c.bytes), false, std::nullopt};
   if (!Apply(u, section, ident, value)) throw EIniFileException(fileName_ + " に書き込めません");
   Replace(u);
 }
@@ -302,7 +312,13 @@ void IniFile::WriteBool(std::string_view section, std::string_view ident, bool v
 
 void IniFile::BeginUpdate() {
   FileContents c = system_.Files().Read(fileName_);
-  update_ = std::make_unique<Update>(Update{c.state, ProfileText::Of(c.bytes)});
+  update_ = std::make_unique<Update>(Update{c.state, ProfileText::Of(c.bytes), false, std::nullopt});
+}
+
+FileState IniFile::Load() {
+  BeginUpdate();
+  update_->sections.emplace(update_->text.body, EncodingOf(update_->text));
+  return update_->state;
 }
 
 void IniFile::UpdateFile() {

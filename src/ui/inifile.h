@@ -1,7 +1,7 @@
 #pragma once
 // The INI-file class: every read and every write is one key, straight to the
-// file, with nothing kept in between, unless the writes are gathered into one
-// update. Texts are UTF-8 here and code page 932 in the file (or UTF-8 or
+// file, with nothing kept in between, unless the file is loaded once for many
+// reads or the writes are gathered into one update. Texts are UTF-8 here and code page 932 in the file (or UTF-8 or
 // UTF-16 after a byte order mark).
 #include <cstdint>
 #include <memory>
@@ -47,6 +47,9 @@ class IniFile {
   // even where the first writes alone could have been made.
   void BeginUpdate();
   void UpdateFile();
+  // Reads the file once for reads alone: every later read reads that copy,
+  // which goes with the object. What was at the path.
+  FileState Load();
 
   static constexpr size_t kMaxValueBytes = 2047;
 

@@ -270,6 +270,45 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
   return ValueOf(file, *p.key, e);
 }
 
+namespace {
+
+// The form of a name that SameName compares: up to its NUL, with the ASCII
+// letters of its single-byte characters in lower case. Two names are the
+// same exactly when their forms are equal, since folding touches no lead
+// byte.
+std::string Folded(std::string_view name, Encoding e) {
+  name = CString(name);
+  std::string out(name);
+  for (size_t i = 0; i < name.size();) {
+    size_t n = CharLength(name.substr(i), e);
+    if (n == 1) out[i] = AsciiLower(name[i]);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+Sections::Sections(std::string_view file, Encoding e) : encoding_(e) {
+  std::pair<size_t, size_t>* open = nullptr;
+  ForEachLine(file, e, [&](const Line& l) {
+    if (l.kind != Kind::Section) return true;
+    if (open != nullptr) open->second = l.begin;
+    open = nullptr;
+    auto [it, first] = at_.try_emplace(Folded(SectionName(file, l, e).In(file), e), l.begin, file.size());
+    if (first) open = &it->second;
+    return true;
+  });
+}
+
+std::optional<std::string_view> Sections::Of(std::string_view file, std::string_view section) const {
+  std::string name = Folded(Name(section, encoding_), encoding_);
+  if (name.empty()) return std::nullopt;
+  auto it = at_.find(name);
+  if (it == at_.end()) return std::nullopt;
+  return file.substr(it->second.first, it->second.second - it->second.first);
+}
+
 void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value, Encoding e) {
   PutInPlace(
       file, section, key, [&](const std::optional<std::string>&) { return std::optional<std::string>(value); }, e);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace ui::profile {
 
@@ -20,6 +22,23 @@ enum class Encoding { Ansi, Utf8 };
 // "=". Names match without regard to ASCII case.
 std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key,
                                 Encoding encoding = Encoding::Ansi);
+
+// Where the first section of each name stands in a file, found in one walk
+// over it: a file read once for many keys is walked once, not once per key.
+class Sections {
+ public:
+  explicit Sections(std::string_view file, Encoding encoding = Encoding::Ansi);
+  // The section's bytes, from its line up to the next section's, in which
+  // Find gives what it gives in the whole file; nullopt when Find finds no
+  // key of that section in the file.
+  std::optional<std::string_view> Of(std::string_view file, std::string_view section) const;
+
+ private:
+  Encoding encoding_;
+  // By name with ASCII letters in lower case: where each section begins and
+  // ends.
+  std::unordered_map<std::string, std::pair<size_t, size_t>> at_;
+};
 
 // Sets key to value in the file, in place: its line replaced where it stands,
 // or a line added after the last line of the section, or the section added at
