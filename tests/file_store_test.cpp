@@ -60,6 +60,22 @@ TEST_F(FileStoreTest, AFifoIsNeitherWaitedOnNorReplaced) {
   EXPECT_EQ(Names(), std::vector<std::string>{"zorplin.ini"});
 }
 
+// Up to the bound a file is read whole; past it, or of gigabytes (a sparse
+// file, made in no time), nothing is kept and the file says it is too large.
+TEST_F(FileStoreTest, AFilePastTheBoundIsNotRead) {
+  constexpr size_t kMax = ui::FileStore::kMaxBytes;
+  for (size_t size : {kMax, kMax + 1, size_t{5} << 30}) {
+    SCOPED_TRACE(size);
+    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+    ui::FileContents c = store.Read(ini);
+    EXPECT_EQ(c.state, size == kMax ? ui::FileState::Read : ui::FileState::TooLarge);
+    EXPECT_EQ(c.bytes.size(), size == kMax ? kMax : 0u);
+  }
+}
+
 TEST_F(FileStoreTest, AFileWithoutItsOwnerWriteBitIsLeftAsItWas) {
   // Read-only for every user, the owner and root included.
   for (mode_t mode : {0444, 0400, 0466}) {

@@ -25,6 +25,7 @@ class MemoryFiles : public ui::FileStore {
     if (unreadable.count(path) != 0) return {ui::FileState::Unreadable, {}};
     auto it = files.find(path);
     if (it == files.end()) return {ui::FileState::Absent, {}};
+    if (it->second.size() > kMaxBytes) return {ui::FileState::TooLarge, {}};
     return {ui::FileState::Read, it->second};
   }
 

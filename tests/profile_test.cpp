@@ -38,14 +38,19 @@ TEST(ProfileText, ReadsAsTheSystemDoes) {
 
 // A file read once for many keys finds each key where a walk over the whole
 // file finds it, in every file of the read cases.
-TEST(ProfileText, TheSectionsOfOneWalkFindWhatTheWholeFileGives) {
+TEST(ProfileText, AnIndexFindsWhatAWalkOverTheWholeFileFinds) {
   for (const ReadCase& c : ReadCases()) {
     ui::ProfileText t = ui::ProfileText::Of(c.file);
     auto e = t.form == ui::ProfileText::Form::Ansi ? ui::profile::Encoding::Ansi : ui::profile::Encoding::Utf8;
-    ui::profile::Sections sections(t.body, e);
-    std::optional<std::string_view> part = sections.Of(t.body, c.section);
-    std::optional<std::string> got = part ? ui::profile::Find(*part, c.section, c.key, e) : std::nullopt;
-    EXPECT_EQ(Hex(got), Hex(ui::profile::Find(t.body, c.section, c.key, e))) << c.what;
+    ui::profile::Index index(t.body, e);
+    // Every key of the case's file, and the case's own twice (the second from
+    // the section's keys already walked).
+    for (const auto& [section, key] : {std::pair{c.section, c.key},
+                                       {c.section, std::string("none")},
+                                       {std::string("none"), c.key},
+                                       {c.section, c.key}})
+      EXPECT_EQ(Hex(index.Find(section, key)), Hex(ui::profile::Find(t.body, section, key, e)))
+          << c.what << " " << section << "/" << key;
   }
 }
 

@@ -681,6 +681,65 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
   SetUp();
 }
 
+// A file past the bound is not loaded: one box names it and says that the
+// run's changes stay out of it, the program runs on its defaults, and at the
+// end the file is as it was, in memory and on the disk of either build. A
+// file at the bound is read and written as any other.
+TEST_F(Settings, AFileTooLargeToLoadIsNamedInABoxAndLeftAsItIs) {
+  constexpr size_t kMax = ui::FileStore::kMaxBytes;
+  auto sized = [](size_t n) {
+    std::string f = Ini("[Options]\nIncrement=4\n[Fonts]\nText=big\n[Notes]\n");
+    const std::string line = ";" + std::string(1021, '-') + "\r\n";
+    while (f.size() < n) f.append(line, 0, std::min(line.size(), n - f.size()));
+    return f;
+  };
+  auto tooLarge = [](const std::string& path) {
+    return path + " は 32 MB を超えるため読み込めません。今回の変更はこのファイルに保存されません。";
+  };
+  {
+    SCOPED_TRACE("at the bound");
+    TMainForm& p = StartWith(sized(kMax));
+    EXPECT_EQ(p.Increment, 4);
+    EXPECT_TRUE(desk.boxes.empty());
+    p.Button->SetCaption("new");
+    std::string saved = End();
+    EXPECT_EQ(Key(saved, "Fonts", "Text"), "new");
+    EXPECT_TRUE(desk.boxes.empty());
+  }
+  {
+    SCOPED_TRACE("one byte past it, in memory");
+    const std::string big = sized(kMax + 1);
+    files.writes = 0;
+    ExpectCreationLook(StartWith(big));
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, tooLarge(kIni));
+    parent->Button->SetCaption("new");
+    parent->Increment = 9;
+    EXPECT_TRUE(End() == big);
+    EXPECT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(files.writes, 0);
+  }
+  {
+    SCOPED_TRACE("one byte past it, on the disk");
+    desk.boxes.clear();
+    TempFolder dir("zorplin-settings-");
+    const std::string ini = (dir / "zorplin.ini").string(), big = sized(kMax + 1);
+    Spit(ini, big);
+    system.files = &HostSystem().Files();
+    NewApplication({(dir / "zorplin").string()});
+    ExpectCreationLook(Start());
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, tooLarge(ini));
+    parent->Button->SetCaption("new");
+    app.reset();
+    EXPECT_EQ(desk.boxes.size(), 1u);
+    EXPECT_TRUE(Slurp(ini) == big);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    system.files = &files;
+    SetUp();
+  }
+}
+
 #ifndef _WIN32
 // FIFOs and the owner-write bit are the POSIX file system's.
 TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {

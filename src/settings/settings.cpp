@@ -5,6 +5,8 @@
 
 #include "family/main_form.h"
 #include "settings/keys.h"
+#include "ui/application.h"
+#include "ui/exception.h"
 #include "ui/inifile.h"
 
 namespace zorplin {
@@ -63,7 +65,13 @@ void Write(ui::IniFile& ini, const Key& k, const Value& v) {
 void TMainForm::LoadSettings() {
   // One reading for all the keys: a large file is read once, not once per key.
   ui::IniFile ini(IniFileName);
-  ini.Load();
+  if (ini.Load() == ui::FileState::TooLarge) {
+    // The program runs on its defaults, and the file stays as it is.
+    keepSettingsFile_ = true;
+    ui::App().ShowException(
+        ui::EIniFileException(IniFileName + " は " + std::to_string(ui::FileStore::kMaxBytes >> 20) +
+                              " MB を超えるため読み込めません。今回の変更はこのファイルに保存されません。"));
+  }
   settings::Loading loading{*this, ui::Font{}, {}};
   for (size_t i = 0; i < kReadCount; ++i) {
     const Key& k = *kReadOrder[i];
@@ -76,6 +84,7 @@ void TMainForm::LoadSettings() {
 void TMainForm::SaveSettings() {
   // The keys go to the file in one replacement: a large file is written once,
   // not once per key, and a failure leaves it as it was.
+  if (keepSettingsFile_) return;
   ui::IniFile ini(IniFileName);
   ini.BeginUpdate();
   for (const Key& k : settings::kKeys) Write(ini, k, k.current(*this));

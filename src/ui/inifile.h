@@ -48,7 +48,9 @@ class IniFile {
   void BeginUpdate();
   void UpdateFile();
   // Reads the file once for reads alone: every later read reads that copy,
-  // which goes with the object. What was at the path.
+  // which goes with the object. What was at the path: for a file that is not
+  // read (unreadable, too large) every read gives its default and every
+  // write fails.
   FileState Load();
 
   static constexpr size_t kMaxValueBytes = 2047;

@@ -4,11 +4,10 @@
 // return; writing changes only the one line it must (or adds one), so every
 // other byte of the file stays as it was.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 
 namespace ui::profile {
 
@@ -23,21 +22,22 @@ enum class Encoding { Ansi, Utf8 };
 std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key,
                                 Encoding encoding = Encoding::Ansi);
 
-// Where the first section of each name stands in a file, found in one walk
-// over it: a file read once for many keys is walked once, not once per key.
-class Sections {
+// Find for many keys of one file: a walk over the whole file finds where each
+// section stands, and the first read of a section walks it once for where
+// its keys stand, so a large file is walked about twice, not once per key.
+// The file must stay as it is while the index is used.
+class Index {
  public:
-  explicit Sections(std::string_view file, Encoding encoding = Encoding::Ansi);
-  // The section's bytes, from its line up to the next section's, in which
-  // Find gives what it gives in the whole file; nullopt when Find finds no
-  // key of that section in the file.
-  std::optional<std::string_view> Of(std::string_view file, std::string_view section) const;
+  explicit Index(std::string_view file, Encoding encoding = Encoding::Ansi);
+  ~Index();
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
+  // What Find gives for the file.
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
  private:
-  Encoding encoding_;
-  // By name with ASCII letters in lower case: where each section begins and
-  // ends.
-  std::unordered_map<std::string, std::pair<size_t, size_t>> at_;
+  struct Places;
+  std::unique_ptr<Places> places_;
 };
 
 // Sets key to value in the file, in place: its line replaced where it stands,

@@ -13,7 +13,7 @@
 
 namespace ui {
 
-enum class FileState { Absent, Read, Unreadable };
+enum class FileState { Absent, Read, Unreadable, TooLarge };
 
 struct FileContents {
   FileState state = FileState::Absent;
@@ -24,9 +24,16 @@ struct FileContents {
 // leaves a half-written file.
 class FileStore {
  public:
+  // The largest file a read takes: a settings file is a few hundred bytes,
+  // and a much larger one would cost its size several times in memory and
+  // time at every start and quit.
+  static constexpr size_t kMaxBytes = size_t{32} << 20;
+
   virtual ~FileStore() = default;
   // Absent: nothing at the path. Unreadable: something is there that cannot be
-  // read as a file (a folder, no permission).
+  // read as a file (a folder, no permission). TooLarge: a file of more than
+  // kMaxBytes, of which no more than one byte past them is read (however large
+  // the file says it is, so that one that grows meanwhile is caught too).
   virtual FileContents Read(const std::string& path) = 0;
   // Replaces the file (or creates it) in one step: afterwards it holds either
   // the old bytes or all the new ones. False if that could not be done.

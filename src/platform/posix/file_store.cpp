@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,16 +161,20 @@ FileContents FileStore::Read(const std::string& path) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {FileState::Unreadable, {}};
   FileContents c{FileState::Read, {}};
+  if (static_cast<uintmax_t>(st.st_size) > kMaxBytes) return {FileState::TooLarge, {}};
   c.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    // One byte past the bound tells a file that grew since its size was seen.
+    size_t room = kMaxBytes + 1 - c.bytes.size();
+    ssize_t n = ::read(fd, buf, room < sizeof buf ? room : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return {FileState::Unreadable, {}};
     }
     if (n == 0) break;
     c.bytes.append(buf, static_cast<size_t>(n));
+    if (c.bytes.size() > kMaxBytes) return {FileState::TooLarge, {}};
   }
   return c;
 }

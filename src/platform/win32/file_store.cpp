@@ -118,14 +118,19 @@ FileContents FileStore::Read(const std::string& path) {
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return {FileState::Unreadable, {}};
+  if (info.nFileSizeHigh != 0 || info.nFileSizeLow > kMaxBytes) return {FileState::TooLarge, {}};
   FileContents c{FileState::Read, {}};
   c.bytes.reserve(info.nFileSizeLow);
   char buf[65536];
   for (;;) {
+    // One byte past the bound tells a file that grew since its size was seen.
+    size_t room = kMaxBytes + 1 - c.bytes.size();
     DWORD n = 0;
-    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return {FileState::Unreadable, {}};
+    if (!ReadFile(h, buf, static_cast<DWORD>(room < sizeof buf ? room : sizeof buf), &n, nullptr))
+      return {FileState::Unreadable, {}};
     if (n == 0) break;
     c.bytes.append(buf, n);
+    if (c.bytes.size() > kMaxBytes) return {FileState::TooLarge, {}};
   }
   return c;
 }
