@@ -2,6 +2,7 @@
 // read and whether it may be replaced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,11 +101,16 @@ TEST_F(FileStoreTest, AFileWithoutItsOwnerWriteBitIsLeftAsItWas) {
 }
 
 // Replace as a user other than root (nobody, when the test runs as root),
-// with the folder and file given to that user; the result comes back as the
-// child's exit code.
-bool ReplaceAsAUser(const std::string& folder, const std::string& file, std::string_view bytes) {
+// with the folder and file given to that user, and files limited to
+// sizeLimit bytes; the result comes back as the child's exit code.
+bool ReplaceAsAUser(const std::string& folder, const std::string& file, std::string_view bytes,
+                    rlim_t sizeLimit = RLIM_INFINITY) {
   pid_t child = ::fork();
   if (child == 0) {
+    struct rlimit limit {
+      sizeLimit, sizeLimit
+    };
+    if (sizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
     if (::geteuid() == 0) {
       bool given = ::chown(folder.c_str(), 65534, 65534) == 0 &&
                    (::lchown(file.c_str(), 65534, 65534) == 0 || errno == ENOENT) && ::setgid(65534) == 0 &&
@@ -116,7 +122,8 @@ bool ReplaceAsAUser(const std::string& folder, const std::string& file, std::str
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become another user";
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(!WIFEXITED(status) || WEXITSTATUS(status) != 2) << "could not become another user";
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -147,6 +154,30 @@ TEST_F(FileStoreTest, InAFolderThatRefusesTheTemporaryFileTheFileIsWrittenInPlac
   EXPECT_FALSE(ReplaceAsAUser(temp.path().string(), ini, "new"));
   ASSERT_EQ(::chmod(temp.path().c_str(), 0700), 0);
   EXPECT_TRUE(Names().empty());
+}
+
+// A file size limit (ulimit -f) below what the save would write: the save
+// fails as any other, and the old file stays whole with nothing beside it,
+// whether the file is replaced or written in place (a folder that refuses the
+// temporary file).
+TEST_F(FileStoreTest, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    size_t oldSize, newSize;
+  };
+  for (const Case& c : {Case{"replaced, the new text too long", 0700, 40, 300},
+                        Case{"in place, the new text too long", 0555, 40, 300}}) {
+    SCOPED_TRACE(c.what);
+    const std::string old = "[Options]\r\nIncrement=4\r\n" + std::string(c.oldSize - 24, ';');
+    Spit(ini, old);
+    ASSERT_EQ(::chmod(temp.path().c_str(), c.folderMode), 0);
+    EXPECT_FALSE(ReplaceAsAUser(temp.path().string(), ini, std::string(c.newSize, 'x'), 100));
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0700), 0);
+    EXPECT_EQ(Slurp(ini), old);
+    EXPECT_EQ(Names(), std::vector<std::string>{"zorplin.ini"});
+    ::unlink(ini.c_str());
+  }
 }
 
 // A link in a sticky folder anyone may write, planted by another user, to a

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,31 @@ void RemoveLeftovers(const std::string& target) {
   ::closedir(dir);
 }
 
+// A write past the process's file size limit (ulimit -f) fails with EFBIG, as
+// any failed write does, instead of ending the process by SIGXFSZ with the
+// settings unsaved and a temporary file left. A handler someone else set
+// stays.
+void RefuseWritesPastTheSizeLimit() {
+  static const bool done = [] {
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+// Whether a file of size bytes stays within the process's file size limit.
+bool WithinSizeLimit(size_t size) {
+  struct rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
 // The file written where it stands, for a folder that refuses the temporary
 // file: all the bytes, the rest cut off, flushed. A process killed meanwhile
 // can leave a mix of old and new, which no rename can spare it here.
@@ -144,6 +170,9 @@ bool WriteInPlace(const std::string& target, std::string_view bytes) {
   Descriptor d(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // A write cut short by the limit would leave a mix of old and new: none is
+  // begun.
+  if (!WithinSizeLimit(bytes.size())) return false;
   bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
   return d.Close() && ok;
 }
@@ -180,6 +209,7 @@ FileContents FileStore::Read(const std::string& path) {
 }
 
 bool FileStore::Replace(const std::string& path, std::string_view bytes) {
+  RefuseWritesPastTheSizeLimit();
   if (!MayFollow(path)) return false;
   std::string target = Target(path);
   struct stat old {};
