@@ -141,7 +141,7 @@ void RemoveLeftovers(const std::string& target) {
 // settings unsaved and a temporary file left. A handler someone else set
 // stays.
 void RefuseWritesPastTheSizeLimit() {
-  static const bool done = [] {
+  static const bool kDone = [] {
     struct sigaction now {};
     if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
       struct sigaction ignore {};
@@ -151,7 +151,7 @@ void RefuseWritesPastTheSizeLimit() {
     }
     return true;
   }();
-  (void)done;
+  (void)kDone;
 }
 
 // Whether a file of size bytes stays within the process's file size limit.
