@@ -740,6 +740,47 @@ TEST_F(Settings, AFileTooLargeToLoadIsNamedInABoxAndLeftAsItIs) {
   }
 }
 
+// Memory that runs out while the file is read at the start, read at the end
+// or written: the box says what could not be done with which file, and the
+// file stays as it was (a load that failed keeps the save from it).
+TEST_F(Settings, OutOfMemoryNamesTheFileAndLosesNothing) {
+  struct Case {
+    const char* what;
+    bool atStart, reading;
+    std::string box;
+  };
+  const std::string old = Ini("[Options]\nIncrement=4\n[Fonts]\nText=old\n");
+  for (const Case& c : {
+           Case{"reading at the start", true, true,
+                std::string(kIni) +
+                    " を読み込めません（メモリが足りません）。今回の変更はこのファイルに保存されません。"},
+           Case{"reading at the end", false, true, std::string(kIni) + " に書き込めません"},
+           Case{"writing at the end", false, false, std::string(kIni) + " に書き込めません"},
+       }) {
+    SCOPED_TRACE(c.what);
+    desk.boxes.clear();
+    files.writes = 0;
+    files.readsRunOutOfMemory = c.atStart;
+    TMainForm& p = StartWith(old);
+    files.readsRunOutOfMemory = false;
+    if (c.atStart) {
+      ExpectCreationLook(p);
+      ASSERT_EQ(desk.boxes.size(), 1u);
+      EXPECT_EQ(desk.boxes[0].text, c.box);
+    } else {
+      EXPECT_EQ(p.Increment, 4);
+      EXPECT_TRUE(desk.boxes.empty());
+      (c.reading ? files.readsRunOutOfMemory : files.replacesRunOutOfMemory) = true;
+    }
+    p.Button->SetCaption("new");
+    EXPECT_EQ(End(), old);
+    files.readsRunOutOfMemory = files.replacesRunOutOfMemory = false;
+    EXPECT_EQ(files.writes, 0);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, c.box);
+  }
+}
+
 #ifndef _WIN32
 // FIFOs and the owner-write bit are the POSIX file system's.
 TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {

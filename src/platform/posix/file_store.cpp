@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/posix/posix.h"
@@ -251,7 +252,12 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return false;
   }
-  RemoveLeftovers(target);
+  // The file is replaced: memory that runs out for the names of leftovers
+  // leaves them to the next save, and does not turn this one into a failure.
+  try {
+    RemoveLeftovers(target);
+  } catch (const std::bad_alloc&) {
+  }
   // The rename itself reaches the disk with the folder.
   int dir = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -5,6 +5,7 @@
 // temporary file the file is written in place.
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "platform/win32/win32.h"
@@ -164,7 +165,12 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     DeleteFileW(temp.c_str());
     return false;
   }
-  RemoveLeftovers(target);
+  // The file is replaced: memory that runs out for the names of leftovers
+  // leaves them to the next save, and does not turn this one into a failure.
+  try {
+    RemoveLeftovers(target);
+  } catch (const std::bad_alloc&) {
+  }
   return true;
 }
 
