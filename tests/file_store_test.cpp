@@ -2,6 +2,8 @@
 // read and whether it may be replaced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -156,18 +159,86 @@ TEST_F(FileStoreTest, InAFolderThatRefusesTheTemporaryFileTheFileIsWrittenInPlac
   EXPECT_TRUE(Names().empty());
 }
 
+// A save written in place (the folder refuses the temporary file) killed at
+// every moment between two of its system calls, each call either not begun
+// or done (a write of up to a page is never cut by a kill): the file holds
+// the old text, or the new one with nothing but line breaks after it, never
+// the old file's tail. The new text is shorter than the old, then longer.
+TEST_F(FileStoreTest, AnInPlaceSaveKilledAtAnyMomentLeavesTheOldOrTheNewText) {
+  const std::string longer = "[Fonts]\r\nText=the old face text, long\r\n[Window]\r\nWidth=50\r\nHeight=25\r\n" +
+                             std::string(2000, ';') + "\r\n[Options]\r\nIncrement=1\r\n";
+  const std::string shorter = "[Fonts]\r\nText=new\r\n[Options]\r\nIncrement=4\r\n";
+  for (const auto& [old, now] : {std::pair{longer, shorter}, std::pair{shorter, longer}}) {
+    SCOPED_TRACE(now.size() < old.size() ? "shorter" : "longer");
+    std::set<std::string> seen;
+    bool finished = false;
+    for (int stop = 1; !finished && stop < 1000; ++stop) {
+      Spit(ini, old);
+      ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+      ASSERT_EQ(::chmod(temp.path().c_str(), 0555), 0);
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // Another user, for whom the folder is read-only; traced from here.
+        if ((::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ||
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+          ::_exit(2);
+        ::raise(SIGSTOP);
+        platform::posix::FileStore saver;
+        ::_exit(saver.Replace(ini, now) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the child could not be traced";
+      // Runs the child to the entry or exit of its stop-th system call.
+      for (int at = 0; at < stop; ++at) {
+        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) break;
+      }
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed";
+        finished = true;
+      } else {
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+      }
+      ASSERT_EQ(::chmod(temp.path().c_str(), 0700), 0);
+      std::string left = Slurp(ini);
+      if (left != old) {
+        ASSERT_TRUE(left.starts_with(now)) << "after " << stop << " calls: " << left;
+        std::string after = left.substr(now.size());
+        EXPECT_EQ(after.find_first_not_of(std::string("\n\0", 2)), std::string::npos)
+            << "after " << stop << " calls: " << left;
+      }
+      EXPECT_EQ(Names(), std::vector<std::string>{"zorplin.ini"});
+      seen.insert(left == old ? "old" : left == now ? "new" : "padded");
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(Slurp(ini), now);
+    // The kills came before, within and after the write.
+    EXPECT_TRUE(seen.count("old") == 1 && seen.count("new") == 1) << seen.size();
+    if (now.size() < old.size()) {
+      EXPECT_EQ(seen.count("padded"), 1u);
+    }
+    ::unlink(ini.c_str());
+  }
+}
+
 // A file size limit (ulimit -f) below what the save would write: the save
 // fails as any other, and the old file stays whole with nothing beside it,
 // whether the file is replaced or written in place (a folder that refuses the
-// temporary file).
+// temporary file), and whether the new text or the old file (which the new
+// text is padded to) passes the limit.
 TEST_F(FileStoreTest, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
   struct Case {
     const char* what;
     mode_t folderMode;
     size_t oldSize, newSize;
   };
-  for (const Case& c : {Case{"replaced, the new text too long", 0700, 40, 300},
-                        Case{"in place, the new text too long", 0555, 40, 300}}) {
+  for (const Case& c :
+       {Case{"replaced, the new text too long", 0700, 40, 300}, Case{"in place, the new text too long", 0555, 40, 300},
+        Case{"in place, the old file past the limit", 0555, 300, 40}}) {
     SCOPED_TRACE(c.what);
     const std::string old = "[Options]\r\nIncrement=4\r\n" + std::string(c.oldSize - 24, ';');
     Spit(ini, old);

@@ -54,6 +54,31 @@ TEST(ProfileText, AnIndexFindsWhatAWalkOverTheWholeFileFinds) {
   }
 }
 
+// What an in-place save leaves for a moment after the new text: every key
+// reads as without it, in each encoding, whether the text ends with a line
+// break or inside a line (a lone lead byte there would take a line break for
+// its second byte).
+TEST(ProfileText, PaddingChangesNoKey) {
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"code page 932", "[S]\r\nA=1\r\nB=\x83\x65\r\n"},
+      {"ending inside a line", "[S]\r\nA=1\r\nB=2"},
+      {"ending in a lone lead byte", "[S]\r\nA=1\r\nB=\x83"},
+      {"UTF-8", "\xEF\xBB\xBF[S]\r\nA=1\r\nB=2"},
+      {"UTF-16LE", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0A\0=\0\x31\0\r\0\n\0B\0=\0\x32\0", 26)},
+      {"UTF-16BE", std::string("\xFE\xFF\0[\0S\0]\0\r\0\n\0A\0=\0\x31\0\r\0\n\0B\0=\0\x32", 26)},
+  };
+  for (const auto& [what, file] : files) {
+    for (size_t n : {1u, 2u, 9u, 100u}) {
+      std::string padded = file + ui::FileStore::Padding(file, n);
+      EXPECT_EQ(padded.size(), file.size() + n);
+      for (const char* key : {"A", "B", "C"})
+        EXPECT_EQ(Hex(ui::ReadProfileString(Ansi(), padded, "S", key)),
+                  Hex(ui::ReadProfileString(Ansi(), file, "S", key)))
+            << what << " + " << n << ", " << key;
+    }
+  }
+}
+
 TEST(ProfileText, WritesOneLineAndKeepsEveryOther) {
   for (const WriteCase& c : WriteCases()) {
     std::string got = ui::WriteProfileString(Ansi(), c.file.value_or(""), c.section, c.key, c.value).value();

@@ -38,6 +38,22 @@ class FileStore {
   // Replaces the file (or creates it) in one step: afterwards it holds either
   // the old bytes or all the new ones. False if that could not be done.
   virtual bool Replace(const std::string& path, std::string_view bytes) = 0;
+
+  // n bytes that may follow a settings file's bytes without changing what
+  // any key of it reads: line breaks in its encoding (UTF-16 after its byte
+  // order mark), after a NUL when the bytes end inside a line, so that its
+  // last character takes no line break for its second byte. A file written
+  // where it stands holds them for a moment.
+  static std::string Padding(std::string_view bytes, size_t n) {
+    const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
+    const std::string_view lineBreak = le ? std::string_view("\n\0", 2) : be ? std::string_view("\0\n", 2) : "\n";
+    std::string out;
+    out.reserve(n);
+    if (!bytes.empty() && !bytes.ends_with(lineBreak)) out.append(lineBreak.size(), '\0');
+    while (out.size() < n) out.append(lineBreak);
+    out.resize(n);
+    return out;
+  }
 };
 
 // Held while the process lives; a second holder of the same name is refused.

@@ -163,18 +163,31 @@ bool WithinSizeLimit(size_t size) {
 }
 
 // The file written where it stands, for a folder that refuses the temporary
-// file: all the bytes, the rest cut off, flushed. A process killed meanwhile
-// can leave a mix of old and new, which no rename can spare it here.
+// file. A shorter text goes over the old one padded with line breaks to its
+// length, in one write, flushed, and only then is the rest cut off: a process
+// killed at any moment leaves the old file, or the new text with no more than
+// line breaks after it, never the old file's tail. That holds for files of up
+// to a page (4,096 bytes) either way, since the system copies a write a page
+// at a time and a kill can come between two pages.
 bool WriteInPlace(const std::string& target, std::string_view bytes) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
   Descriptor d(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto old = static_cast<size_t>(st.st_size);
+  std::string padded;
+  std::string_view out = bytes;
+  if (bytes.size() < old) {
+    padded.reserve(old);
+    padded.append(bytes).append(ui::FileStore::Padding(bytes, old - bytes.size()));
+    out = padded;
+  }
   // A write cut short by the limit would leave a mix of old and new: none is
   // begun.
-  if (!WithinSizeLimit(bytes.size())) return false;
-  bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  if (!WithinSizeLimit(out.size())) return false;
+  bool ok = WriteAll(fd, out) && ::fsync(fd) == 0;
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
   return d.Close() && ok;
 }
 

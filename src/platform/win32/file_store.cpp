@@ -5,6 +5,7 @@
 // temporary file the file is written in place.
 #include <windows.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -100,8 +101,24 @@ bool FileStore::WriteInPlace(const std::wstring& path, std::string_view bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   Handle file(h);
-  if (GetFileType(h) != FILE_TYPE_DISK) return false;
-  bool ok = WriteAll(h, bytes) && SetEndOfFile(h) != 0 && FlushFileBuffers(h) != 0;
+  LARGE_INTEGER size{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) return false;
+  // A shorter text goes over the old one padded with line breaks to its
+  // length, flushed, and only then is the rest cut off: a process ended
+  // meanwhile leaves the new text with line breaks after it, not the old
+  // file's tail.
+  std::string padded;
+  std::string_view out = bytes;
+  if (static_cast<uint64_t>(size.QuadPart) > bytes.size()) {
+    const auto old = static_cast<size_t>(size.QuadPart);
+    padded.reserve(old);
+    padded.append(bytes).append(ui::FileStore::Padding(bytes, old - bytes.size()));
+    out = padded;
+  }
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(bytes.size());
+  bool ok = WriteAll(h, out) && FlushFileBuffers(h) != 0 && SetFilePointerEx(h, end, nullptr, FILE_BEGIN) != 0 &&
+            SetEndOfFile(h) != 0 && FlushFileBuffers(h) != 0;
   return file.Close() && ok;
 }
 
