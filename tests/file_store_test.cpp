@@ -303,6 +303,61 @@ TEST_F(FileStoreTest, InAStickyWorldWritableFolderOnlyTrustedLinksAreFollowed) {
   }
 }
 
+// The same for the folders between such a folder and the file: another
+// user's folder there, or link named as the folder, is gone through neither
+// to read nor to write, whatever lies behind it (a link to root's file, a
+// folder only root may write). The user's own folder and the folder owner's
+// are, and so is another user's folder below one that is not open to all.
+TEST_F(FileStoreTest, InAStickyWorldWritableFolderOnlyTrustedFoldersAreGoneThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the folders and the links to another user";
+  const uid_t me = ::geteuid(), other = 65534;
+  enum class Planted { Folder, LinkToFolder };
+  struct Case {
+    const char* what;
+    Planted planted;
+    mode_t sharedMode;
+    uid_t sharedOwner, plantedOwner;
+    bool followed;
+  };
+  for (const Case& c : {
+           Case{"another user's folder holding a link to root's file", Planted::Folder, 01777, me, other, false},
+           Case{"another user's link to a folder only root may write", Planted::LinkToFolder, 01777, me, other, false},
+           Case{"the user's own folder", Planted::Folder, 01777, me, me, true},
+           Case{"the user's own link to a folder", Planted::LinkToFolder, 01777, me, me, true},
+           Case{"the folder owner's folder", Planted::Folder, 01777, other, other, true},
+           Case{"another user's folder in a folder without the sticky bit", Planted::Folder, 0777, me, other, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    TempFolder root("zorplin-sticky-");
+    const fs::path shared = root / "shared", secret = root / "secret", mine = root / "root-only";
+    const fs::path folder = shared / "zorplin", file = folder / "zorplin.ini";
+    fs::create_directory(shared);
+    Spit(secret, "root's own\n");
+    fs::create_directory(mine);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    if (c.planted == Planted::Folder) {
+      fs::create_directory(folder);
+      fs::create_symlink(secret, file);
+      ASSERT_EQ(::lchown(file.c_str(), c.plantedOwner, c.plantedOwner), 0);
+    } else {
+      fs::create_symlink(mine, folder);
+    }
+    ASSERT_EQ(::lchown(folder.c_str(), c.plantedOwner, c.plantedOwner), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.sharedOwner, c.sharedOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.sharedMode), 0);
+
+    ui::FileContents read = store.Read(file.string());
+    const bool hasFile = c.planted == Planted::Folder;
+    EXPECT_EQ(read.state, !c.followed ? ui::FileState::Unreadable
+                          : hasFile   ? ui::FileState::Read
+                                      : ui::FileState::Absent);
+    EXPECT_EQ(read.bytes, c.followed && hasFile ? "root's own\n" : "");
+    EXPECT_EQ(store.Replace(file.string(), "[Options]\r\nIncrement=4\r\n"), c.followed);
+    EXPECT_EQ(Slurp(secret), c.followed && hasFile ? "[Options]\r\nIncrement=4\r\n" : "root's own\n");
+    EXPECT_EQ(fs::exists(mine / "zorplin.ini"), c.followed && !hasFile);
+  }
+}
+
 TEST_F(FileStoreTest, TheNextReplaceRemovesTempFilesOfProcessesThatNoLongerRun) {
   pid_t dead = ::fork();
   ASSERT_GE(dead, 0);

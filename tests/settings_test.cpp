@@ -826,6 +826,32 @@ TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
   system.files = &files;
   SetUp();
 }
+
+// Another user's folder in a sticky folder anyone may write (XDG_CONFIG_HOME
+// set to one, say), holding a link to a file of root's: the program neither
+// takes its settings from that file nor writes them there, and says so with
+// the box of a failed save.
+TEST_F(Settings, OnTheDiskAnotherUsersFolderInAStickyFolderIsNotGoneThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the folder to another user";
+  TempFolder root("zorplin-settings-");
+  const std::filesystem::path shared = root / "shared", folder = shared / "zorplin", secret = root / "secret";
+  std::filesystem::create_directories(folder);
+  Spit(secret, Ini("[Options]\nIncrement=4\n"));
+  std::filesystem::create_symlink(secret, folder / "zorplin.ini");
+  ASSERT_EQ(::lchown((folder / "zorplin.ini").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  system.files = &HostSystem().Files();
+  NewApplication({(folder / "zorplin").string()});
+  EXPECT_EQ(Start().Increment, 1);
+  EXPECT_TRUE(desk.boxes.empty());
+  app.reset();
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, (folder / "zorplin.ini").string() + " に書き込めません");
+  EXPECT_EQ(Slurp(secret), Ini("[Options]\nIncrement=4\n"));
+  system.files = &files;
+  SetUp();
+}
 #endif
 
 }  // namespace

@@ -63,35 +63,49 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// In a sticky folder that anyone may write, a link is followed only when it
-// is the user's own or the folder owner's, as the kernel's protected_symlinks
-// rule has it: no other user can then plant one that leads this process,
-// root's say, to a file of its own. The rule holds for every link on the way;
-// a read keeps it as well, so that a planted link neither feeds the program
-// settings nor gets its file written by the save that follows.
+// In a sticky folder that anyone may write, a link is followed, and a folder
+// gone through, only when it is the user's own or the folder owner's, as the
+// kernel's protected_symlinks rule has it for links: no other user can then
+// plant one that leads this process, root's say, to a file of its own or
+// into a folder of its own. The rule holds for every link and folder on the
+// way, walked as the system resolves the path; a read keeps it as well, so
+// that a planted one neither feeds the program settings nor gets its file
+// written by the save that follows.
 bool MayFollow(const std::string& path) {
-  std::string at = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat link {};
-    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-    struct stat dir {};
-    if (::stat(Folder(at).c_str(), &dir) != 0) return false;
-    const bool open = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    if (open && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) return false;
-    char to[PATH_MAX];
-    ssize_t n = ::readlink(at.c_str(), to, sizeof to);
-    if (n <= 0 || static_cast<size_t>(n) == sizeof to) return false;
-    std::string next(to, static_cast<size_t>(n));
-    if (next[0] == '/') {
-      at = std::move(next);
-    } else {
-      std::string in = Folder(at);
-      in += '/';
-      in += next;
-      at = std::move(in);
+  // at: the folder reached, with no link in it ("" for the root); rest: what
+  // is still to walk, the targets of links put in front of it.
+  std::string at = path.starts_with('/') ? "" : ".", rest = path;
+  int links = 0;
+  for (;;) {
+    size_t begin = rest.find_first_not_of('/');
+    if (begin == std::string::npos) return true;
+    size_t end = rest.find('/', begin);
+    std::string name = rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    rest.erase(0, end == std::string::npos ? rest.size() : end);
+    if (name == ".") continue;
+    std::string next = at;
+    next += '/';
+    next += name;
+    struct stat entry {};
+    // Nothing there: nothing planted either; the open tells what it finds.
+    if (::lstat(next.c_str(), &entry) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (S_ISLNK(entry.st_mode) || S_ISDIR(entry.st_mode)) {
+      struct stat dir {};
+      if (::stat(at.empty() ? "/" : at.c_str(), &dir) != 0) return false;
+      const bool open = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+      if (open && entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid) return false;
     }
+    if (!S_ISLNK(entry.st_mode)) {
+      at = std::move(next);
+      continue;
+    }
+    if (++links > 40) return false;  // a loop, which the system would not follow either
+    char to[PATH_MAX];
+    ssize_t n = ::readlink(next.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof to) return false;
+    if (to[0] == '/') at.clear();
+    rest.insert(0, to, static_cast<size_t>(n));
   }
-  return false;  // a loop, which the system would not follow either
 }
 
 // A link to the settings file is followed, so the file it names is replaced
