@@ -101,16 +101,17 @@ bool FileStore::WriteInPlace(const std::wstring& path, std::string_view bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   Handle file(h);
-  LARGE_INTEGER size{};
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) return false;
+  const uint64_t oldSize = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
   // A shorter text goes over the old one padded with line breaks to its
   // length, flushed, and only then is the rest cut off: a process ended
   // meanwhile leaves the new text with line breaks after it, not the old
   // file's tail.
   std::string padded;
   std::string_view out = bytes;
-  if (static_cast<uint64_t>(size.QuadPart) > bytes.size()) {
-    const auto old = static_cast<size_t>(size.QuadPart);
+  if (oldSize > bytes.size()) {
+    const auto old = static_cast<size_t>(oldSize);
     padded.reserve(old);
     padded.append(bytes).append(ui::FileStore::Padding(bytes, old - bytes.size()));
     out = padded;
