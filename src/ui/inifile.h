@@ -1,8 +1,8 @@
 #pragma once
 // The INI-file class: every read and every write is one key, straight to the
 // file, with nothing kept in between, unless the file is loaded once for many
-// reads or the writes are gathered into one update. Texts are UTF-8 here and code page 932 in the file (or UTF-8 or
-// UTF-16 after a byte order mark).
+// reads or the writes are gathered into one update. Texts are UTF-8 here and
+// code page 932 in the file (or UTF-8 or UTF-16 after a byte order mark).
 #include <cstdint>
 #include <memory>
 #include <optional>
