@@ -200,6 +200,25 @@ def startup_section(data):
     return "\n".join(lines), len(prog)
 
 
+def settings_startup_section(data):
+    """The program's start-up on the settings file a run that changed nothing leaves, and on
+    that file grown to 1 MiB."""
+    starts = data.get("startup", {})
+    fresh, big = starts.get("settings_fresh", []), starts.get("settings_1mib", [])
+    if not fresh or not big:
+        return ""
+    lines = ["| Settings file | until drawn (ms) | until listed (ms) | ÷ the fresh file, drawn | ÷ the fresh file, listed |",
+             "|---|---|---|---|---|"]
+    fd, fl = median([s["drawn_s"] for s in fresh]), median([s["listed_s"] for s in fresh])
+    for label, runs in (("as a run that changed nothing leaves it (330 bytes)", fresh),
+                        ("the same behind 1 MiB of a section the program does not know", big)):
+        drawn = [s["drawn_s"] for s in runs]
+        listed = [s["listed_s"] for s in runs]
+        lines.append("| %s | %s | %s | %.2f | %.2f |" % (label, spread(drawn, 1e3), spread(listed, 1e3),
+                                                         median(drawn) / fd, median(listed) / fl))
+    return "\n".join(lines)
+
+
 def plot(data, png, folder):
     """Time per clone against the family size at the start of each batch of presses."""
     series = {}
@@ -292,6 +311,8 @@ def main(argv):
         " than one colour. Listed: the window manager's `_NET_CLIENT_LIST` holds it." % nstarts,
         "",
         starts,
+        "",
+        settings_startup_section(data),
         "",
         "## The real build against the plain-xcb baseline (Xvfb 1280×1024×24 + openbox)",
         "",

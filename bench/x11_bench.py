@@ -20,7 +20,9 @@ DAMAGE, drawn), moved or destroyed, then a round trip.
 
 Start-up is measured on its own fresh displays, the program, the baseline, xeyes and a
 minimal Qt window taking turns: from exec until the first window is drawn (its pixels read
-back hold more than its background) and until the window manager lists it.
+back hold more than its background) and until the window manager lists it. The program also
+starts on the settings file a run that changed nothing leaves, and on that file grown to
+1 MiB by a section it does not know, standing before its own (--settings-only: these alone).
 """
 
 import difflib
@@ -386,6 +388,29 @@ def press(tools, argv, n, files=None, env=None):
         return {"clones": n, "per_clone_mapped_s": (mapped_at - t0) / n, "per_clone_drawn_s": (drawn_at - t0) / n}
 
 
+def settings_files(name):
+    """The settings file a run that changed nothing leaves, and the same file grown to 1 MiB by
+    lines of a section the program does not know, in front of its own, so that every key it
+    reads lies behind them."""
+    fresh = ("[Zorplin]\r\nVersion=3.11\r\nUpdates=1998/09/04\r\nProduct=Morvak\r\n"
+             "[Fonts]\r\nText=OK\r\nName=\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af\r\nColor=-2147483640\r\n"
+             "Charset=128\r\nPitch=0\r\nSize=9\r\nBold=0\r\nItalic=0\r\nUnderline=0\r\nStrikeOut=0\r\n"
+             "[Window]\r\nWidth=50\r\nHeight=25\r\nColor=-2147483633\r\n"
+             "[Options]\r\nSizeOption=0\r\nIncrement=1\r\nShuffleTimer=0\r\nShuffleInterval=10000\r\n"
+             "Leave=0\r\n").encode("cp932")
+    head = b"[Notes]\r\n"
+    room = (1 << 20) - len(head) - len(fresh)
+    lines = []
+    while room > 0:
+        # Lines of 52 bytes, the last one shorter: 1 MiB and a few bytes.
+        line = b"Note%06d=" % len(lines)
+        line += b"x" * max(0, min(40, room - len(line) - 2)) + b"\r\n"
+        lines.append(line)
+        room -= len(line)
+    big = head + b"".join(lines) + fresh
+    return {name: fresh}, {name: big}
+
+
 def startup(tools, argv, files=None):
     """From exec until the first window is drawn, and until the window manager lists it."""
     with harness.Display() as display:
@@ -413,6 +438,8 @@ def main(argv):
     parser.add_argument("--startups", type=int, default=15, help="start-ups of each subject")
     parser.add_argument("--press", type=int, default=9999,
                         help="clones of the one-press measure (with the parent, the program's most windows)")
+    parser.add_argument("--settings-only", action="store_true",
+                        help="only the program's start-ups on the two settings files")
     parser.add_argument("--check-only", action="store_true",
                         help="read the program's wire and check the instruments, measure nothing")
     parser.add_argument("--qt-floor", help="a minimal Qt program, the start-up floor of any Qt client")
@@ -427,6 +454,18 @@ def main(argv):
     tools = Tools(os.path.abspath(args.tools))
     os.makedirs(args.out, exist_ok=True)
     out = os.path.join(args.out, "x11.json")
+
+    fresh, big = settings_files(os.path.basename(args.zorplin) + ".ini")
+    with_settings = [("settings_fresh", [args.zorplin], fresh), ("settings_1mib", [args.zorplin], big)]
+    if args.settings_only:
+        starts = {name: [] for name, _, _ in with_settings}
+        for i in range(args.startups):
+            k = i % len(with_settings)
+            for name, command, files in with_settings[k:] + with_settings[:k]:
+                starts[name].append(startup(tools, command, files))
+        with open(os.path.join(args.out, "settings_startup.json"), "w") as f:
+            json.dump({"startup": starts}, f, indent=1)
+        return 0
 
     profile = os.path.join(args.out, "profile.txt")
     with open(profile, "w") as f:
@@ -480,15 +519,18 @@ def main(argv):
 
     if alone:
         return 0
-    subjects = [("program", [args.zorplin]), ("baseline", [tools.baseline, profile, os.devnull, "1"]),
-                ("xeyes", ["xeyes"])]
+    subjects = [("program", [args.zorplin], None), ("baseline", [tools.baseline, profile, os.devnull, "1"], None),
+                ("xeyes", ["xeyes"], None)]
     if args.qt_floor:
-        subjects.append(("qt_floor", [args.qt_floor]))
+        subjects.append(("qt_floor", [args.qt_floor], None))
+    subjects += with_settings
+    for name, _, _ in with_settings:
+        starts[name] = []
     for i in range(args.startups):
         # Each round starts with the next subject, so none always goes first.
         k = i % len(subjects)
-        for name, command in subjects[k:] + subjects[:k]:
-            starts[name].append(startup(tools, command))
+        for name, command, files in subjects[k:] + subjects[:k]:
+            starts[name].append(startup(tools, command, files))
         save()
     save()
     return 0

@@ -2,6 +2,7 @@
 // Settings files kept in memory, so that tests never touch the disk unless
 // they mean to; a test can also make the next writes fail.
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,16 +20,21 @@ class MemoryFiles : public ui::FileStore {
   // Replaces that succeed before every later one fails; negative: all succeed.
   int writesLeft = -1;
   int reads = 0, writes = 0;
+  // Reads, or replaces, that fail to get their memory.
+  bool readsRunOutOfMemory = false, replacesRunOutOfMemory = false;
 
   ui::FileContents Read(const std::string& path) override {
     ++reads;
+    if (readsRunOutOfMemory) throw std::bad_alloc();
     if (unreadable.count(path) != 0) return {ui::FileState::Unreadable, {}};
     auto it = files.find(path);
     if (it == files.end()) return {ui::FileState::Absent, {}};
+    if (it->second.size() > kMaxBytes) return {ui::FileState::TooLarge, {}};
     return {ui::FileState::Read, it->second};
   }
 
   bool Replace(const std::string& path, std::string_view bytes) override {
+    if (replacesRunOutOfMemory) throw std::bad_alloc();
     if (writesLeft == 0 || unreadable.count(path) != 0) return false;
     if (writesLeft > 0) --writesLeft;
     ++writes;

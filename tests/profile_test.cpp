@@ -1,5 +1,7 @@
 // The settings file's text layer: what a read finds, what a write changes,
 // the number syntax, and the store that replaces the file on the disk.
+#include "ui/profile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +33,49 @@ TEST(ProfileText, ReadsAsTheSystemDoes) {
   for (const ReadCase& c : ReadCases()) {
     std::optional<std::string> got = ui::ReadProfileString(Ansi(), c.file, c.section, c.key);
     EXPECT_EQ(Hex(got), Hex(c.want)) << c.what;
+  }
+}
+
+// A file read once for many keys finds each key where a walk over the whole
+// file finds it, in every file of the read cases.
+TEST(ProfileText, AnIndexFindsWhatAWalkOverTheWholeFileFinds) {
+  for (const ReadCase& c : ReadCases()) {
+    ui::ProfileText t = ui::ProfileText::Of(c.file);
+    auto e = t.form == ui::ProfileText::Form::Ansi ? ui::profile::Encoding::Ansi : ui::profile::Encoding::Utf8;
+    ui::profile::Index index(t.body, e);
+    // Every key of the case's file, and the case's own twice (the second from
+    // the section's keys already walked).
+    for (const auto& [section, key] : {std::pair{c.section, c.key},
+                                       {c.section, std::string("none")},
+                                       {std::string("none"), c.key},
+                                       {c.section, c.key}})
+      EXPECT_EQ(Hex(index.Find(section, key)), Hex(ui::profile::Find(t.body, section, key, e)))
+          << c.what << " " << section << "/" << key;
+  }
+}
+
+// What an in-place save leaves for a moment after the new text: every key
+// reads as without it, in each encoding, whether the text ends with a line
+// break or inside a line (a lone lead byte there would take a line break for
+// its second byte).
+TEST(ProfileText, PaddingChangesNoKey) {
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"code page 932", "[S]\r\nA=1\r\nB=\x83\x65\r\n"},
+      {"ending inside a line", "[S]\r\nA=1\r\nB=2"},
+      {"ending in a lone lead byte", "[S]\r\nA=1\r\nB=\x83"},
+      {"UTF-8", "\xEF\xBB\xBF[S]\r\nA=1\r\nB=2"},
+      {"UTF-16LE", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0A\0=\0\x31\0\r\0\n\0B\0=\0\x32\0", 26)},
+      {"UTF-16BE", std::string("\xFE\xFF\0[\0S\0]\0\r\0\n\0A\0=\0\x31\0\r\0\n\0B\0=\0\x32", 26)},
+  };
+  for (const auto& [what, file] : files) {
+    for (size_t n : {1u, 2u, 9u, 100u}) {
+      std::string padded = file + ui::FileStore::Padding(file, n);
+      EXPECT_EQ(padded.size(), file.size() + n);
+      for (const char* key : {"A", "B", "C"})
+        EXPECT_EQ(Hex(ui::ReadProfileString(Ansi(), padded, "S", key)),
+                  Hex(ui::ReadProfileString(Ansi(), file, "S", key)))
+            << what << " + " << n << ", " << key;
+    }
   }
 }
 

@@ -112,10 +112,10 @@ TEST_F(Settings, WithoutAFileTheCreationValuesHoldAndTheFirstExitWritesThemAll) 
   EXPECT_TRUE(desk.boxes.empty());
 }
 
-TEST_F(Settings, EveryReadGoesToTheFileAndASaveReplacesItOnce) {
+TEST_F(Settings, TheLoadReadsTheFileOnceAndASaveReplacesItOnce) {
   Start();
-  // Eighteen keys are read, each from the file itself.
-  EXPECT_EQ(files.reads, 18);
+  // Eighteen keys are read, all from one reading of the file.
+  EXPECT_EQ(files.reads, 1);
   files.reads = 0;
   // The twenty-one keys of a save are one read and one replacement of the
   // file, which holds what writing them one by one gives (kFresh).
@@ -681,6 +681,106 @@ TEST_F(Settings, OnTheDiskBesideTheExecutable) {
   SetUp();
 }
 
+// A file past the bound is not loaded: one box names it and says that the
+// run's changes stay out of it, the program runs on its defaults, and at the
+// end the file is as it was, in memory and on the disk of either build. A
+// file at the bound is read and written as any other.
+TEST_F(Settings, AFileTooLargeToLoadIsNamedInABoxAndLeftAsItIs) {
+  constexpr size_t kMax = ui::FileStore::kMaxBytes;
+  auto sized = [](size_t n) {
+    std::string f = Ini("[Options]\nIncrement=4\n[Fonts]\nText=big\n[Notes]\n");
+    const std::string line = ";" + std::string(1021, '-') + "\r\n";
+    while (f.size() < n) f.append(line, 0, std::min(line.size(), n - f.size()));
+    return f;
+  };
+  auto tooLarge = [](const std::string& path) {
+    return path + " は 32 MB を超えるため読み込めません。今回の変更はこのファイルに保存されません。";
+  };
+  {
+    SCOPED_TRACE("at the bound");
+    TMainForm& p = StartWith(sized(kMax));
+    EXPECT_EQ(p.Increment, 4);
+    EXPECT_TRUE(desk.boxes.empty());
+    p.Button->SetCaption("new");
+    std::string saved = End();
+    EXPECT_EQ(Key(saved, "Fonts", "Text"), "new");
+    EXPECT_TRUE(desk.boxes.empty());
+  }
+  {
+    SCOPED_TRACE("one byte past it, in memory");
+    const std::string big = sized(kMax + 1);
+    files.writes = 0;
+    ExpectCreationLook(StartWith(big));
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, tooLarge(kIni));
+    parent->Button->SetCaption("new");
+    parent->Increment = 9;
+    EXPECT_TRUE(End() == big);
+    EXPECT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(files.writes, 0);
+  }
+  {
+    SCOPED_TRACE("one byte past it, on the disk");
+    desk.boxes.clear();
+    TempFolder dir("zorplin-settings-");
+    const std::string ini = (dir / "zorplin.ini").string(), big = sized(kMax + 1);
+    Spit(ini, big);
+    system.files = &HostSystem().Files();
+    NewApplication({(dir / "zorplin").string()});
+    ExpectCreationLook(Start());
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, tooLarge(ini));
+    parent->Button->SetCaption("new");
+    app.reset();
+    EXPECT_EQ(desk.boxes.size(), 1u);
+    EXPECT_TRUE(Slurp(ini) == big);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    system.files = &files;
+    SetUp();
+  }
+}
+
+// Memory that runs out while the file is read at the start, read at the end
+// or written: the box says what could not be done with which file, and the
+// file stays as it was (a load that failed keeps the save from it).
+TEST_F(Settings, OutOfMemoryNamesTheFileAndLosesNothing) {
+  struct Case {
+    const char* what;
+    bool atStart, reading;
+    std::string box;
+  };
+  const std::string old = Ini("[Options]\nIncrement=4\n[Fonts]\nText=old\n");
+  for (const Case& c : {
+           Case{"reading at the start", true, true,
+                std::string(kIni) +
+                    " を読み込めません（メモリが足りません）。今回の変更はこのファイルに保存されません。"},
+           Case{"reading at the end", false, true, std::string(kIni) + " に書き込めません"},
+           Case{"writing at the end", false, false, std::string(kIni) + " に書き込めません"},
+       }) {
+    SCOPED_TRACE(c.what);
+    desk.boxes.clear();
+    files.writes = 0;
+    files.readsRunOutOfMemory = c.atStart;
+    TMainForm& p = StartWith(old);
+    files.readsRunOutOfMemory = false;
+    if (c.atStart) {
+      ExpectCreationLook(p);
+      ASSERT_EQ(desk.boxes.size(), 1u);
+      EXPECT_EQ(desk.boxes[0].text, c.box);
+    } else {
+      EXPECT_EQ(p.Increment, 4);
+      EXPECT_TRUE(desk.boxes.empty());
+      (c.reading ? files.readsRunOutOfMemory : files.replacesRunOutOfMemory) = true;
+    }
+    p.Button->SetCaption("new");
+    EXPECT_EQ(End(), old);
+    files.readsRunOutOfMemory = files.replacesRunOutOfMemory = false;
+    EXPECT_EQ(files.writes, 0);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, c.box);
+  }
+}
+
 #ifndef _WIN32
 // FIFOs and the owner-write bit are the POSIX file system's.
 TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
@@ -723,6 +823,32 @@ TEST_F(Settings, OnTheDiskAFileThatMustNotBeReplacedIsLeftAlone) {
     ::unlink(ini.c_str());
     SetUp();
   }
+  system.files = &files;
+  SetUp();
+}
+
+// Another user's folder in a sticky folder anyone may write (XDG_CONFIG_HOME
+// set to one, say), holding a link to a file of root's: the program neither
+// takes its settings from that file nor writes them there, and says so with
+// the box of a failed save.
+TEST_F(Settings, OnTheDiskAnotherUsersFolderInAStickyFolderIsNotGoneThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the folder to another user";
+  TempFolder root("zorplin-settings-");
+  const std::filesystem::path shared = root / "shared", folder = shared / "zorplin", secret = root / "secret";
+  std::filesystem::create_directories(folder);
+  Spit(secret, Ini("[Options]\nIncrement=4\n"));
+  std::filesystem::create_symlink(secret, folder / "zorplin.ini");
+  ASSERT_EQ(::lchown((folder / "zorplin.ini").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  system.files = &HostSystem().Files();
+  NewApplication({(folder / "zorplin").string()});
+  EXPECT_EQ(Start().Increment, 1);
+  EXPECT_TRUE(desk.boxes.empty());
+  app.reset();
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, (folder / "zorplin.ini").string() + " に書き込めません");
+  EXPECT_EQ(Slurp(secret), Ini("[Options]\nIncrement=4\n"));
   system.files = &files;
   SetUp();
 }

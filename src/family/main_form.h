@@ -141,6 +141,10 @@ class TMainForm : public ui::Form {
   TCloneForm& CloneAt(size_t i) const { return *(*Clones)[i]; }
 
  private:
+  // The settings file was not loaded (too large, out of memory): the save
+  // leaves it as it is, so that nothing of it is lost to the defaults.
+  bool keepSettingsFile_ = false;
+
   // The text, font and colour on a window and its face, then the fit from
   // rect.
   void ApplyLook(ui::Form& window, ui::Panel& face, FitRect rect, const std::string& text, const ui::Font& font,

@@ -1,10 +1,14 @@
 // LoadSettings and SaveSettings of the parent window: the settings file
-// beside the executable, read one key at a time, written in one update.
+// beside the executable, read once for every key, written in one update.
 #include <algorithm>
 #include <array>
+#include <new>
+#include <string>
 
 #include "family/main_form.h"
 #include "settings/keys.h"
+#include "ui/application.h"
+#include "ui/exception.h"
 #include "ui/inifile.h"
 
 namespace zorplin {
@@ -61,11 +65,28 @@ void Write(ui::IniFile& ini, const Key& k, const Value& v) {
 }  // namespace
 
 void TMainForm::LoadSettings() {
+  // One reading for all the keys: a large file is read once, not once per key.
   ui::IniFile ini(IniFileName);
   settings::Loading loading{*this, ui::Font{}, {}};
-  for (size_t i = 0; i < kReadCount; ++i) {
-    const Key& k = *kReadOrder[i];
-    k.apply(loading, Read(ini, k, *this));
+  try {
+    if (ini.Load() == ui::FileState::TooLarge) {
+      // The program runs on its defaults, and the file stays as it is.
+      keepSettingsFile_ = true;
+      ui::App().ShowException(
+          ui::EIniFileException(IniFileName + " は " + std::to_string(ui::FileStore::kMaxBytes >> 20) +
+                                " MB を超えるため読み込めません。今回の変更はこのファイルに保存されません。"));
+    }
+    for (size_t i = 0; i < kReadCount; ++i) {
+      const Key& k = *kReadOrder[i];
+      k.apply(loading, Read(ini, k, *this));
+    }
+  } catch (const std::bad_alloc&) {
+    // As a bad colour does, the load stops where it is; the file, which the
+    // run did not get to know, is kept from the save.
+    keepSettingsFile_ = true;
+    ui::App().ShowException(ui::EIniFileException(
+        IniFileName + " を読み込めません（メモリが足りません）。今回の変更はこのファイルに保存されません。"));
+    return;
   }
   MarkAutoShuffle(ShuffleTimer->Enabled());
   ApplyLookToParent(loading.text, loading.font, loading.faceColor);
@@ -74,10 +95,16 @@ void TMainForm::LoadSettings() {
 void TMainForm::SaveSettings() {
   // The keys go to the file in one replacement: a large file is written once,
   // not once per key, and a failure leaves it as it was.
-  ui::IniFile ini(IniFileName);
-  ini.BeginUpdate();
-  for (const Key& k : settings::kKeys) Write(ini, k, k.current(*this));
-  ini.UpdateFile();
+  if (keepSettingsFile_) return;
+  try {
+    ui::IniFile ini(IniFileName);
+    ini.BeginUpdate();
+    for (const Key& k : settings::kKeys) Write(ini, k, k.current(*this));
+    ini.UpdateFile();
+  } catch (const std::bad_alloc&) {
+    // Nothing was replaced; the box says which file stays as it was.
+    throw ui::EIniFileException(IniFileName + " に書き込めません");
+  }
 }
 
 }  // namespace zorplin

@@ -153,10 +153,12 @@ std::string InText(const CodePage& ansi, const ProfileText& t, std::string_view 
   return t.form == ProfileText::Form::Ansi ? std::string(text) : ansi.FromAnsi(text);
 }
 
-// The stored value of a key in the text's own encoding.
+// The stored value of a key in the text's own encoding; index, when given,
+// is the text's.
 std::optional<std::string> FindStored(const CodePage& ansi, const ProfileText& t, std::string_view section,
-                                      std::string_view key) {
-  return profile::Find(t.body, InText(ansi, t, section), InText(ansi, t, key), EncodingOf(t));
+                                      std::string_view key, const profile::Index* index = nullptr) {
+  std::string s = InText(ansi, t, section), k = InText(ansi, t, key);
+  return index != nullptr ? index->Find(s, k) : profile::Find(t.body, s, k, EncodingOf(t));
 }
 
 // A stored value as a read hands it on: in code page 932 and at most
@@ -217,11 +219,20 @@ std::optional<std::string> WriteProfileString(const CodePage& ansi, std::string_
   return t.Bytes();
 }
 
+namespace {
+
+// What a read can take keys from and a write can change: a file read whole,
+// or none. Anything else at the path (unreadable, too large) is left alone.
+bool Held(FileState s) { return s == FileState::Read || s == FileState::Absent; }
+
+}  // namespace
+
 // The file as an update holds it.
 struct IniFile::Update {
   FileState state = FileState::Absent;
   ProfileText text;
-  bool failed = false;  // a write could not be made
+  bool failed = false;                    // a write could not be made
+  std::unique_ptr<profile::Index> index;  // of a text loaded for reads alone
 };
 
 IniFile::IniFile(std::string fileName) : IniFile(std::move(fileName), App().System()) {}
@@ -232,12 +243,12 @@ std::string IniFile::ReadString(std::string_view section, std::string_view ident
   Update read;
   if (!update_) {
     FileContents c = system_.Files().Read(fileName_);
-    read = {c.state, ProfileText::Of(c.bytes)};
+    read = {c.state, ProfileText::Of(c.bytes), false, nullptr};
   }
   const Update& u = update_ ? *update_ : read;
-  if (u.state == FileState::Unreadable) return std::string(def);
+  if (!Held(u.state)) return std::string(def);
   const CodePage& ansi = system_.Ansi();
-  std::optional<std::string> stored = FindStored(ansi, u.text, ansi.ToAnsi(section), ansi.ToAnsi(ident));
+  std::optional<std::string> stored = FindStored(ansi, u.text, ansi.ToAnsi(section), ansi.ToAnsi(ident), u.index.get());
   if (!stored) return std::string(def);
   return ansi.FromAnsi(UnescapeLineBreaks(AsRead(ansi, u.text, *stored)));
 }
@@ -254,7 +265,8 @@ bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool de
 bool IniFile::Apply(Update& u, std::string_view section, std::string_view ident, std::string_view value) const {
   // Something that is there but cannot be read is never replaced by a file
   // holding only this key, nor a file by one in another encoding.
-  if (u.state == FileState::Unreadable || !u.text.keepable) return false;
+  if (!Held(u.state) || !u.text.keepable) return false;
+  u.index.reset();  // the text changes under it
   const CodePage& ansi = system_.Ansi();
   ProfileText& t = u.text;
   std::string s = InText(ansi, t, ansi.ToAnsi(section)), k = InText(ansi, t, ansi.ToAnsi(ident));
@@ -287,7 +299,7 @@ void IniFile::WriteString(std::string_view section, std::string_view ident, std:
     return;
   }
   FileContents c = system_.Files().Read(fileName_);
-  Update u{c.state, ProfileText::Of(c.bytes)};
+  Update u{c.state, ProfileText::Of(c.bytes), false, nullptr};
   if (!Apply(u, section, ident, value)) throw EIniFileException(fileName_ + " に書き込めません");
   Replace(u);
 }
@@ -302,13 +314,19 @@ void IniFile::WriteBool(std::string_view section, std::string_view ident, bool v
 
 void IniFile::BeginUpdate() {
   FileContents c = system_.Files().Read(fileName_);
-  update_ = std::make_unique<Update>(Update{c.state, ProfileText::Of(c.bytes)});
+  update_ = std::make_unique<Update>(Update{c.state, ProfileText::Of(c.bytes), false, nullptr});
+}
+
+FileState IniFile::Load() {
+  BeginUpdate();
+  update_->index = std::make_unique<profile::Index>(update_->text.body, EncodingOf(update_->text));
+  return update_->state;
 }
 
 void IniFile::UpdateFile() {
   std::unique_ptr<Update> u = std::move(update_);
   if (!u) return;
-  if (u->failed || u->state == FileState::Unreadable) throw EIniFileException(fileName_ + " に書き込めません");
+  if (u->failed || !Held(u->state)) throw EIniFileException(fileName_ + " に書き込めません");
   Replace(*u);
 }
 

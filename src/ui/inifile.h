@@ -1,8 +1,8 @@
 #pragma once
 // The INI-file class: every read and every write is one key, straight to the
-// file, with nothing kept in between, unless the writes are gathered into one
-// update. Texts are UTF-8 here and code page 932 in the file (or UTF-8 or
-// UTF-16 after a byte order mark).
+// file, with nothing kept in between, unless the file is loaded once for many
+// reads or the writes are gathered into one update. Texts are UTF-8 here and
+// code page 932 in the file (or UTF-8 or UTF-16 after a byte order mark).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +47,11 @@ class IniFile {
   // even where the first writes alone could have been made.
   void BeginUpdate();
   void UpdateFile();
+  // Reads the file once for reads alone: every later read reads that copy,
+  // which goes with the object. What was at the path: for a file that is not
+  // read (unreadable, too large) every read gives its default and every
+  // write fails.
+  FileState Load();
 
   static constexpr size_t kMaxValueBytes = 2047;
 

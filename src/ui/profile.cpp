@@ -5,6 +5,9 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "ui/codepage.h"
 
@@ -268,6 +271,85 @@ std::optional<std::string> Find(std::string_view file, std::string_view section,
   Place p = Locate(file, Name(section, e), Name(key, e), e, true);
   if (!p.key) return std::nullopt;
   return ValueOf(file, *p.key, e);
+}
+
+namespace {
+
+// Names as SameName compares them, for the maps of an index: they point into
+// the file.
+struct NameHash {
+  Encoding e;
+  // FNV-1a over the bytes up to the NUL, the ASCII letters of single-byte
+  // characters in lower case: names that SameName takes for one hash alike.
+  size_t operator()(std::string_view name) const {
+    name = CString(name);
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < name.size();) {
+      size_t n = CharLength(name.substr(i), e);
+      for (size_t k = 0; k < n && i + k < name.size(); ++k) {
+        char c = n == 1 ? AsciiLower(name[i]) : name[i + k];
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      }
+      i += n;
+    }
+    return static_cast<size_t>(h);
+  }
+};
+struct NameEqual {
+  Encoding e;
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b, e); }
+};
+
+}  // namespace
+
+struct Index::Places {
+  struct Section {
+    size_t begin = 0, end = 0;
+    // Each key's first line, once the section has been walked for them.
+    std::optional<std::unordered_map<std::string_view, std::pair<size_t, size_t>, NameHash, NameEqual>> keys;
+  };
+  std::string_view file;
+  Encoding e;
+  std::unordered_map<std::string_view, Section, NameHash, NameEqual> sections;
+};
+
+Index::Index(std::string_view file, Encoding e)
+    : places_(new Places{file, e, decltype(Places::sections)(0, NameHash{e}, NameEqual{e})}) {
+  Places::Section* open = nullptr;
+  ForEachLine(file, e, [&](const Line& l) {
+    if (l.kind != Kind::Section) return true;
+    if (open != nullptr) open->end = l.begin;
+    open = nullptr;
+    std::string_view name = CString(SectionName(file, l, e).In(file));
+    // Only the first section of a name counts, and none without a name.
+    if (name.empty()) return true;
+    auto [it, first] = places_->sections.try_emplace(name, Places::Section{l.begin, file.size(), std::nullopt});
+    if (first) open = &it->second;
+    return true;
+  });
+}
+
+Index::~Index() = default;
+
+std::optional<std::string> Index::Find(std::string_view section, std::string_view key) const {
+  const Encoding e = places_->e;
+  const std::string_view file = places_->file;
+  auto it = places_->sections.find(CString(Name(section, e)));
+  if (it == places_->sections.end()) return std::nullopt;
+  Places::Section& s = it->second;
+  if (!s.keys) {
+    s.keys.emplace(0, NameHash{e}, NameEqual{e});
+    std::string_view part = file.substr(s.begin, s.end - s.begin);
+    ForEachLine(part, e, [&](const Line& l) {
+      if (l.kind == Kind::Key) s.keys->try_emplace(CString(KeyOf(part, l, e).name.In(part)), l.begin, l.end);
+      return true;
+    });
+  }
+  auto k = s.keys->find(CString(Name(key, e)));
+  if (k == s.keys->end()) return std::nullopt;
+  std::string_view part = file.substr(s.begin, s.end - s.begin);
+  Line l = Classify(part, k->second.first, k->second.second, e);
+  return ValueOf(part, l, e);
 }
 
 void PutInPlace(std::string& file, std::string_view section, std::string_view key, std::string_view value, Encoding e) {

@@ -4,6 +4,7 @@
 // return; writing changes only the one line it must (or adds one), so every
 // other byte of the file stays as it was.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,24 @@ enum class Encoding { Ansi, Utf8 };
 // "=". Names match without regard to ASCII case.
 std::optional<std::string> Find(std::string_view file, std::string_view section, std::string_view key,
                                 Encoding encoding = Encoding::Ansi);
+
+// Find for many keys of one file: a walk over the whole file finds where each
+// section stands, and the first read of a section walks it once for where
+// its keys stand, so a large file is walked about twice, not once per key.
+// The file must stay as it is while the index is used.
+class Index {
+ public:
+  explicit Index(std::string_view file, Encoding encoding = Encoding::Ansi);
+  ~Index();
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
+  // What Find gives for the file.
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+ private:
+  struct Places;
+  std::unique_ptr<Places> places_;
+};
 
 // Sets key to value in the file, in place: its line replaced where it stands,
 // or a line added after the last line of the section, or the section added at

@@ -13,7 +13,7 @@
 
 namespace ui {
 
-enum class FileState { Absent, Read, Unreadable };
+enum class FileState { Absent, Read, Unreadable, TooLarge };
 
 struct FileContents {
   FileState state = FileState::Absent;
@@ -24,13 +24,36 @@ struct FileContents {
 // leaves a half-written file.
 class FileStore {
  public:
+  // The largest file a read takes: a settings file is a few hundred bytes,
+  // and a much larger one would cost its size several times in memory and
+  // time at every start and quit.
+  static constexpr size_t kMaxBytes = size_t{32} << 20;
+
   virtual ~FileStore() = default;
   // Absent: nothing at the path. Unreadable: something is there that cannot be
-  // read as a file (a folder, no permission).
+  // read as a file (a folder, no permission). TooLarge: a file of more than
+  // kMaxBytes, of which no more than one byte past them is read (however large
+  // the file says it is, so that one that grows meanwhile is caught too).
   virtual FileContents Read(const std::string& path) = 0;
   // Replaces the file (or creates it) in one step: afterwards it holds either
   // the old bytes or all the new ones. False if that could not be done.
   virtual bool Replace(const std::string& path, std::string_view bytes) = 0;
+
+  // n bytes that may follow a settings file's bytes without changing what
+  // any key of it reads: line breaks in its encoding (UTF-16 after its byte
+  // order mark), after a NUL when the bytes end inside a line, so that its
+  // last character takes no line break for its second byte. A file written
+  // where it stands holds them for a moment.
+  static std::string Padding(std::string_view bytes, size_t n) {
+    const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
+    const std::string_view lineBreak = le ? std::string_view("\n\0", 2) : be ? std::string_view("\0\n", 2) : "\n";
+    std::string out;
+    out.reserve(n);
+    if (!bytes.empty() && !bytes.ends_with(lineBreak)) out.append(lineBreak.size(), '\0');
+    while (out.size() < n) out.append(lineBreak);
+    out.resize(n);
+    return out;
+  }
 };
 
 // Held while the process lives; a second holder of the same name is refused.

@@ -286,3 +286,26 @@ class FailedSaveAtCloseAllTest(ZorplinTest):
         self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 1, "program output:\n" + self.app.log())
         with open(ini, "rb") as file:
             self.assertEqual(file.read(), self.FILES["zorplin.ini"])
+
+
+class TooLargeFileTest(ZorplinTest):
+    # A settings file past the bound of 32 MiB: a box names it at the start, the program
+    # runs on its defaults, and the file is as it was after the end.
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=3\r\n" + (b";" * 1022 + b"\r\n") * (32 << 10)}
+    MAIN_AT_START = False
+
+    def test_the_file_is_named_in_a_box_and_left_as_it_is(self):
+        from run_e2e import START_TIMEOUT
+
+        box = self.wait_windows("Zorplin", 1, START_TIMEOUT)[0]
+        self.focus(box)
+        self.display.key("Return")
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+        # The defaults: one clone per press, not the file's three.
+        self.display.click(self.main)
+        self.wait_windows(CLONE, 1)
+        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, "program output:\n" + self.app.log())
+        with open(os.path.join(self.app.folder, "zorplin.ini"), "rb") as file:
+            self.assertTrue(file.read() == self.FILES["zorplin.ini"], "the file changed")
+        self.assertEqual(sorted(os.listdir(self.app.folder)), ["output.log", "zorplin", "zorplin.ini"])

@@ -1,5 +1,6 @@
-// libFuzzer target: any settings file, through the text layer and through
-// LoadSettings and SaveSettings of a parent on the headless desktop.
+// libFuzzer target: any settings file, through the text layer, a load that
+// reads it once, and LoadSettings and SaveSettings of a parent on the
+// headless desktop.
 //
 //   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DZORPLIN_FUZZ=ON
 //   build/fuzz/settings_fuzz -seed=1 -runs=20000 tests/fuzz/seeds
@@ -99,6 +100,24 @@ void LinesKeepTheirEnds(const std::string& before, const std::string& after) {
     added.erase(added.begin());
   }
   for (const Line& l : added) Check(!l.end.empty() && !HasLineBreak(l.text));
+}
+
+// A file loaded once gives every key what a read of its own gives, and so
+// do names spelt in another case, padded with blanks or unknown.
+void LoadedOnce(const std::string& file) {
+  zorplin::testing::MemoryFiles files;
+  zorplin::testing::TestSystem system(files);
+  files.files["/fuzz/z.ini"] = file;
+  ui::IniFile each("/fuzz/z.ini", system), once("/fuzz/z.ini", system);
+  once.Load();
+  for (const auto& k : kKeys) {
+    std::string upper = k.section;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const auto& [section, name] : {std::pair<std::string, std::string>{k.section, k.name},
+                                        {upper, std::string(" ") + k.name + "\t"},
+                                        {k.section, "Unknown"}})
+      Check(once.ReadString(section, name, "\x01(absent)") == each.ReadString(section, name, "\x01(absent)"));
+  }
 }
 
 // A write lands where a read finds it and changes no other key.
@@ -211,6 +230,7 @@ void Program(const std::string& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string file(reinterpret_cast<const char*>(data), size);
   TextLayer(file, size > 0 ? data[0] : 0);
+  LoadedOnce(file);
   Program(file);
   return 0;
 }

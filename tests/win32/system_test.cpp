@@ -48,6 +48,28 @@ TEST_F(Win32FilesTest, ReadsWhatIsThereAndTellsAbsentFromUnreadable) {
   CloseHandle(held);
 }
 
+// Up to the bound a file is read whole; past it, or of gigabytes (a file
+// only made that long), nothing is kept and the file says it is too large.
+TEST_F(Win32FilesTest, AFilePastTheBoundIsNotRead) {
+  constexpr size_t kMax = ui::FileStore::kMaxBytes;
+  std::string path = P("z.ini");
+  for (size_t size : {kMax, kMax + 1}) {
+    ASSERT_TRUE(files.Replace(path, std::string(size, ';')));
+    ui::FileContents c = files.Read(path);
+    EXPECT_EQ(c.state, size == kMax ? FileState::Read : FileState::TooLarge) << size;
+    EXPECT_EQ(c.bytes.size(), size == kMax ? kMax : 0u) << size;
+  }
+  HANDLE h = CreateFileW(platform::win32::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER five{};
+  five.QuadPart = 5LL << 30;
+  EXPECT_TRUE(SetFilePointerEx(h, five, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+  ui::FileContents c = files.Read(path);
+  EXPECT_EQ(c.state, FileState::TooLarge);
+  EXPECT_TRUE(c.bytes.empty());
+}
+
 TEST_F(Win32FilesTest, PathsAreWideSoJapaneseNamesWork) {
   std::string folder = P("設定フォルダ");
   ASSERT_TRUE(CreateDirectoryW(platform::win32::Wide(folder).c_str(), nullptr));

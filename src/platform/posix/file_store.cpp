@@ -5,14 +5,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/posix/posix.h"
@@ -60,35 +63,49 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// In a sticky folder that anyone may write, a link is followed only when it
-// is the user's own or the folder owner's, as the kernel's protected_symlinks
-// rule has it: no other user can then plant one that leads this process,
-// root's say, to a file of its own. The rule holds for every link on the way;
-// a read keeps it as well, so that a planted link neither feeds the program
-// settings nor gets its file written by the save that follows.
+// In a sticky folder that anyone may write, a link is followed, and a folder
+// gone through, only when it is the user's own or the folder owner's, as the
+// kernel's protected_symlinks rule has it for links: no other user can then
+// plant one that leads this process, root's say, to a file of its own or
+// into a folder of its own. The rule holds for every link and folder on the
+// way, walked as the system resolves the path; a read keeps it as well, so
+// that a planted one neither feeds the program settings nor gets its file
+// written by the save that follows.
 bool MayFollow(const std::string& path) {
-  std::string at = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat link {};
-    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-    struct stat dir {};
-    if (::stat(Folder(at).c_str(), &dir) != 0) return false;
-    const bool open = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    if (open && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) return false;
-    char to[PATH_MAX];
-    ssize_t n = ::readlink(at.c_str(), to, sizeof to);
-    if (n <= 0 || static_cast<size_t>(n) == sizeof to) return false;
-    std::string next(to, static_cast<size_t>(n));
-    if (next[0] == '/') {
-      at = std::move(next);
-    } else {
-      std::string in = Folder(at);
-      in += '/';
-      in += next;
-      at = std::move(in);
+  // at: the folder reached, with no link in it ("" for the root); rest: what
+  // is still to walk, the targets of links put in front of it.
+  std::string at = path.starts_with('/') ? "" : ".", rest = path;
+  int links = 0;
+  for (;;) {
+    size_t begin = rest.find_first_not_of('/');
+    if (begin == std::string::npos) return true;
+    size_t end = rest.find('/', begin);
+    std::string name = rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    rest.erase(0, end == std::string::npos ? rest.size() : end);
+    if (name == ".") continue;
+    std::string next = at;
+    next += '/';
+    next += name;
+    struct stat entry {};
+    // Nothing there: nothing planted either; the open tells what it finds.
+    if (::lstat(next.c_str(), &entry) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (S_ISLNK(entry.st_mode) || S_ISDIR(entry.st_mode)) {
+      struct stat dir {};
+      if (::stat(at.empty() ? "/" : at.c_str(), &dir) != 0) return false;
+      const bool open = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+      if (open && entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid) return false;
     }
+    if (!S_ISLNK(entry.st_mode)) {
+      at = std::move(next);
+      continue;
+    }
+    if (++links > 40) return false;  // a loop, which the system would not follow either
+    char to[PATH_MAX];
+    ssize_t n = ::readlink(next.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof to) return false;
+    if (to[0] == '/') at.clear();
+    rest.insert(0, to, static_cast<size_t>(n));
   }
-  return false;  // a loop, which the system would not follow either
 }
 
 // A link to the settings file is followed, so the file it names is replaced
@@ -134,16 +151,57 @@ void RemoveLeftovers(const std::string& target) {
   ::closedir(dir);
 }
 
+// A write past the process's file size limit (ulimit -f) fails with EFBIG, as
+// any failed write does, instead of ending the process by SIGXFSZ with the
+// settings unsaved and a temporary file left. A handler someone else set
+// stays.
+void RefuseWritesPastTheSizeLimit() {
+  static const bool kDone = [] {
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    return true;
+  }();
+  (void)kDone;
+}
+
+// Whether a file of size bytes stays within the process's file size limit.
+bool WithinSizeLimit(size_t size) {
+  struct rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
 // The file written where it stands, for a folder that refuses the temporary
-// file: all the bytes, the rest cut off, flushed. A process killed meanwhile
-// can leave a mix of old and new, which no rename can spare it here.
+// file. A shorter text goes over the old one padded with line breaks to its
+// length, in one write, flushed, and only then is the rest cut off: a process
+// killed at any moment leaves the old file, or the new text with no more than
+// line breaks after it, never the old file's tail. That holds for files of up
+// to a page (4,096 bytes) either way, since the system copies a write a page
+// at a time and a kill can come between two pages.
 bool WriteInPlace(const std::string& target, std::string_view bytes) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
   Descriptor d(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  const auto old = static_cast<size_t>(st.st_size);
+  std::string padded;
+  std::string_view out = bytes;
+  if (bytes.size() < old) {
+    padded.reserve(old);
+    padded.append(bytes).append(ui::FileStore::Padding(bytes, old - bytes.size()));
+    out = padded;
+  }
+  // A write cut short by the limit would leave a mix of old and new: none is
+  // begun.
+  if (!WithinSizeLimit(out.size())) return false;
+  bool ok = WriteAll(fd, out) && ::fsync(fd) == 0;
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
   return d.Close() && ok;
 }
 
@@ -160,21 +218,26 @@ FileContents FileStore::Read(const std::string& path) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {FileState::Unreadable, {}};
   FileContents c{FileState::Read, {}};
+  if (static_cast<uintmax_t>(st.st_size) > kMaxBytes) return {FileState::TooLarge, {}};
   c.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    // One byte past the bound tells a file that grew since its size was seen.
+    size_t room = kMaxBytes + 1 - c.bytes.size();
+    ssize_t n = ::read(fd, buf, room < sizeof buf ? room : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return {FileState::Unreadable, {}};
     }
     if (n == 0) break;
     c.bytes.append(buf, static_cast<size_t>(n));
+    if (c.bytes.size() > kMaxBytes) return {FileState::TooLarge, {}};
   }
   return c;
 }
 
 bool FileStore::Replace(const std::string& path, std::string_view bytes) {
+  RefuseWritesPastTheSizeLimit();
   if (!MayFollow(path)) return false;
   std::string target = Target(path);
   struct stat old {};
@@ -216,7 +279,12 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return false;
   }
-  RemoveLeftovers(target);
+  // The file is replaced: memory that runs out for the names of leftovers
+  // leaves them to the next save, and does not turn this one into a failure.
+  try {
+    RemoveLeftovers(target);
+  } catch (const std::bad_alloc&) {
+  }
   // The rename itself reaches the disk with the folder.
   int dir = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -5,6 +5,8 @@
 // temporary file the file is written in place.
 #include <windows.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 
 #include "platform/win32/win32.h"
@@ -99,8 +101,25 @@ bool FileStore::WriteInPlace(const std::wstring& path, std::string_view bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   Handle file(h);
-  if (GetFileType(h) != FILE_TYPE_DISK) return false;
-  bool ok = WriteAll(h, bytes) && SetEndOfFile(h) != 0 && FlushFileBuffers(h) != 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) return false;
+  const uint64_t oldSize = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  // A shorter text goes over the old one padded with line breaks to its
+  // length, flushed, and only then is the rest cut off: a process ended
+  // meanwhile leaves the new text with line breaks after it, not the old
+  // file's tail.
+  std::string padded;
+  std::string_view out = bytes;
+  if (oldSize > bytes.size()) {
+    const auto old = static_cast<size_t>(oldSize);
+    padded.reserve(old);
+    padded.append(bytes).append(ui::FileStore::Padding(bytes, old - bytes.size()));
+    out = padded;
+  }
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(bytes.size());
+  bool ok = WriteAll(h, out) && FlushFileBuffers(h) != 0 && SetFilePointerEx(h, end, nullptr, FILE_BEGIN) != 0 &&
+            SetEndOfFile(h) != 0 && FlushFileBuffers(h) != 0;
   return file.Close() && ok;
 }
 
@@ -118,14 +137,19 @@ FileContents FileStore::Read(const std::string& path) {
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return {FileState::Unreadable, {}};
+  if (info.nFileSizeHigh != 0 || info.nFileSizeLow > kMaxBytes) return {FileState::TooLarge, {}};
   FileContents c{FileState::Read, {}};
   c.bytes.reserve(info.nFileSizeLow);
   char buf[65536];
   for (;;) {
+    // One byte past the bound tells a file that grew since its size was seen.
+    size_t room = kMaxBytes + 1 - c.bytes.size();
     DWORD n = 0;
-    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return {FileState::Unreadable, {}};
+    if (!ReadFile(h, buf, static_cast<DWORD>(room < sizeof buf ? room : sizeof buf), &n, nullptr))
+      return {FileState::Unreadable, {}};
     if (n == 0) break;
     c.bytes.append(buf, n);
+    if (c.bytes.size() > kMaxBytes) return {FileState::TooLarge, {}};
   }
   return c;
 }
@@ -159,7 +183,12 @@ bool FileStore::Replace(const std::string& path, std::string_view bytes) {
     DeleteFileW(temp.c_str());
     return false;
   }
-  RemoveLeftovers(target);
+  // The file is replaced: memory that runs out for the names of leftovers
+  // leaves them to the next save, and does not turn this one into a failure.
+  try {
+    RemoveLeftovers(target);
+  } catch (const std::bad_alloc&) {
+  }
   return true;
 }
 
