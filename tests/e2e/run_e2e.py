@@ -222,12 +222,11 @@ class CloneTest(ZorplinTest):
             self.assertTrue(place.inside(work_area), "%s is not inside %s" % (place, work_area))
 
     def test_space_and_enter_make_one_clone_each(self):
-        self.focus(self.main)
-        self.display.key("space", window=self.main)
-        self.wait_windows(CLONE, 1)
-        self.focus(self.main)
-        self.display.key("Return", window=self.main)
-        self.wait_windows(CLONE, 2)
+        # The keypad's Enter is Enter too.
+        for count, key in enumerate(("space", "Return", "KP_Enter"), 1):
+            self.focus(self.main)
+            self.display.key(key, window=self.main)
+            self.wait_windows(CLONE, count)
 
     def test_close_request_closes_only_that_clone(self):
         clones = self.make_clones(3)
