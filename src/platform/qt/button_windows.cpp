@@ -190,8 +190,8 @@ ShiftState ShiftFromX(uint16_t state) {
 
 class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
  public:
-  Layer(xcb_connection_t* c, xcb_screen_t* screen, Look& look, const ProgramIdentity& id)
-      : look_(look), c_(c), screen_(screen) {
+  Layer(xcb_connection_t* c, xcb_screen_t* screen, QImage::Format format, Look& look, const ProgramIdentity& id)
+      : look_(look), c_(c), screen_(screen), format_(format) {
     // WM_CLASS: the instance and the class name, each ending in NUL.
     wmClass_.append(id.instanceName).push_back('\0');
     wmClass_.append(id.className).push_back('\0');
@@ -222,15 +222,35 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     xcb_free_gc(c_, gc_);
   }
 
-  // Only a 24-bit TrueColor screen with 32-bit little-endian pixels takes the
-  // QImage's pixels as they are.
-  static bool Usable(xcb_connection_t* c, xcb_screen_t* screen) {
+  // The QImage format whose pixels the screen's root visual takes as they are:
+  // TrueColor of depth 24 or 30 in 32-bit little-endian pixels; Format_Invalid
+  // for anything else.
+  static QImage::Format PixelFormat(xcb_connection_t* c, xcb_screen_t* screen) {
+    struct Layout {
+      uint8_t depth;
+      uint32_t red, green, blue;
+      QImage::Format format;
+    };
+    static constexpr Layout kLayouts[] = {{24, 0xFF0000, 0xFF00, 0xFF, QImage::Format_RGB32},
+                                          {30, 0x3FF00000, 0xFFC00, 0x3FF, QImage::Format_RGB30},
+                                          {30, 0x3FF, 0xFFC00, 0x3FF00000, QImage::Format_BGR30}};
     const xcb_setup_t* setup = xcb_get_setup(c);
-    if (screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-      if (it.data->depth == 24) return it.data->bits_per_pixel == 32;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return QImage::Format_Invalid;
+    bool wide = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+      if (it.data->depth == screen->root_depth) wide = it.data->bits_per_pixel == 32;
+    if (!wide) return QImage::Format_Invalid;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+      if (d.data->depth != screen->root_depth) continue;
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+        const xcb_visualtype_t& t = *v.data;
+        if (t.visual_id != screen->root_visual || t._class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+        for (const Layout& l : kLayouts)
+          if (l.depth == d.data->depth && l.red == t.red_mask && l.green == t.green_mask && l.blue == t.blue_mask)
+            return l.format;
+      }
     }
-    return false;
+    return QImage::Format_Invalid;
   }
 
   XButton* Create(Form& f) {
@@ -589,8 +609,11 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       QPainter p(&image);
       PaintFace(p, form, look_, full, ppi);
     }
+    // Drawn in 8 bits a channel on every screen, so a deeper one shows the
+    // same colours, each widened exactly.
+    if (format_ != image.format()) image.convertTo(format_);
     face.pixmap = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
+    xcb_create_pixmap(c_, screen_->root_depth, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
                       static_cast<uint16_t>(size.height()));
     // In strips that fit one request.
     size_t row = static_cast<size_t>(image.bytesPerLine());
@@ -598,7 +621,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     for (int y = 0; y < size.height(); y += rows) {
       int h = std::min(rows, size.height() - y);
       xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, face.pixmap, gc_, static_cast<uint16_t>(size.width()),
-                    static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, 24,
+                    static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, screen_->root_depth,
                     static_cast<uint32_t>(row * static_cast<size_t>(h)), image.constScanLine(y));
     }
   }
@@ -656,6 +679,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   Look& look_;
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
+  QImage::Format format_;  // the root visual's pixels
   xcb_gcontext_t gc_ = 0;
   xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
   size_t maxRequestBytes_ = size_t{256} * 1024;
@@ -690,8 +714,10 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
 
 std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, xcb_screen_t* screen, Look& look,
                                                    const ProgramIdentity& id) {
-  if (c == nullptr || screen == nullptr || !Layer::Usable(c, screen)) return nullptr;
-  return std::unique_ptr<ButtonWindows>(new ButtonWindows(std::make_unique<Layer>(c, screen, look, id)));
+  if (c == nullptr || screen == nullptr) return nullptr;
+  const QImage::Format format = Layer::PixelFormat(c, screen);
+  if (format == QImage::Format_Invalid) return nullptr;
+  return std::unique_ptr<ButtonWindows>(new ButtonWindows(std::make_unique<Layer>(c, screen, format, look, id)));
 }
 
 ButtonWindows::ButtonWindows(std::unique_ptr<Layer> layer) : layer_(std::move(layer)) {}

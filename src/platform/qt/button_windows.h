@@ -32,7 +32,8 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number);
 class ButtonWindows {
  public:
   // Null when the connection's screen cannot take the faces' pixels as they
-  // are drawn (anything but 24-bit TrueColor with 32-bit pixels).
+  // are drawn (anything but TrueColor of depth 24 or 30, 8 or 10 bits a
+  // channel, in 32-bit pixels).
   static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, xcb_screen_t* screen, Look& look,
                                              const ui::ProgramIdentity& id);
   ~ButtonWindows();
