@@ -134,6 +134,7 @@ struct XButton : NativeWindow {
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
   QRect sent;                            // the bounds the X server was last told
+  QSize size;                            // the size the window has, whoever chose it
   std::array<QPoint, 4> recent;          // places sent before those, newest last
   size_t nextRecent = 0;
   std::optional<std::string> name;  // the caption the X server was last told
@@ -202,10 +203,15 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
                 {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_, &netWmState_,
                  &skipTaskbar_, &skipPager_, &wmCheck_});
     // The X window managers of weston and of the wlroots compositors (sway)
-    // place or tile every window they manage and ignore its moves; windows
-    // they do not manage stand where they are put.
+    // place or tile every window they manage and ignore its moves, and i3
+    // tiles them or, floating, makes them at least 75 x 50; windows they do
+    // not manage stand where they are put, at their own size.
     const std::string wm = WindowManagerName();
-    placeOurselves_ = wm == "Weston WM" || wm == "wlroots wm";
+    placeOurselves_ = wm == "Weston WM" || wm == "wlroots wm" || wm == "i3";
+    // The compositors' X window managers undo a focus change they did not
+    // make, to the window they focused or to none; XWayland's own focus
+    // follows the pointer until then, which is as far as the keyboard gets.
+    takeFocus_ = wm == "i3";
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
@@ -257,6 +263,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     auto* b = new XButton(f, *this);
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
+    b->size = b->sent.size();
     b->recent.fill(b->sent.topLeft());
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
@@ -295,16 +302,19 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       // toolkit's teardown waiting for the server to work through them all.
       leftStanding_.push_back(b->id);
     } else {
-      xcb_destroy_window(c_, b->id);
       // An owned window that closes with the focus hands it to its owner, as the
       // platform the program was made for does; left alone, the window manager
-      // keeps it, and keys do nothing until the user clicks a button.
+      // keeps it, and keys do nothing until the user clicks a button. Handed
+      // before the destroy: the keyboard of a focused window destroyed reverts
+      // to the root, and some window managers (i3) answer that by focusing a
+      // window of their own, after the hand-off.
       if (b->id == focused_) {
         focused_ = 0;
         auto* owner = dynamic_cast<Form*>(b->GetForm().Owner());
         if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
           NativeWindow::Of(owner->Handle()).Raise(true);
       }
+      xcb_destroy_window(c_, b->id);
     }
     Release(b->face);
     delete b;
@@ -349,6 +359,10 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   void Raise(XButton& b, bool activate) {
     uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c_, b.id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (activate && takeFocus_) {
+      TakeFocus(b, lastTime_);
+      return;
+    }
     if (!activate || activeWindow_ == 0) return;
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
@@ -415,13 +429,14 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         return false;
       }
       case XCB_CONFIGURE_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+        XButton* b = Find(ev->window);
+        if (b == nullptr) return false;
+        b->size = QSize(ev->width, ev->height);
         // The window manager tells where it put the window in root
         // coordinates with a synthetic notify (a real one of a reparented
         // window is relative to its frame).
         if ((e->response_type & 0x80) == 0) return false;
-        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-        XButton* b = Find(ev->window);
-        if (b == nullptr) return false;
         Placed(*b, QPoint(ev->x, ev->y));
         return true;
       }
@@ -503,13 +518,26 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       if (kind == XCB_BUTTON_PRESS) BringBackModal();
       return;
     }
+    // A window manager gives a managed window the keyboard at a press; an
+    // unmanaged one takes it itself.
+    if (kind == XCB_BUTTON_PRESS && takeFocus_) TakeFocus(b, ev.time);
     // The state is the one before the event: add or take away the button.
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
     if (down)
       input::MouseDown(b.GetForm(), button, ShiftFromX(state), at);
-    else
+    else if (b.size == b.sent.size())
       input::MouseUp(b.GetForm(), button, ShiftFromX(state), at);
+    else
+      input::MouseUp(b.GetForm(), button, ShiftFromX(state), at, Size{b.size.width(), b.size.height()});
+  }
+
+  // The keyboard to an unmanaged window, stamped with the input that asked
+  // for it: no window manager reads an activation request of one.
+  void TakeFocus(XButton& b, uint32_t time) {
+    if (!b.mapped) return;
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, b.id, time);
+    xcb_flush(c_);
   }
 
   // What a modal dialog or message box shuts out, as Qt does for its windows.
@@ -575,6 +603,8 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     if (r.height() != b.sent.height()) mask |= XCB_CONFIG_WINDOW_HEIGHT, v[n++] = static_cast<uint32_t>(r.height());
     if (mask == 0) return;
     xcb_configure_window(c_, b.id, mask, v);
+    // Until the server tells otherwise.
+    if (r.size() != b.sent.size()) b.size = r.size();
     if (r.topLeft() != b.sent.topLeft()) {
       b.recent[b.nextRecent] = b.sent.topLeft();
       b.nextRecent = (b.nextRecent + 1) % b.recent.size();
@@ -695,6 +725,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   xcb_window_t focused_ = 0;  // the button window holding the keyboard focus
   xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0, wmCheck_ = 0;
   bool placeOurselves_ = false;  // override-redirect windows, placed by the program alone
+  bool takeFocus_ = false;       // unmanaged windows given the keyboard by the program
   bool anyMapped_ = false;
   std::vector<uint32_t> iconData_;
   std::string wmClass_;

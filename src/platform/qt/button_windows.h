@@ -10,8 +10,9 @@
 // look as the windows' background, so exposes need no client; presses,
 // releases, motion, key presses and WM_DELETE_WINDOW -> ui::input, dropped
 // while a modal form or box shuts them out; bringing to the front -> a
-// stacking request and _NET_ACTIVE_WINDOW; the focused window closing -> its
-// owner activated; for screen readers -> an accessible push button
+// stacking request and _NET_ACTIVE_WINDOW (under i3, whose buttons are
+// unmanaged, SetInputFocus, as at a press); the focused window closing -> its
+// owner activated first; for screen readers -> an accessible push button
 // (accessible_buttons.h); the windows of forms destroyed while the program
 // ends -> left to the server, which destroys them at the connection's close.
 #include <xcb/xcb.h>
