@@ -3,6 +3,8 @@ window managers place or tile the windows they manage themselves and ignore thei
 undo any focus change they did not make. Under weston every place is read from the X server
 and from weston's own scene graph."""
 
+import tempfile
+
 import run_e2e
 from run_e2e import CLONE, MAIN, START_TIMEOUT, ZorplinTest
 from wayland_placement import Compositor
@@ -13,7 +15,10 @@ class CompositorCase(ZorplinTest):
 
     def setUp(self):
         self.display = self.enterContext(Compositor(self.KIND))
-        self.app = self.display.start_program(run_e2e.BINARY)
+        # sway's runtime folder belongs to the user it runs as; the program's lock goes in a
+        # folder of its own user, not in one shared with other tests.
+        runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.display.program_folder())
+        self.app = self.display.start_program(run_e2e.BINARY, env={"XDG_RUNTIME_DIR": runtime})
         self.addCleanup(self.check_sanitizers, self.app)
         self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
 

@@ -141,6 +141,9 @@ class Compositor(harness.Display):
             harness.wait_until(lambda: self._ok(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                                  "--", "xhost", "+si:localuser:root"]), 20, what="xhost")
         harness.wait_until(lambda: self._ok(["xdpyinfo"]), 20, what="XWayland on " + self.name)
+        # As under openbox, the program starts once the X window manager names itself: XWayland
+        # takes clients before the compositor's window manager runs.
+        harness.wait_until(lambda: self._ok(["wmctrl", "-m"]), 20, what="the X window manager of " + self.kind)
 
     def _x_display(self):
         if self._compositor.poll() is not None:
