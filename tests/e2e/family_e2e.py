@@ -155,8 +155,10 @@ class WindowManagerMoveTest(ZorplinTest):
                           str(place.y + 130), "click", "3"])
         menu = self.new_window(menus, "the parent's menu")
         self.assertEqual(len(set(self.display.program_windows(self.app)) - menus), 1)
+        # A corner at the pointer, or the menu pushed against the screen's edge.
         at = self.display.geometry(menu)
-        self.assertIn(place.x + 180, (at.x, at.x + at.width), at)
+        self.assertTrue(place.x + 180 in (at.x, at.x + at.width) or at.x == 0
+                        or at.x + at.width == self.display.screen_size()[0], (at, place))
 
 
 class ScreenChangeTest(ZorplinTest):

@@ -81,6 +81,16 @@ class I3Test(ZorplinTest):
         self.assertTrue(y in (at.y, at.y + at.height) or at.y == 0 or at.y + at.height == height, (at, (x, y)))
         return menu
 
+    def uncovered(self, windows):
+        """The first of the windows whose centre no other window covers, the pointer left there."""
+        for window in windows:
+            x, y = self.display.geometry(window).centre
+            self.display.run(["xdotool", "mousemove", str(x), str(y)])
+            out = self.display.run(["xdotool", "getmouselocation", "--shell"]).stdout
+            if int(dict(line.split("=", 1) for line in out.split())["WINDOW"]) == window:
+                return window
+        self.fail("every window's centre is covered")
+
     def away(self):
         """Moves the pointer to a spot no button covers: the keyboard must not follow it."""
         family = [self.display.geometry(w) for w in self.family()]
@@ -110,16 +120,17 @@ class I3Test(ZorplinTest):
             self.assertEqual(self.display.geometry(window).width, 50, window)
         # A clone's menu opens at it too, and a Shift-drag moves it by the pointer's travel
         # (the frame line offsets the press point by one).
-        menu = self.right_click(clones[0])
+        clone = self.uncovered(clones)
+        menu = self.right_click(clone)
         self.display.key("Escape")
         self.wait_for(lambda: menu not in self.display.program_windows(self.app), "the menu to close")
-        start = self.display.geometry(clones[0])
+        start = self.display.geometry(clone)
         x, y = start.centre
         dx, dy = (120 if x < 640 else -120), (80 if y < 512 else -80)
         self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
                           "mousemove", str(x + dx), str(y + dy), "mouseup", "1", "keyup", "shift"])
-        self.wait_for(lambda: abs(self.display.geometry(clones[0]).x - start.x - dx) <= 2
-                      and abs(self.display.geometry(clones[0]).y - start.y - dy) <= 2, "the drag")
+        self.wait_for(lambda: abs(self.display.geometry(clone).x - start.x - dx) <= 2
+                      and abs(self.display.geometry(clone).y - start.y - dy) <= 2, "the drag")
         self.assertEqual(len(self.display.windows(CLONE)), 3)
 
     def test_a_pressed_button_holds_the_keyboard_and_a_closed_clone_hands_it_to_the_parent(self):
@@ -131,7 +142,7 @@ class I3Test(ZorplinTest):
         for path in ("right click", "Esc"):
             with self.subTest(path=path):
                 # A Shift-press gives a clone the keyboard and makes no clone.
-                clone = self.display.windows(CLONE)[0]
+                clone = self.uncovered(self.display.windows(CLONE))
                 x, y = self.display.geometry(clone).centre
                 count = len(self.display.windows(CLONE))
                 self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "click", "1",
