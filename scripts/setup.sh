@@ -42,6 +42,10 @@ PACKAGES=(
     xclip
     # A Wayland compositor with XWayland for the placement test under weston
     weston xwayland
+    # A tiling window manager, for the end-to-end tests under i3 (tests/e2e/i3_e2e.py)
+    i3-wm
+    # The wlroots compositor, for the keyboard test under sway (tests/e2e/wayland_e2e.py)
+    sway
     # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a
     # private session bus with a StatusNotifierWatcher (tests/e2e/sni_watcher.py) driven by gdbus
     trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi

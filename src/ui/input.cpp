@@ -108,7 +108,7 @@ void MouseMove(Form& f, ShiftState s, Point screen) {
   app.FlushDirty();
 }
 
-void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
+void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen, std::optional<Size> window) {
   if (!Accepts(f)) return;
   Dispatching dispatching(f);
   Application& app = App();
@@ -132,7 +132,11 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen) {
     }
   });
   // The context menu follows the right button's release over the client area.
-  if (b == MouseButton::Right && f.ClientContains(c) && f.popupMenu != nullptr && Accepts(f)) {
+  const int32_t frame = f.FrameWidth();
+  const bool overClient =
+      window ? c.x >= 0 && c.y >= 0 && c.x < window->width - 2 * frame && c.y < window->height - 2 * frame
+             : f.ClientContains(c);
+  if (b == MouseButton::Right && overClient && f.popupMenu != nullptr && Accepts(f)) {
     app.Guard([&] { f.popupMenu->Popup(screen.x, screen.y); });
   }
   app.FlushDirty();

@@ -2,6 +2,7 @@
 // Entry points through which a backend delivers native input. Each one runs
 // the program's handlers with exceptions shown, and brings native windows up
 // to date before it returns. Input for a released form is dropped.
+#include <optional>
 #include <string>
 
 #include "ui/types.h"
@@ -16,7 +17,10 @@ namespace input {
 
 void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen);
 void MouseMove(Form& f, ShiftState s, Point screen);
-void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen);
+// window: the native window's size where the window system gave it another
+// one than the form's (a window manager's); the context menu then follows a
+// right release over that window's client area.
+void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen, std::optional<Size> window = std::nullopt);
 // Keys go to the form's key preview, then to its dialog handling (Tab, Enter,
 // Esc, Space, arrows in a radio group, F1 help).
 void KeyDown(Form& f, uint16_t vk, ShiftState s);

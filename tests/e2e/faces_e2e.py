@@ -2,7 +2,9 @@
 colour emoji, and a caption wider than its face kept inside the bevel."""
 
 import os
+import struct
 import subprocess
+import unittest
 
 import harness
 import run_e2e  # noqa
@@ -127,3 +129,58 @@ class WideCaptionTest(DialogCase):
                 self.assertEqual(len(colours), 1, "the %s edge's column %d holds %s" % (edge, column, colours))
         inner = {p for row in face[EDGE:30 - EDGE] for p in row[EDGE:120 - EDGE]}
         self.assertGreater(len(inner), 2, "no text drawn inside the bevel")
+
+
+def grab_exact(display, window):
+    """The window's pixels as rows of (r, g, b) at the screen's own precision, each channel a
+    fraction of its full value, read back from the X server (xwd's dump)."""
+    data = subprocess.run(["xwd", "-silent", "-id", str(window)], env=display.env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=30, check=True).stdout
+    header = struct.unpack(">25I", data[:100])
+    size, width, height, order, bits, row = header[0], header[4], header[5], header[7], header[11], header[12]
+    masks, colours = header[14:17], header[19]
+    assert bits == 32, "%d bits a pixel" % bits
+    start = size + 12 * colours
+    pixel = struct.Struct("<I" if order == 0 else ">I")
+
+    def channels(value):
+        return tuple(((value & m) >> (m & -m).bit_length() - 1) / (m >> (m & -m).bit_length() - 1) for m in masks)
+    return [[channels(pixel.unpack_from(data, start + y * row + 4 * x)[0]) for x in range(width)]
+            for y in range(height)]
+
+
+class ScreenDepthTest(unittest.TestCase):
+    # A face and a text colour with every channel different, so a channel put in the wrong
+    # place or cut to fewer bits shows.
+    INI = ("[Fonts]\r\nText=OK\r\nName=%s\r\nSize=12\r\nColor=%d\r\n[Window]\r\nColor=%d\r\n"
+           % (FAMILY, 0x2A7F03, 0xE79A12)).encode("cp932")
+
+    def faces(self, depth):
+        """The parent's face raised and while the left button holds it down, as rows of
+        (r, g, b) read back from an X server of that depth."""
+        with harness.Display(depth=depth) as display:
+            program = display.start_program(run_e2e.BINARY, files={"zorplin.ini": self.INI})
+            [main] = harness.wait_until(lambda: display.windows(run_e2e.MAIN), run_e2e.START_TIMEOUT,
+                                        what="the parent on a screen of depth %d" % depth)
+            raised = grab_exact(display, main)
+            x, y = display.geometry(main).centre
+            display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+            lowered = harness.wait_until(lambda: (lambda f: f if f != raised else None)(grab_exact(display, main)),
+                                         run_e2e.STEP_TIMEOUT, what="the lowered face")
+            display.run(["xdotool", "mouseup", "1"])
+            self.assertTrue(program.running(), program.log())
+            return raised, lowered
+
+    def test_a_30_bit_screen_shows_the_faces_in_the_colours_of_a_24_bit_one(self):
+        want = self.faces(24)
+        got = self.faces(30)
+        self.assertEqual((len(got[0]), len(got[0][0])), (len(want[0]), len(want[0][0])), "the face's size")
+        # The face's own colour inside the bevel, and the text's somewhere on it.
+        self.assertEqual(want[0][len(want[0]) // 2][EDGE + 1], tuple(c / 255 for c in (0x12, 0x9A, 0xE7)))
+        self.assertIn(tuple(c / 255 for c in (0x03, 0x7F, 0x2A)), {p for row in want[0] for p in row})
+        # Each channel of 10 bits comes back as the 8-bit colour when read in 8 bits.
+        for name, a, b in (("raised", want[0], got[0]), ("lowered", want[1], got[1])):
+            differing = [(x, y, p, q) for y, (r, s) in enumerate(zip(a, b)) for x, (p, q) in enumerate(zip(r, s))
+                         if any(abs(i - j) * 255 >= 0.5 for i, j in zip(p, q))]
+            self.assertEqual(differing[:3], [], "%d pixels of the %s face differ at depth 30 (x, y, 24, 30)"
+                             % (len(differing), name))

@@ -174,6 +174,29 @@ class WindowManagerMoveTest(ZorplinTest):
         self.assertEqual((after.width, after.height), (before.width, before.height))
 
 
+    def test_a_right_click_anywhere_on_a_window_the_window_manager_enlarged_opens_the_menu(self):
+        # As a tiling window manager does: the window gets a size of the window manager's.
+        before = self.display.geometry(self.main)
+        self.display.run(["xdotool", "windowsize", str(self.main), "200", "150"])
+        self.wait_for(lambda: (self.display.geometry(self.main).width, self.display.geometry(self.main).height)
+                      == (200, 150), "the window manager to make the parent 200 x 150")
+        self.assertNotEqual((200, 150), (before.width, before.height))
+        place = self.display.geometry(self.main)
+        x, y = (place.x + 250, place.y) if place.x + 260 < self.display.screen_size()[0] else (place.x - 60, place.y)
+        # Released off the window, a right press opens no menu; then released far outside the
+        # program's 50 x 25 but inside the window, one opens there.
+        menus = set(self.display.program_windows(self.app))
+        self.display.run(["xdotool", "mousemove", str(place.x + 180), str(place.y + 130), "mousedown", "3",
+                          "mousemove", str(x), str(y), "mouseup", "3", "mousemove", str(place.x + 180),
+                          str(place.y + 130), "click", "3"])
+        menu = self.new_window(menus, "the parent's menu")
+        self.assertEqual(len(set(self.display.program_windows(self.app)) - menus), 1)
+        # A corner at the pointer, or the menu pushed against the screen's edge.
+        at = self.display.geometry(menu)
+        self.assertTrue(place.x + 180 in (at.x, at.x + at.width) or at.x == 0
+                        or at.x + at.width == self.display.screen_size()[0], (at, place))
+
+
 class ScreenChangeTest(ZorplinTest):
     TRAY = "xembed"
     # A dock over a third of the 800 by 600 screen: a work area that still reached the top

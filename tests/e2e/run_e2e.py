@@ -146,7 +146,7 @@ class RefusedDisplayTest(unittest.TestCase):
     def test_a_display_the_buttons_cannot_be_drawn_on_ends_the_program_with_2(self):
         for args, depth, says in ((("-platform", "offscreen"), 24, "need an X display"),
                                   (("-display", ":199"), 24, "no X display to show the buttons on (\":199\" does not answer)"),
-                                  ((), 16, "not 24-bit TrueColor")):
+                                  ((), 16, "neither 24-bit nor 30-bit TrueColor")):
             with self.subTest(args=args, depth=depth), harness.Display(depth=depth) as display:
                 program = display.start_program(BINARY, args=args)
                 code = program.wait_exit(START_TIMEOUT)

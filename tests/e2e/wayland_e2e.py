@@ -1,18 +1,45 @@
-"""End-to-end test of placement under a Wayland compositor: weston 10 with XWayland, whose X
-window manager places the windows it manages itself and ignores their moves. Every place is
-read from the X server and from weston's own scene graph."""
+"""End-to-end tests under Wayland compositors with XWayland: weston 10 and sway 1.7, whose X
+window managers place or tile the windows they manage themselves and ignore their moves, and
+undo any focus change they did not make. Under weston every place is read from the X server
+and from weston's own scene graph."""
+
+import tempfile
 
 import run_e2e
 from run_e2e import CLONE, MAIN, START_TIMEOUT, ZorplinTest
 from wayland_placement import Compositor
 
 
-class WestonPlacementTest(ZorplinTest):
+class CompositorCase(ZorplinTest):
+    KIND = None
+
     def setUp(self):
-        self.display = self.enterContext(Compositor("weston"))
-        self.app = self.display.start_program(run_e2e.BINARY)
+        self.display = self.enterContext(Compositor(self.KIND))
+        # sway's runtime folder belongs to the user it runs as; the program's lock goes in a
+        # folder of its own user, not in one shared with other tests.
+        runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.display.program_folder())
+        self.app = self.display.start_program(run_e2e.BINARY, env={"XDG_RUNTIME_DIR": runtime})
         self.addCleanup(self.check_sanitizers, self.app)
         self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+
+
+class KeysUnderThePointer:
+    def test_keys_reach_the_button_under_the_pointer(self):
+        # XWayland's focus follows the pointer while no window manager sets it; a focus the
+        # program set itself the compositor would move to no window at all.
+        for made in (1, 2):
+            self.display.click(self.main)
+            self.wait_windows(CLONE, 2 * made - 1)
+            self.display.key("space")
+            self.wait_windows(CLONE, 2 * made)
+
+
+class SwayTest(KeysUnderThePointer, CompositorCase):
+    KIND = "sway"
+
+
+class WestonPlacementTest(KeysUnderThePointer, CompositorCase):
+    KIND = "weston"
 
     def place(self, window):
         """The window's place once the X server and weston agree on it."""

@@ -56,6 +56,11 @@ def version(command):
     return found.group(0) if found else "?"
 
 
+def private_sockets_possible():
+    """Whether a compositor can run in a mount namespace of its own (root with unshare)."""
+    return os.geteuid() == 0 and shutil.which("unshare") is not None
+
+
 class Compositor(harness.Display):
     """A headless compositor with XWayland in place of Xvfb and openbox; the harness's
     window, input and tray helpers work on its X display unchanged."""
@@ -113,6 +118,13 @@ class Compositor(harness.Display):
             args = ["mutter", "--nested", "--wayland", "--wayland-display", "wayland-zorplin"]
             self.how = "--nested --wayland in Xvfb"
         self.compositor_env = env
+        if private_sockets_possible():
+            # The compositor's XWayland picks its own display number: in a mount namespace of
+            # its own, with /tmp/.X11-unix to itself, its socket files cannot meet another
+            # server's. Clients reach it by the abstract socket of the same name, and the lock
+            # files in the shared /tmp still keep two servers off one number.
+            args = ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                    'mount -t tmpfs -o mode=1777 zorplin-x11 /tmp/.X11-unix && exec "$@"', "sh", *args]
         with open(log_path, "wb") as log:
             self._compositor = harness._spawn(args, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                               stderr=subprocess.STDOUT)
@@ -129,6 +141,9 @@ class Compositor(harness.Display):
             harness.wait_until(lambda: self._ok(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                                  "--", "xhost", "+si:localuser:root"]), 20, what="xhost")
         harness.wait_until(lambda: self._ok(["xdpyinfo"]), 20, what="XWayland on " + self.name)
+        # As under openbox, the program starts once the X window manager names itself: XWayland
+        # takes clients before the compositor's window manager runs.
+        harness.wait_until(lambda: self._ok(["wmctrl", "-m"]), 20, what="the X window manager of " + self.kind)
 
     def _x_display(self):
         if self._compositor.poll() is not None:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,36 @@ TEST_F(Library, TheNativeSideGoingWhileADestroyHandlersBoxIsOpenEndsEveryForm) {
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
             (std::vector<std::string>{"destroy third", "destroy second", "destroy first"}));
   EXPECT_EQ(desk.NativeWindowCount(), 0u);
+}
+
+// A window manager may give the window another size than the form's; a right
+// release over that window's client area opens the menu, wherever the form's
+// own ends.
+TEST_F(Library, TheRightReleaseOpensTheMenuOverTheWindowsClientAreaWhateverItsSize) {
+  struct Case {
+    ui::Point at;  // the release, from the window's top-left
+    std::optional<ui::Size> window;
+    bool menu;
+  } cases[] = {
+      {{30, 15}, std::nullopt, true},         {{70, 40}, std::nullopt, false},
+      {{70, 40}, ui::Size{200, 150}, true},   {{198, 148}, ui::Size{200, 150}, true},
+      {{199, 10}, ui::Size{200, 150}, false}, {{10, 149}, ui::Size{200, 150}, false},
+      {{45, 22}, ui::Size{40, 20}, false},
+  };
+  LoggingForm* f = Make("framed");
+  f->frameLine = true;
+  f->popupMenu = new ui::PopupMenu(f);
+  f->popupMenu->Add(f, "item");
+  f->Show();
+  for (const Case& c : cases) {
+    const size_t before = desk.menus.size();
+    const ui::Point screen{f->Left() + c.at.x, f->Top() + c.at.y};
+    ui::input::MouseDown(*f, ui::MouseButton::Right, ui::ssRight, screen);
+    ui::input::MouseUp(*f, ui::MouseButton::Right, 0, screen, c.window);
+    app->RunPosted();
+    EXPECT_EQ(desk.menus.size(), before + (c.menu ? 1 : 0))
+        << c.at.x << "," << c.at.y << " in " << (c.window ? c.window->width : f->Width());
+  }
 }
 
 TEST_F(Library, ALayoutRowNamesTheFieldALabelStandsForEvenOneMadeAfterIt) {

@@ -136,6 +136,7 @@ struct XButton : NativeWindow {
   Face* face = nullptr;
   const std::string* faceKey = nullptr;  // the face's key in the cache
   QRect sent;                            // the bounds the X server was last told
+  QSize size;                            // the size the window has, whoever chose it
   std::array<QPoint, 4> recent;          // places sent before those, newest last
   size_t nextRecent = 0;
   std::optional<std::string> name;  // the caption the X server was last told
@@ -193,8 +194,8 @@ ShiftState ShiftFromX(uint16_t state) {
 
 class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
  public:
-  Layer(xcb_connection_t* c, xcb_screen_t* screen, Look& look, const ProgramIdentity& id)
-      : look_(look), c_(c), screen_(screen) {
+  Layer(xcb_connection_t* c, xcb_screen_t* screen, QImage::Format format, Look& look, const ProgramIdentity& id)
+      : look_(look), c_(c), screen_(screen), format_(format) {
     // WM_CLASS: the instance and the class name, each ending in NUL.
     wmClass_.append(id.instanceName).push_back('\0');
     wmClass_.append(id.className).push_back('\0');
@@ -205,10 +206,15 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
                 {&protocols_, &deleteWindow_, &motif_, &pid_, &netName_, &utf8_, &activeWindow_, &icon_, &netWmState_,
                  &skipTaskbar_, &skipPager_, &wmCheck_});
     // The X window managers of weston and of the wlroots compositors (sway)
-    // place or tile every window they manage and ignore its moves; windows
-    // they do not manage stand where they are put.
+    // place or tile every window they manage and ignore its moves, and i3
+    // tiles them or, floating, makes them at least 75 x 50; windows they do
+    // not manage stand where they are put, at their own size.
     const std::string wm = WindowManagerName();
-    placeOurselves_ = wm == "Weston WM" || wm == "wlroots wm";
+    placeOurselves_ = wm == "Weston WM" || wm == "wlroots wm" || wm == "i3";
+    // The compositors' X window managers undo a focus change they did not
+    // make, to the window they focused or to none; XWayland's own focus
+    // follows the pointer until then, which is as far as the keyboard gets.
+    takeFocus_ = wm == "i3";
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
@@ -227,21 +233,42 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     xcb_free_gc(c_, gc_);
   }
 
-  // Only a 24-bit TrueColor screen with 32-bit little-endian pixels takes the
-  // QImage's pixels as they are.
-  static bool Usable(xcb_connection_t* c, xcb_screen_t* screen) {
+  // The QImage format whose pixels the screen's root visual takes as they are:
+  // TrueColor of depth 24 or 30 in 32-bit little-endian pixels; Format_Invalid
+  // for anything else.
+  static QImage::Format PixelFormat(xcb_connection_t* c, xcb_screen_t* screen) {
+    struct Layout {
+      uint8_t depth;
+      uint32_t red, green, blue;
+      QImage::Format format;
+    };
+    static constexpr Layout kLayouts[] = {{24, 0xFF0000, 0xFF00, 0xFF, QImage::Format_RGB32},
+                                          {30, 0x3FF00000, 0xFFC00, 0x3FF, QImage::Format_RGB30},
+                                          {30, 0x3FF, 0xFFC00, 0x3FF00000, QImage::Format_BGR30}};
     const xcb_setup_t* setup = xcb_get_setup(c);
-    if (screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-      if (it.data->depth == 24) return it.data->bits_per_pixel == 32;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return QImage::Format_Invalid;
+    bool wide = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+      if (it.data->depth == screen->root_depth) wide = it.data->bits_per_pixel == 32;
+    if (!wide) return QImage::Format_Invalid;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+      if (d.data->depth != screen->root_depth) continue;
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+        const xcb_visualtype_t& t = *v.data;
+        if (t.visual_id != screen->root_visual || t._class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+        for (const Layout& l : kLayouts)
+          if (l.depth == d.data->depth && l.red == t.red_mask && l.green == t.green_mask && l.blue == t.blue_mask)
+            return l.format;
+      }
     }
-    return false;
+    return QImage::Format_Invalid;
   }
 
   XButton* Create(Form& f) {
     auto* b = new XButton(f, *this);
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
+    b->size = b->sent.size();
     b->recent.fill(b->sent.topLeft());
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
@@ -280,16 +307,19 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       // toolkit's teardown waiting for the server to work through them all.
       leftStanding_.push_back(b->id);
     } else {
-      xcb_destroy_window(c_, b->id);
       // An owned window that closes with the focus hands it to its owner, as the
       // platform the program was made for does; left alone, the window manager
-      // keeps it, and keys do nothing until the user clicks a button.
+      // keeps it, and keys do nothing until the user clicks a button. Handed
+      // before the destroy: the keyboard of a focused window destroyed reverts
+      // to the root, and some window managers (i3) answer that by focusing a
+      // window of their own, after the hand-off.
       if (b->id == focused_) {
         focused_ = 0;
         auto* owner = dynamic_cast<Form*>(b->GetForm().Owner());
         if (owner != nullptr && !owner->Destroying() && owner->HandleAllocated() && owner->Visible())
           NativeWindow::Of(owner->Handle()).Raise(true);
       }
+      xcb_destroy_window(c_, b->id);
     }
     Release(b->face);
     delete b;
@@ -336,6 +366,10 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   void Raise(XButton& b, bool activate) {
     uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c_, b.id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (activate && takeFocus_) {
+      TakeFocus(b, lastTime_);
+      return;
+    }
     if (!activate || activeWindow_ == 0) return;
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
@@ -402,13 +436,14 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         return false;
       }
       case XCB_CONFIGURE_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+        XButton* b = Find(ev->window);
+        if (b == nullptr) return false;
+        b->size = QSize(ev->width, ev->height);
         // The window manager tells where it put the window in root
         // coordinates with a synthetic notify (a real one of a reparented
         // window is relative to its frame).
         if ((e->response_type & 0x80) == 0) return false;
-        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-        XButton* b = Find(ev->window);
-        if (b == nullptr) return false;
         Placed(*b, QPoint(ev->x, ev->y));
         return true;
       }
@@ -493,17 +528,34 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       return;
     }
     // A press gives the window the keyboard whatever modifiers are held, as the
-    // platform the program was made for does; window managers bind their
-    // focus to an unmodified press, so a Shift+press left the keyboard where
-    // it was, and the next Esc opened the menu of another button.
-    if (kind == XCB_BUTTON_PRESS && b.id != focused_) Raise(b, true);
+    // platform the program was made for does: an unmanaged window takes it
+    // itself; a managed one is activated, since window managers bind their
+    // focus to an unmodified press, and a Shift+press left the keyboard where
+    // it was, so the next Esc opened the menu of another button.
+    if (kind == XCB_BUTTON_PRESS) {
+      if (takeFocus_) {
+        TakeFocus(b, ev.time);
+      } else if (b.id != focused_) {
+        Raise(b, true);
+      }
+    }
     // The state is the one before the event: add or take away the button.
     bool down = kind == XCB_BUTTON_PRESS;
     uint16_t state = down ? uint16_t(ev.state | mask) : uint16_t(ev.state & ~mask);
     if (down)
       input::MouseDown(b.GetForm(), button, ShiftFromX(state), at);
-    else
+    else if (b.size == b.sent.size())
       input::MouseUp(b.GetForm(), button, ShiftFromX(state), at);
+    else
+      input::MouseUp(b.GetForm(), button, ShiftFromX(state), at, Size{b.size.width(), b.size.height()});
+  }
+
+  // The keyboard to an unmanaged window, stamped with the input that asked
+  // for it: no window manager reads an activation request of one.
+  void TakeFocus(XButton& b, uint32_t time) {
+    if (!b.mapped) return;
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, b.id, time);
+    xcb_flush(c_);
   }
 
   // What a modal dialog or message box shuts out, as Qt does for its windows.
@@ -613,6 +665,8 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     if (r.height() != b.sent.height()) mask |= XCB_CONFIG_WINDOW_HEIGHT, v[n++] = static_cast<uint32_t>(r.height());
     if (mask == 0) return;
     xcb_configure_window(c_, b.id, mask, v);
+    // Until the server tells otherwise.
+    if (r.size() != b.sent.size()) b.size = r.size();
     if (r.topLeft() != b.sent.topLeft()) {
       b.recent[b.nextRecent] = b.sent.topLeft();
       b.nextRecent = (b.nextRecent + 1) % b.recent.size();
@@ -647,8 +701,11 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       QPainter p(&image);
       PaintFace(p, form, look_, full, ppi);
     }
+    // Drawn in 8 bits a channel on every screen, so a deeper one shows the
+    // same colours, each widened exactly.
+    if (format_ != image.format()) image.convertTo(format_);
     face.pixmap = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, 24, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
+    xcb_create_pixmap(c_, screen_->root_depth, face.pixmap, screen_->root, static_cast<uint16_t>(size.width()),
                       static_cast<uint16_t>(size.height()));
     // In strips that fit one request.
     size_t row = static_cast<size_t>(image.bytesPerLine());
@@ -656,7 +713,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     for (int y = 0; y < size.height(); y += rows) {
       int h = std::min(rows, size.height() - y);
       xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, face.pixmap, gc_, static_cast<uint16_t>(size.width()),
-                    static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, 24,
+                    static_cast<uint16_t>(h), 0, static_cast<int16_t>(y), 0, screen_->root_depth,
                     static_cast<uint32_t>(row * static_cast<size_t>(h)), image.constScanLine(y));
     }
   }
@@ -714,6 +771,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   Look& look_;
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
+  QImage::Format format_;  // the root visual's pixels
   xcb_gcontext_t gc_ = 0;
   xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
   size_t maxRequestBytes_ = size_t{256} * 1024;
@@ -729,6 +787,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   xcb_window_t focused_ = 0;  // the button window holding the keyboard focus
   xcb_atom_t icon_ = 0, netWmState_ = 0, skipTaskbar_ = 0, skipPager_ = 0, wmCheck_ = 0;
   bool placeOurselves_ = false;  // override-redirect windows, placed by the program alone
+  bool takeFocus_ = false;       // unmanaged windows given the keyboard by the program
   bool anyMapped_ = false;
   // Windows whose map the window manager has not answered, oldest first (some
   // may have been answered or be gone since).
@@ -755,8 +814,10 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
 
 std::unique_ptr<ButtonWindows> ButtonWindows::Open(xcb_connection_t* c, xcb_screen_t* screen, Look& look,
                                                    const ProgramIdentity& id) {
-  if (c == nullptr || screen == nullptr || !Layer::Usable(c, screen)) return nullptr;
-  return std::unique_ptr<ButtonWindows>(new ButtonWindows(std::make_unique<Layer>(c, screen, look, id)));
+  if (c == nullptr || screen == nullptr) return nullptr;
+  const QImage::Format format = Layer::PixelFormat(c, screen);
+  if (format == QImage::Format_Invalid) return nullptr;
+  return std::unique_ptr<ButtonWindows>(new ButtonWindows(std::make_unique<Layer>(c, screen, format, look, id)));
 }
 
 ButtonWindows::ButtonWindows(std::unique_ptr<Layer> layer) : layer_(std::move(layer)) {}

@@ -10,9 +10,11 @@
 // look as the windows' background, so exposes need no client; presses,
 // releases, motion, key presses and WM_DELETE_WINDOW -> ui::input, dropped
 // while a modal form or box shuts them out; bringing to the front -> a
-// stacking request and _NET_ACTIVE_WINDOW; a press on a window without the
-// keyboard -> the window activated; the focused window closing -> its owner
-// activated; a map the window manager leaves unanswered -> sent again; for screen readers -> an accessible push button
+// stacking request and _NET_ACTIVE_WINDOW (under i3, whose buttons are
+// unmanaged, SetInputFocus); a press on a window without the keyboard -> the
+// window activated (unmanaged: SetInputFocus); the focused window closing -> its
+// owner activated first; a map the window manager leaves unanswered -> sent
+// again; for screen readers -> an accessible push button
 // (accessible_buttons.h); the windows of forms destroyed while the program
 // ends -> left to the server, which destroys them at the connection's close.
 #include <xcb/xcb.h>
@@ -33,7 +35,8 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number);
 class ButtonWindows {
  public:
   // Null when the connection's screen cannot take the faces' pixels as they
-  // are drawn (anything but 24-bit TrueColor with 32-bit pixels).
+  // are drawn (anything but TrueColor of depth 24 or 30, 8 or 10 bits a
+  // channel, in 32-bit pixels).
   static std::unique_ptr<ButtonWindows> Open(xcb_connection_t* c, xcb_screen_t* screen, Look& look,
                                              const ui::ProgramIdentity& id);
   ~ButtonWindows();

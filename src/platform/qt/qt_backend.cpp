@@ -307,7 +307,7 @@ std::string QtBackend::CannotRun() const {
   auto* x11 = s_->app.nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr)
     return "the buttons need an X display, and Qt runs on \"" + QGuiApplication::platformName().toStdString() + "\"";
-  if (!s_->buttons) return "the X display's screen is not 24-bit TrueColor";
+  if (!s_->buttons) return "the X display's screen is neither 24-bit nor 30-bit TrueColor";
   return {};
 }
 
