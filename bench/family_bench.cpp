@@ -11,6 +11,7 @@
 #include "family/main_form.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/posix.h"
+#include "settings/location.h"
 #include "ui/application.h"
 
 namespace {
@@ -24,7 +25,7 @@ class Family {
     desk.SetTime(12, 0, 0, 0);
     app = std::make_unique<ui::Application>(desk, std::vector<std::string>{"/opt/zorplin/zorplin"});
     app->windowCap = 1u << 30;
-    parent = app->CreateForm<TMainForm>();
+    parent = app->CreateForm<TMainForm>(zorplin::settings::MainFormFiles(*app));
     parent->Show();
     desk.Pump();
     for (int64_t i = 0; i < n; ++i) parent->SpawnClone();

@@ -11,6 +11,7 @@
 #include "family/clone_form.h"
 #include "family/main_form.h"
 #include "platform/headless/headless.h"
+#include "settings/location.h"
 #include "tests/memory_files.h"
 #include "ui/application.h"
 
@@ -70,7 +71,7 @@ class Family : public ::testing::Test {
 
   // Creates the parent as start-up does and shows it as the loop does.
   TMainForm& Start() {
-    parent = app->CreateForm<TMainForm>();
+    parent = app->CreateForm<TMainForm>(settings::MainFormFiles(*app));
     parent->Show();
     desk.Pump();
     return *parent;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "settings/location.h"
 #include "tests/fixture.h"
 #include "ui/font.h"
 
@@ -40,7 +41,7 @@ TEST_F(Family, TextIsMeasuredWithTheWindowFont) {
 }
 
 TEST_F(Family, ParentStartsFittedAndPlacedBeforeItIsShown) {
-  parent = app->CreateForm<TMainForm>();
+  parent = app->CreateForm<TMainForm>(settings::MainFormFiles(*app));
   // Created, fitted from 0,0 to 1,1 and placed with seed 1 + 1 (at noon
   // h * s = 0): tests/vectors/geometry_vectors.py, "parent start".
   ASSERT_TRUE(parent->HandleAllocated());

@@ -6,6 +6,7 @@
 
 #include "family/main_form.h"
 #include "resources/main_icon.h"
+#include "settings/location.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
 #include "ui/exception.h"
@@ -40,7 +41,7 @@ int WinMain(ui::Application& app, ui::InstanceGuard& guard) {
     app.title = "Zorplin";
     app.helpFile = "Zorplin.hlp";
     app.icon = &res::MainIcon();
-    app.CreateForm<TMainForm>();
+    app.CreateForm<TMainForm>(settings::MainFormFiles(app));
     app.Run();
   } catch (const ui::Exception& e) {
     app.ShowException(e);

@@ -1,8 +1,9 @@
 #include "family/main_form.h"
 
+#include <utility>
+
 #include "family/button_window.h"
 #include "family/clone_form.h"
-#include "settings/location.h"
 #include "ui/application.h"
 
 namespace zorplin {
@@ -41,7 +42,7 @@ constexpr M kTaskMenu[] = {
 
 TMainForm& MainForm() { return static_cast<TMainForm&>(*ui::App().MainForm()); }
 
-TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
+TMainForm::TMainForm(ui::Component* owner, Files files) : ui::Form(owner) {
   // The form description.
   SetName("MainForm");
   DescribeButtonWindow(*this, res::kMainCaption);
@@ -78,9 +79,8 @@ TMainForm::TMainForm(ui::Component* owner) : ui::Form(owner) {
   // The constructor's own steps.
   SetWidth(50);
   SetHeight(25);
-  settings::Locations where = settings::Locate(ui::App());
-  IniFileName = where.iniFile;
-  helpFile = where.helpFile;
+  IniFileName = std::move(files.iniFile);
+  helpFile = std::move(files.helpFile);
   SizeOption = 0;
   Increment = 1;
   Leave = false;

@@ -30,7 +30,12 @@ constexpr uint32_t TrayCallbackMessage = ui::WM_USER + 1200;
 // The parent button window: the main form, owner of the family.
 class TMainForm : public ui::Form {
  public:
-  explicit TMainForm(ui::Component* owner);
+  // Where the settings file and the help file are, as the caller found them.
+  struct Files {
+    std::string iniFile;
+    std::string helpFile;
+  };
+  TMainForm(ui::Component* owner, Files files);
 
   // Components, in the order of the form description.
   ui::Panel* Button = nullptr;

@@ -17,4 +17,9 @@ Locations Locate(ui::Application& app) {
   return {true, ini, *data + "zorplin.hlp"};
 }
 
+TMainForm::Files MainFormFiles(ui::Application& app) {
+  Locations where = Locate(app);
+  return {std::move(where.iniFile), std::move(where.helpFile)};
+}
+
 }  // namespace zorplin::settings

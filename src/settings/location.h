@@ -2,6 +2,7 @@
 // Where the program keeps its settings file and finds its help file.
 #include <string>
 
+#include "family/main_form.h"
 #include "ui/application.h"
 
 namespace zorplin::settings {
@@ -21,5 +22,8 @@ struct Locations {
 // (and should not, for root either), so its settings live in the user's own
 // folder, whoever runs it; its help file lies in the install's data folder.
 Locations Locate(ui::Application& app);
+
+// The parent's files, where Locate finds them: what its creator hands it.
+TMainForm::Files MainFormFiles(ui::Application& app);
 
 }  // namespace zorplin::settings

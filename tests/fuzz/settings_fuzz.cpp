@@ -18,6 +18,7 @@
 #include "family/main_form.h"
 #include "platform/headless/headless.h"
 #include "settings/keys.h"
+#include "settings/location.h"
 #include "tests/memory_files.h"
 #include "ui/application.h"
 #include "ui/codepage.h"
@@ -158,7 +159,7 @@ Run RunOn(const std::string& file) {
     desk.SetTime(12, 0, 1, 230);
     ui::Application app(desk, {"/fuzz/zorplin"});
     app.title = "Zorplin";
-    zorplin::TMainForm* form = app.CreateForm<zorplin::TMainForm>();
+    zorplin::TMainForm* form = app.CreateForm<zorplin::TMainForm>(zorplin::settings::MainFormFiles(app));
     form->Show();
     desk.Pump();
     // Nothing changes between here and the save.

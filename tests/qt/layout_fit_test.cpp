@@ -17,6 +17,7 @@
 #include "info/about_form.h"
 #include "platform/headless/headless.h"
 #include "platform/qt_look/look.h"
+#include "settings/location.h"
 #include "settings/option_form.h"
 #include "tests/memory_files.h"
 #include "tests/text_width.h"
@@ -51,7 +52,7 @@ class LayoutFit : public ::testing::TestWithParam<int> {
   void SetUp() override {
     desk.ppi = GetParam();
     app = std::make_unique<ui::Application>(desk, std::vector<std::string>{"/opt/zorplin/zorplin"});
-    app->CreateForm<TMainForm>();
+    app->CreateForm<TMainForm>(settings::MainFormFiles(*app));
   }
   void TearDown() override { app.reset(); }
 

@@ -15,6 +15,7 @@
 #include "family/main_form.h"
 #include "info/about_form.h"
 #include "platform/headless/headless.h"
+#include "settings/location.h"
 #include "settings/option_form.h"
 #include "tests/memory_files.h"
 #include "tests/text_width.h"
@@ -96,7 +97,7 @@ class DialogFit : public ::testing::TestWithParam<std::tuple<int, std::wstring>>
     desk = std::make_unique<GdiMeasuredDesktop>(system, face);
     desk->ppi = std::get<0>(GetParam());
     app = std::make_unique<ui::Application>(*desk, std::vector<std::string>{"C:\\zorplin\\zorplin.exe"});
-    app->CreateForm<TMainForm>();
+    app->CreateForm<TMainForm>(settings::MainFormFiles(*app));
   }
   void TearDown() override {
     app.reset();
