@@ -197,6 +197,29 @@ class WindowManagerMoveTest(ZorplinTest):
                         or at.x + at.width == self.display.screen_size()[0], (at, place))
 
 
+class WorkAreaChangeTest(ZorplinTest):
+    # A parent 900 pixels tall: it fits the screen's 1024, not the 824 left below a panel of
+    # 200 along the top, so a shuffle there puts it at the work area's top edge, and with
+    # the work area of the start anywhere from 0 to 123.
+    FILES = {"zorplin.ini": b"[Window]\r\nWidth=100\r\nHeight=900\r\n[Options]\r\nSizeOption=1\r\n"}
+
+    def test_a_panel_that_appears_later_moves_the_work_area_the_family_shuffles_in(self):
+        before = self.display.work_area()
+        self.assertEqual((before.y, before.height), (0, 1024))
+        # The panel starts after the program: the window manager shrinks the work area, and
+        # the screen stays as it was.
+        log = open(os.path.join(self.display._folder, "panel.log"), "wb")
+        with log:
+            panel = harness._spawn(["trayer", "--edge", "top", "--height", "200", "--widthtype", "percent",
+                                    "--width", "100", "--SetDockType", "true", "--SetPartialStrut", "true",
+                                    "--transparent", "false"],
+                                   env=self.display.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.addCleanup(harness._kill_group, panel)
+        self.wait_for(lambda: self.display.work_area().y == 200, "the work area to start below the panel")
+        self.choose(self.open_menu(self.main), "S")  # "ｼｬｯﾌﾙ(&S)"
+        self.wait_for(lambda: self.display.geometry(self.main).y == 200, "the parent at the work area's top")
+
+
 class ScreenChangeTest(ZorplinTest):
     TRAY = "xembed"
     # A dock over a third of the 800 by 600 screen: a work area that still reached the top
