@@ -84,6 +84,17 @@ class FamilyCommandTest(ZorplinTest):
         self.wait_windows(MAIN, 0)
         self.assertTrue(self.app.running())
 
+    def test_hide_all_withdraws_a_button_the_window_manager_had_iconified(self):
+        # An iconified window is unmapped already: only the synthetic unmap tells the window
+        # manager it is gone, or its window list would still offer it, and bring a hidden
+        # button back on the screen.
+        clone = self.make_clones(1)[0]
+        self.display.run(["xdotool", "windowminimize", str(clone)])
+        self.wait_for(lambda: self.display.wm_state(clone) == "Iconic", "the clone iconified")
+        self.choose(self.open_menu(self.main), "M")  # "全てのﾎﾞﾀﾝを隠す(&M)"
+        self.wait_windows(MAIN, 0)
+        self.wait_for(lambda: self.display.wm_state(clone) in (None, "Withdrawn"), "the iconified clone withdrawn")
+
     def test_auto_shuffle_moves_the_family_on_its_timer(self):
         self.make_clones(2)
         windows = self.family()
