@@ -308,8 +308,17 @@ def main(argv):
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A failed subtest stands for its test.
     failed = len({id(getattr(test, "test_case", test)) for test, _ in result.failures + result.errors})
-    print("e2e: %d passed, %d failed, %d skipped"
-          % (result.testsRun - failed - len(result.skipped), failed, len(result.skipped)))
+    # A known fault (a test marked as an expected failure) is named with what failed, each
+    # time; one that passes fails the run, so that its mark goes.
+    for test, trace in result.expectedFailures:
+        error = next((line for line in trace.splitlines() if re.match(r"\w+Error: ", line)), trace.strip())
+        print("e2e: known fault: %s: %s\n    failed with: %s" % (test.id(), test.shortDescription(), error[:400]))
+    for test in result.unexpectedSuccesses:
+        print("e2e: a known fault is gone, remove its mark: %s" % test.id())
+    print("e2e: %d passed, %d failed, %d skipped, %d known faults, %d known faults passed"
+          % (result.testsRun - failed - len(result.skipped) - len(result.expectedFailures)
+             - len(result.unexpectedSuccesses), failed, len(result.skipped), len(result.expectedFailures),
+             len(result.unexpectedSuccesses)))
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
 
 
