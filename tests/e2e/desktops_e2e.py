@@ -143,21 +143,50 @@ class Desktop:
         self.assertTrue(fitted_x or min(abs(at.x - x), abs(at.x + at.width - x)) <= 1, (at, (x, y)))
         self.assertTrue(fitted_y or min(abs(at.y - y), abs(at.y + at.height - y)) <= 1, (at, (x, y)))
 
+    def shift_drag(self, window, to):
+        """Drags the window's centre to the point to with Shift held; returns where it started."""
+        start = self.display.geometry(window)
+        x, y = start.centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
+                          "mousemove", str((x + to[0]) // 2), str((y + to[1]) // 2), "mousemove", str(to[0]),
+                          str(to[1]), "mouseup", "1", "keyup", "shift"])
+        return start
+
+    def wait_dragged(self, window, start, to):
+        # The press point in client coordinates is offset by the one-pixel frame line.
+        dx, dy = to[0] - start.centre[0], to[1] - start.centre[1]
+        self.wait_for(lambda: abs(self.display.geometry(window).x - start.x - dx) <= 2
+                      and abs(self.display.geometry(window).y - start.y - dy) <= 2,
+                      "the clone to follow the drag from %s by %+d%+d (it is at %s)"
+                      % (start, dx, dy, self.display.geometry(window)))
+
     def test_shift_drag_moves_a_clone_by_the_pointers_travel(self):
         clone = self.make_clones(1)[0]
-        start = self.display.geometry(clone)
-        x, y = start.centre
-        width, height = self.display.screen_size()
-        dx = 120 if x + 120 < width - 1 else -120
-        dy = 60 if y + 60 < height - 1 else -60
-        self.display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
-                          "mousemove", str(x + dx // 2), str(y + dy // 2), "mousemove", str(x + dx), str(y + dy),
-                          "mouseup", "1", "keyup", "shift"])
-        # The press point in client coordinates is offset by the one-pixel frame line.
-        self.wait_for(lambda: abs(self.display.geometry(clone).x - start.x - dx) <= 2
-                      and abs(self.display.geometry(clone).y - start.y - dy) <= 2,
-                      "the clone to follow the drag from %s by %+d%+d" % (start, dx, dy))
+        x, y = self.display.geometry(clone).centre
+        # Towards the side with room, inside the work area, which a window manager may keep
+        # its windows to.
+        area = self.placement_area()
+        to = (x + 120 if x + 120 + 25 < area.x + area.width else x - 120,
+              y + 60 if y + 60 + 13 < area.y + area.height else y - 60)
+        self.wait_dragged(clone, self.shift_drag(clone, to), to)
         self.assertEqual(len(self.display.windows(CLONE)), 1)
+
+    def test_a_clone_held_at_the_work_areas_edge_still_follows_the_next_drag(self):
+        area = self.placement_area()
+        width, height = self.display.screen_size()
+        over = (height - area.y - area.height) // 2
+        if over < 2:
+            self.skipTest("the work area reaches the screen's bottom: no panel to drag onto")
+        clone = self.make_clones(1)[0]
+        # Onto the bottom edge of the work area, then on over the panel, where a window
+        # manager may hold the button at the edge, then back to the middle.
+        x = area.x + area.width // 2
+        edge = (x, area.y + area.height - 13)
+        self.wait_dragged(clone, self.shift_drag(clone, edge), edge)
+        self.shift_drag(clone, (x, edge[1] + over))
+        self.wait_for(lambda: self.display.geometry(clone).y >= edge[1] - 12, "the clone at or past the edge")
+        middle = area.centre
+        self.wait_dragged(clone, self.shift_drag(clone, middle), middle)
 
     def test_shuffle_moves_every_button_inside_the_work_area(self):
         self.make_clones(3)
