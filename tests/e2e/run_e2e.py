@@ -15,6 +15,7 @@ import re
 import signal
 import sys
 import unittest
+import unittest.mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -171,6 +172,24 @@ class SecondScreenTest(unittest.TestCase):
             harness.wait_until(lambda: len(on(second, CLONE)) == 1, STEP_TIMEOUT, what="a clone on screen 1")
             self.assertEqual(on(display.name + ".0", CLONE), [])
             self.assertTrue(program.running(), program.log())
+
+
+class DisplayRangeTest(unittest.TestCase):
+    def test_displays_keep_to_the_range_and_a_taken_number_is_passed_over(self):
+        # Two free numbers side by side, far above the ones Xvfb picks for itself.
+        first = next(n for n in range(700, 900)
+                     if not any(os.path.exists(path % m) for m in (n, n + 1)
+                                for path in ("/tmp/.X%d-lock", "/tmp/.X11-unix/X%d")))
+        with unittest.mock.patch.dict(os.environ, {harness.DISPLAYS_VARIABLE: "%d-%d" % (first, first + 1)}):
+            with harness.Display(window_manager=False) as one, harness.Display(window_manager=False) as two:
+                self.assertEqual(sorted([one.name, two.name]), [":%d" % first, ":%d" % (first + 1)])
+                with self.assertRaisesRegex(harness.HarnessError, "on any display of"):
+                    with harness.Display(window_manager=False):
+                        pass
+        for value in ("12", "9-3", "a-b"):
+            with self.subTest(value=value), unittest.mock.patch.dict(os.environ, {harness.DISPLAYS_VARIABLE: value}):
+                with self.assertRaisesRegex(harness.HarnessError, "give FIRST-LAST"):
+                    harness.display_range()
 
 
 class OtherPlatformTest(ZorplinTest):
