@@ -40,8 +40,9 @@ PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
     # A Wayland compositor with XWayland for the placement test under weston
     weston xwayland
-    # The window managers of the desktop matrix (tests/e2e/desktops_e2e.py), besides openbox
-    mutter xfwm4 metacity icewm fluxbox i3-wm
+    # The window managers and compositors of the desktop matrix (tests/e2e/desktops_e2e.py),
+    # besides openbox and weston
+    mutter xfwm4 metacity icewm fluxbox i3-wm sway
     # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a
     # private session bus with a StatusNotifierWatcher (tests/e2e/sni_watcher.py) driven by gdbus
     trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi

@@ -18,19 +18,29 @@ import unittest
 import harness
 import run_e2e
 from run_e2e import CLONE, MAIN, START_TIMEOUT, STEP_TIMEOUT, ZorplinTest
+from wayland_placement import Compositor
 
-# (window manager, test) -> what the user sees. i3 tiles the buttons, which the program does
-# not yet keep from it.
+# Wayland compositors with XWayland, each its own X window manager: name -> the kind
+# wayland_placement.Compositor starts, nested in an Xvfb.
+COMPOSITORS = {"sway": "sway", "mutter_wayland": "mutter"}
+
+# (window manager, test) -> what the user sees. i3 tiles the buttons, and sway's unmanaged
+# buttons never hold the keyboard: the program does not yet handle either.
 _TILED = "i3 tiles every button: the parent fills the screen, clones share it in columns"
+_NO_MENU = "i3: a right click on a tiled button opens no menu"
+_NO_KEYBOARD = "sway: no button ever holds the keyboard (the buttons are unmanaged there)"
 KNOWN_FAULTS = {
     ("i3", "test_first_button_and_clones_stand_where_the_program_put_them"): _TILED,
-    ("i3", "test_hide_all_and_the_tray_icon_show_the_family_again"): _TILED + ", shown again too",
     ("i3", "test_shift_drag_moves_a_clone_by_the_pointers_travel"): "i3: a Shift-drag moves no tiled clone",
-    ("i3", "test_shuffle_moves_every_button_inside_the_work_area"): "i3: shuffle moves no tiled button",
     ("i3", "test_the_escape_and_right_click_menus_open_at_the_button"):
         "i3: Esc opens the menu inside the tile, not at its corner; a right click opens none",
-    ("i3", "test_closing_a_clone_from_its_right_click_menu_gives_the_keyboard_to_the_parent"):
-        "i3: a right click on a tiled clone opens no menu",
+    ("i3", "test_closing_a_clone_from_its_right_click_menu_gives_the_keyboard_to_the_parent"): _NO_MENU,
+    ("i3", "test_shuffle_moves_every_button_inside_the_work_area"): _NO_MENU,
+    ("i3", "test_hide_all_and_the_tray_icon_show_the_family_again"): _NO_MENU,
+    ("i3", "test_close_all_ends_the_program_and_writes_the_settings"): _NO_MENU,
+    ("sway", "test_space_and_enter_on_the_focused_button_make_clones"): _NO_KEYBOARD,
+    ("sway", "test_closing_a_clone_from_its_right_click_menu_gives_the_keyboard_to_the_parent"): _NO_KEYBOARD,
+    ("sway", "test_the_escape_and_right_click_menus_open_at_the_button"): _NO_KEYBOARD + ", so Esc opens no menu",
 }
 
 
@@ -41,7 +51,10 @@ class Desktop:
 
     @classmethod
     def setUpClass(cls):
-        cls.shared = cls.enterClassContext(harness.Display(window_manager=cls.WM, tray="sni"))
+        if cls.WM in COMPOSITORS:
+            cls.shared = cls.enterClassContext(Compositor(COMPOSITORS[cls.WM]))
+        else:
+            cls.shared = cls.enterClassContext(harness.Display(window_manager=cls.WM, tray="sni"))
 
     def setUp(self):
         self.display = self.shared
@@ -89,6 +102,8 @@ class Desktop:
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", state)
 
+    # The family's commands are chosen from the right-click menu, which needs no keyboard focus
+    # (the Esc menu has a test of its own).
     def right_click_menu(self, window):
         before = set(self.display.program_windows(self.app))
         self.display.click(window, 3)
@@ -192,7 +207,7 @@ class Desktop:
         self.make_clones(3)
         family = self.family()
         before = {w: self.display.geometry(w) for w in family}
-        self.choose(self.open_menu(self.main), "S")  # "ｼｬｯﾌﾙ(&S)"
+        self.choose(self.right_click_menu(self.main), "S")  # "ｼｬｯﾌﾙ(&S)"
         self.wait_for(lambda: all(self.display.geometry(w) != before[w] for w in family),
                       "every button to move")
         area = self.placement_area()
@@ -203,7 +218,7 @@ class Desktop:
     def test_hide_all_and_the_tray_icon_show_the_family_again(self):
         clones = self.make_clones(2)
         parent = self.display.geometry(self.main)
-        self.choose(self.open_menu(self.main), "M")  # "全てのﾎﾞﾀﾝを隠す(&M)"
+        self.choose(self.right_click_menu(self.main), "M")  # "全てのﾎﾞﾀﾝを隠す(&M)"
         self.wait_windows(MAIN, 0)
         self.wait_windows(CLONE, 0)
         # The watcher keeps the items of the programs before this one.
@@ -221,7 +236,7 @@ class Desktop:
         self.make_clones(2)
         ini = os.path.join(self.app.folder, "zorplin.ini")
         self.assertFalse(os.path.exists(ini))
-        self.choose(self.open_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.choose(self.right_click_menu(self.main), "C")  # "すべて閉じる(&C)"
         self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, self.app.log())
         with open(ini, "rb") as file:
             lines = file.read().split(b"\r\n")
@@ -231,7 +246,7 @@ class Desktop:
 
 
 def _desktop_class(wm):
-    name = "On" + wm[0].upper() + wm[1:]
+    name = "On" + "".join(part[0].upper() + part[1:] for part in wm.split("_"))
     methods = {"WM": wm}
     for test in (m for m in dir(Desktop) if m.startswith("test_")):
         fault = KNOWN_FAULTS.get((wm, test))
@@ -242,6 +257,6 @@ def _desktop_class(wm):
     return name, type(name, (Desktop, ZorplinTest), methods)
 
 
-for _name, _class in map(_desktop_class, harness.WINDOW_MANAGERS):
+for _name, _class in map(_desktop_class, [*harness.WINDOW_MANAGERS, *COMPOSITORS]):
     setattr(sys.modules[__name__], _name, _class)
 del _name, _class  # the loader would take the last class twice

@@ -497,10 +497,14 @@ class Display:
         try:
             self._folder = tempfile.mkdtemp(prefix="zorplin-e2e-")
             self._start_server()
-            if self.tray == "sni" or (wm and wm.bus):
+            # A desktop's window manager shares the session bus; openbox and the others
+            # start before it, as they always have.
+            if wm and wm.bus:
                 self._start_bus()
             if wm:
                 self._start_window_manager(wm)
+            if self.tray == "sni" and self._bus is None:
+                self._start_bus()
             if self.tray == "xembed":
                 self._start_tray()
             elif self.tray == "sni":
