@@ -12,6 +12,7 @@ fails until the entry is removed.
 
 import os
 import re
+import subprocess
 import sys
 import unittest
 
@@ -22,13 +23,13 @@ from wayland_placement import Compositor
 
 # Wayland compositors with XWayland, each its own X window manager: name -> the kind
 # wayland_placement.Compositor starts, nested in an Xvfb.
-COMPOSITORS = {"sway": "sway", "mutter_wayland": "mutter"}
+COMPOSITORS = {"sway": "sway", "weston": "weston", "mutter_wayland": "mutter"}
 
-# (window manager, test) -> what the user sees. i3 tiles the buttons, and sway's unmanaged
-# buttons never hold the keyboard: the program does not yet handle either.
+# (window manager, test) -> what the user sees. i3 tiles the buttons, and the unmanaged buttons
+# of sway and weston never hold the keyboard: the program does not yet handle either.
 _TILED = "i3 tiles every button: the parent fills the screen, clones share it in columns"
 _NO_MENU = "i3: a right click on a tiled button opens no menu"
-_NO_KEYBOARD = "sway: no button ever holds the keyboard (the buttons are unmanaged there)"
+_NO_KEYBOARD = "no button ever holds the keyboard focus (the buttons are unmanaged there)"
 KNOWN_FAULTS = {
     ("i3", "test_first_button_and_clones_stand_where_the_program_put_them"): _TILED,
     ("i3", "test_shift_drag_moves_a_clone_by_the_pointers_travel"): "i3: a Shift-drag moves no tiled clone",
@@ -38,10 +39,15 @@ KNOWN_FAULTS = {
     ("i3", "test_shuffle_moves_every_button_inside_the_work_area"): _NO_MENU,
     ("i3", "test_hide_all_and_the_tray_icon_show_the_family_again"): _NO_MENU,
     ("i3", "test_close_all_ends_the_program_and_writes_the_settings"): _NO_MENU,
-    ("sway", "test_space_and_enter_on_the_focused_button_make_clones"): _NO_KEYBOARD,
-    ("sway", "test_closing_a_clone_from_its_right_click_menu_gives_the_keyboard_to_the_parent"): _NO_KEYBOARD,
-    ("sway", "test_the_escape_and_right_click_menus_open_at_the_button"): _NO_KEYBOARD + ", so Esc opens no menu",
 }
+for _compositor in ("sway", "weston"):
+    KNOWN_FAULTS.update({
+        (_compositor, "test_space_and_enter_on_the_focused_button_make_clones"): _compositor + ": " + _NO_KEYBOARD,
+        (_compositor, "test_closing_a_clone_from_its_right_click_menu_gives_the_keyboard_to_the_parent"):
+            _compositor + ": " + _NO_KEYBOARD,
+        (_compositor, "test_the_escape_and_right_click_menus_open_at_the_button"):
+            _compositor + ": " + _NO_KEYBOARD + ", so Esc reaches none",
+    })
 
 
 class Desktop:
@@ -55,6 +61,9 @@ class Desktop:
             cls.shared = cls.enterClassContext(Compositor(COMPOSITORS[cls.WM]))
         else:
             cls.shared = cls.enterClassContext(harness.Display(window_manager=cls.WM, tray="sni"))
+        # 96 dots per inch, whatever the desktop's default.
+        subprocess.run(["xrdb", "-nocpp", "-merge", "-"], input=b"Xft.dpi: 96\n", env=cls.shared.env, check=True,
+                       timeout=10)
 
     def setUp(self):
         self.display = self.shared
