@@ -1,8 +1,9 @@
 """The behaviours that differ between window managers, under each one users run.
 
-One test class per window manager of harness.WINDOW_MANAGERS (OnOpenbox, OnMutter, …), each
-on one display of its own that its tests share, a fresh program per test; ctest runs each
-class as e2e_desktop_<name>. Places are checked against the ones the program chose, which
+One test class per X11 window manager of harness.WINDOW_MANAGERS and per Wayland compositor
+of COMPOSITORS (OnOpenbox, OnMutter, OnSway, …), each on one display of its own that its tests
+share, a fresh program per test, ended (as a session's end ends it) and checked for sanitizer
+reports after it; ctest runs each class as e2e_desktop_<name>. Places are checked against the ones the program chose, which
 it writes into WM_NORMAL_HINTS (user position) before each map.
 
 A behaviour a window manager is known to break is listed in KNOWN_FAULTS: its test still
