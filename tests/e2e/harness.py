@@ -320,16 +320,15 @@ class DamageWatch:
 class WindowManager:
     """How a window manager is started as a session starts it, and how to know it is up.
 
-    command: its command line; files: {path under the private HOME: text} written first;
-    bus: it wants a session bus (the display's own); work_area: it sets _NET_WORKAREA, which
-    then says it is up (else _NET_SUPPORTING_WM_CHECK alone); ready: text its log shows once
-    it manages windows, where the check window comes before that."""
+    command: its command line; home: it runs with a private HOME and XDG folders (else in the
+    display's environment as it is); files: ((path under that HOME, text or a function
+    giving it), …) written first; bus: it wants a session bus (the display's own); work_area:
+    it sets _NET_WORKAREA, which then says it is up (else _NET_SUPPORTING_WM_CHECK alone)."""
     command: tuple
+    home: bool = True
     files: tuple = ()
     bus: bool = False
     work_area: bool = True
-    ready: str = ""
-    env: tuple = ()
 
 
 def _i3_config():
@@ -343,10 +342,10 @@ def _i3_config():
     return "\n".join(line for line in lines if not line.lstrip().startswith("exec")) + "\n"
 
 
-# Each window manager gets a private HOME and XDG_CONFIG_HOME, so none reads or writes the
-# user's own settings; GSettings stays in memory.
+# A private HOME and XDG_CONFIG_HOME keep each window manager from the user's own settings;
+# GSettings stays in memory. openbox runs as every other test has always had it.
 WINDOW_MANAGERS = {
-    "openbox": WindowManager(("openbox", "--sm-disable")),
+    "openbox": WindowManager(("openbox", "--sm-disable"), home=False),
     "mutter": WindowManager(("mutter", "--x11", "--replace", "--sm-disable"), bus=True),
     "xfwm4": WindowManager(("xfwm4", "--replace", "--sm-client-disable"), bus=True),
     "metacity": WindowManager(("metacity", "--replace", "--sm-disable"), bus=True),
@@ -497,8 +496,8 @@ class Display:
         try:
             self._folder = tempfile.mkdtemp(prefix="zorplin-e2e-")
             self._start_server()
-            # A desktop's window manager shares the session bus; openbox and the others
-            # start before it, as they always have.
+            # A window manager that wants the session bus shares the display's; for the
+            # others the tray's bus starts after them, as it always has.
             if wm and wm.bus:
                 self._start_bus()
             if wm:
@@ -578,20 +577,19 @@ class Display:
 
     def _start_window_manager(self, wm):
         name = self.window_manager
-        # A HOME of its own: the window manager's configuration is its defaults, plus the files
-        # the table gives.
-        home = os.path.join(self._folder, "home")
-        for path, text in wm.files:
-            path = os.path.join(home, path)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as file:
-                file.write(text() if callable(text) else text)
-        os.makedirs(home, exist_ok=True)
-        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"), GSETTINGS_BACKEND="memory", **dict(wm.env))
-        if name == "openbox":
-            env = self.env  # what every other test has always had
+        env = self.env
+        if wm.home:
+            # Its configuration is its defaults, plus the files the table gives.
+            home = os.path.join(self._folder, "home")
+            os.makedirs(home, exist_ok=True)
+            for path, text in wm.files:
+                path = os.path.join(home, path)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as file:
+                    file.write(text() if callable(text) else text)
+            env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                       XDG_CACHE_HOME=os.path.join(home, ".cache"), GSETTINGS_BACKEND="memory")
         log_name = name + ".log"
         log = open(os.path.join(self._folder, log_name), "wb")
         with log:
@@ -602,8 +600,7 @@ class Display:
         def up():
             if self._wm.poll() is not None:
                 raise HarnessError("%s ended with %s: %s" % (name, self._wm.returncode, self._read(log_name)))
-            return (self._ok(["wmctrl", "-m"]) and (not wm.work_area or self.work_area())
-                    and wm.ready in self._read(log_name))
+            return self._ok(["wmctrl", "-m"]) and (not wm.work_area or self.work_area())
         try:
             wait_until(up, 20, what="%s on %s" % (name, self.name))
         except TimeoutError as error:
