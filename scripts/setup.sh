@@ -42,10 +42,9 @@ PACKAGES=(
     xclip
     # A Wayland compositor with XWayland for the placement test under weston
     weston xwayland
-    # A tiling window manager, for the end-to-end tests under i3 (tests/e2e/i3_e2e.py)
-    i3-wm
-    # The wlroots compositor, for the keyboard test under sway (tests/e2e/wayland_e2e.py)
-    sway
+    # The window managers and compositors of the desktop matrix (tests/e2e/desktops_e2e.py),
+    # besides openbox and weston; i3 and sway also for tests/e2e/i3_e2e.py and wayland_e2e.py
+    mutter xfwm4 metacity icewm fluxbox i3-wm sway
     # Notification areas for the tray icon's end-to-end tests: an XEmbed system tray, and a
     # private session bus with a StatusNotifierWatcher (tests/e2e/sni_watcher.py) driven by gdbus
     trayer dbus-daemon libglib2.0-bin python3-dbus python3-gi

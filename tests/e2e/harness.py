@@ -42,6 +42,9 @@ SEARCH_TIMEOUT = 60.0
 # Qt's D-Bus keeps the interfaces it introspected (the StatusNotifierWatcher's, asked whether
 # a host is there when a tray icon is made) to the end of the process.
 SYSTEM_LEAKS = ("libdbus-1.so", "libfontconfig.so", "libQt6DBus.so")
+# ZORPLIN_E2E_DISPLAYS=FIRST-LAST keeps the virtual displays to those numbers, so that two
+# runs on one machine, each given a range of its own, never meet.
+DISPLAYS_VARIABLE = "ZORPLIN_E2E_DISPLAYS"
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
@@ -411,6 +414,56 @@ class RootPropertyWatch:
         return False
 
 
+@dataclass(frozen=True)
+class WindowManager:
+    """How a window manager is started as a session starts it, and how to know it is up.
+
+    command: its command line; home: it runs with a private HOME and XDG folders (else in the
+    display's environment as it is); files: ((path under that HOME, text or a function
+    giving it), …) written first; bus: it wants a session bus (the display's own); work_area:
+    it sets _NET_WORKAREA, which then says it is up (else _NET_SUPPORTING_WM_CHECK alone)."""
+    command: tuple
+    home: bool = True
+    files: tuple = ()
+    bus: bool = False
+    work_area: bool = True
+
+
+def _i3_config():
+    # Debian's default configuration without its exec lines (autostart entries, a screen
+    # locker, a network applet): the keys, the floating modifier and the bar stay.
+    try:
+        with open("/etc/i3/config", encoding="utf-8") as file:
+            lines = file.read().splitlines()
+    except OSError:
+        lines = ["font pango:monospace 8"]
+    return "\n".join(line for line in lines if not line.lstrip().startswith("exec")) + "\n"
+
+
+# A private HOME and XDG_CONFIG_HOME keep each window manager from the user's own settings;
+# GSettings stays in memory. openbox runs as every other test has always had it.
+WINDOW_MANAGERS = {
+    "openbox": WindowManager(("openbox", "--sm-disable"), home=False),
+    "mutter": WindowManager(("mutter", "--x11", "--replace", "--sm-disable"), bus=True),
+    "xfwm4": WindowManager(("xfwm4", "--replace", "--sm-client-disable"), bus=True),
+    "metacity": WindowManager(("metacity", "--replace", "--sm-disable"), bus=True),
+    "icewm": WindowManager(("icewm-session",)),
+    "fluxbox": WindowManager(("startfluxbox",)),
+    "i3": WindowManager(("i3",), files=((".config/i3/config", _i3_config),), work_area=False),
+}
+
+
+def display_range():
+    """The display numbers ZORPLIN_E2E_DISPLAYS allows, in order; None when it is not set."""
+    value = os.environ.get(DISPLAYS_VARIABLE, "").strip()
+    if not value:
+        return None
+    found = re.fullmatch(r"(\d+)-(\d+)", value)
+    if not found or int(found.group(1)) > int(found.group(2)):
+        raise HarnessError("%s=%s: give FIRST-LAST, e.g. 100-199" % (DISPLAYS_VARIABLE, value))
+    return list(range(int(found.group(1)), int(found.group(2)) + 1))
+
+
 def check_tools(tools=REQUIRED_TOOLS):
     missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
@@ -505,7 +558,8 @@ class Program:
 
 
 class Display:
-    """Xvfb on a free display number with openbox on it; torn down on exit, also after errors."""
+    """Xvfb on a free display number with a window manager (openbox unless told) on it; torn
+    down on exit, also after errors."""
 
     def __init__(self, width=1280, height=1024, depth=24, tray=None, dock=None, tray_width=None, accessibility=False,
                  window_manager=True, screens=1):
@@ -515,7 +569,8 @@ class Display:
         tray_width: with "xembed", a panel of that many pixels from the start (else one that
         grows with its icons); accessibility: with "sni", the accessibility bus running before
         any program starts, as on a desktop (else the first AT-SPI client starts it);
-        window_manager: False for a bare server, whose root properties no one rewrites;
+        window_manager: False for a bare server, whose root properties no one rewrites, or the
+        name of one of WINDOW_MANAGERS (True: openbox);
         screens: how many screens of that size the server has (:N.0, :N.1, …)."""
         self.size = "%dx%dx%d" % (width, height, depth)
         self.screens = screens
@@ -525,7 +580,7 @@ class Display:
         self.dock = dock
         self.tray_width = tray_width
         self.accessibility = accessibility
-        self.window_manager = window_manager
+        self.window_manager = "openbox" if window_manager is True else window_manager
         self._folder = None
         self._server = None
         self._wm = None
@@ -536,12 +591,19 @@ class Display:
         self._programs = []
 
     def __enter__(self):
-        check_tools(REQUIRED_TOOLS + TRAY_TOOLS.get(self.tray, ()))
+        wm = WINDOW_MANAGERS[self.window_manager] if self.window_manager else None
+        check_tools(REQUIRED_TOOLS + TRAY_TOOLS.get(self.tray, ()) + ((wm.command[0],) if wm else ()))
         try:
             self._folder = tempfile.mkdtemp(prefix="zorplin-e2e-")
             self._start_server()
-            if self.window_manager:
-                self._start_window_manager()
+            # A window manager that wants the session bus shares the display's; for the
+            # others the tray's bus starts after them, as it always has.
+            if wm and wm.bus:
+                self._start_bus()
+            if wm:
+                self._start_window_manager(wm)
+            if self.tray == "sni" and self._bus is None:
+                self._start_bus()
             if self.tray == "xembed":
                 self._start_tray()
             elif self.tray == "sni":
@@ -573,24 +635,15 @@ class Display:
             self._folder = None
 
     def _start_server(self):
-        # -displayfd lets Xvfb pick a free display number itself and report it once it
-        # accepts connections, so parallel runs cannot race for the same number.
-        read_end, write_end = os.pipe()
-        log = open(os.path.join(self._folder, "xvfb.log"), "wb")
-        try:
-            self._server = _spawn(
-                ["Xvfb", "-displayfd", str(write_end),
-                 *(arg for n in range(self.screens) for arg in ("-screen", str(n), self.size)),
-                 "-nolisten", "tcp", "-noreset"],
-                env=os.environ.copy(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-            log.close()
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number.isdigit():
-            raise HarnessError("Xvfb did not start: %s" % self._read("xvfb.log"))
+        numbers = display_range()
+        for wanted in numbers or [None]:
+            number = self._try_server(wanted)
+            if number is not None:
+                break
+            self._server.wait(COMMAND_TIMEOUT)
+        else:
+            raise HarnessError("Xvfb did not start on any display of %s=%s: %s"
+                               % (DISPLAYS_VARIABLE, os.environ[DISPLAYS_VARIABLE], self._read("xvfb.log")))
         self.name = ":" + number
         # A runtime folder of its own keeps the program's single-instance lock apart from
         # any Zorplin the developer is running, and from other displays' programs.
@@ -600,24 +653,69 @@ class Display:
             self.env.pop(variable, None)
         wait_until(lambda: self._ok(["xdpyinfo"]), 10, what="Xvfb on " + self.name)
 
+    def _try_server(self, number):
+        """Starts Xvfb on that display number (None: a free one it picks) and returns the
+        number once it accepts connections; None when that number is taken."""
+        # -displayfd reports the number once the server accepts connections; without a
+        # number Xvfb picks a free one itself, so parallel runs cannot race for the same one.
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self._folder, "xvfb.log"), "ab")
+        try:
+            self._server = _spawn(
+                ["Xvfb", *([":%d" % number] if number is not None else []), "-displayfd", str(write_end),
+                 *(arg for n in range(self.screens) for arg in ("-screen", str(n), self.size)),
+                 "-nolisten", "tcp", "-noreset"],
+                env=os.environ.copy(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+            log.close()
+        with os.fdopen(read_end) as reader:
+            reported = reader.readline().strip()
+        if reported.isdigit():
+            return reported
+        if number is None:
+            raise HarnessError("Xvfb did not start: %s" % self._read("xvfb.log"))
+        return None
+
     def spawn_window_manager(self, *args):
-        """Starts openbox (with args such as --replace) and returns at once, without waiting
-        for it to take the screen; it ends with the display."""
-        log = open(os.path.join(self._folder, "openbox.log"), "ab")
+        """Starts the display's window manager (with args such as --replace) and returns at
+        once, without waiting for it to take the screen; it ends with the display."""
+        wm = WINDOW_MANAGERS[self.window_manager]
+        env = self.env
+        if wm.home:
+            # Its configuration is its defaults, plus the files the table gives.
+            home = os.path.join(self._folder, "home")
+            os.makedirs(home, exist_ok=True)
+            for path, text in wm.files:
+                path = os.path.join(home, path)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as file:
+                    file.write(text() if callable(text) else text)
+            env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                       XDG_CACHE_HOME=os.path.join(home, ".cache"), GSETTINGS_BACKEND="memory")
+        log = open(os.path.join(self._folder, self.window_manager + ".log"), "ab")
         with log:
-            process = _spawn(["openbox", "--sm-disable", *args], env=self.env,
-                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            process = _spawn([*wm.command, *args], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self._window_managers.append(process)
         return process
 
-    def _start_window_manager(self):
+    def _start_window_manager(self, wm):
+        name = self.window_manager
+        log_name = name + ".log"
         self._wm = self.spawn_window_manager()
-        # openbox owns the desktop once it has set the EWMH properties that wmctrl reads.
+        # The window manager owns the desktop once it has set the EWMH properties that wmctrl
+        # reads (_NET_SUPPORTING_WM_CHECK and its window's name), and the work area where it
+        # sets one.
+        def up():
+            if self._wm.poll() is not None:
+                raise HarnessError("%s ended with %s: %s" % (name, self._wm.returncode, self._read(log_name)))
+            return self._ok(["wmctrl", "-m"]) and (not wm.work_area or self.work_area())
         try:
-            wait_until(lambda: self._ok(["wmctrl", "-m"]) and self.work_area(), 10,
-                       what="openbox on " + self.name)
+            wait_until(up, 20, what="%s on %s" % (name, self.name))
         except TimeoutError as error:
-            raise HarnessError("%s: %s" % (error, self._read("openbox.log"))) from None
+            raise HarnessError("%s: %s" % (error, self._read(log_name))) from None
 
     def _start_tray(self):
         # No session bus: a desktop's StatusNotifierWatcher there would take the icon.
@@ -641,6 +739,8 @@ class Display:
         return sorted(int(line) for line in result.stdout.split())
 
     def _start_bus(self):
+        if self._bus is not None:
+            return
         address = "unix:path=" + os.path.join(self._folder, "bus")
         log = open(os.path.join(self._folder, "dbus.log"), "wb")
         with log:
@@ -735,6 +835,14 @@ class Display:
         if result.returncode != 0:
             return None
         return re.findall(r"'([^']*)'", result.stdout)
+
+    def bus_pid(self, name):
+        """The process id of the session bus's connection named name; None if none has it."""
+        result = self.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                           "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                           name], check=False)
+        found = re.search(r"uint32 (\d+)", result.stdout)
+        return int(found.group(1)) if found else None
 
     def sni_call(self, service, method, *args):
         """Calls a method of the item's org.kde.StatusNotifierItem and returns gdbus's answer."""
@@ -833,6 +941,12 @@ class Display:
         self._programs.append(program)
         return program
 
+    def stop(self, program):
+        """Ends a program launched here (SIGTERM, as a session's end sends) and waits for it."""
+        _kill_group(program.process)
+        if program in self._programs:
+            self._programs.remove(program)
+
     def server_pids(self):
         """Process ids of the X server and of the window manager."""
         return self._server.pid, self._wm.pid
@@ -840,8 +954,10 @@ class Display:
     def _leak_options(self):
         # Qt's D-Bus client keeps a buffer of libdbus's to the end of the process, which
         # LeakSanitizer reports at every normal exit of a sanitizer build; fontconfig keeps
-        # its configuration, which it reports when the program ends before its first face. Only leaks whose
-        # stack runs through these system libraries are suppressed; the program's own are not.
+        # its configuration, which it reports when the program ends before its first face; QtDBus
+        # keeps the meta-object of the watcher's interface that Qt's StatusNotifierItem asked
+        # for (QDBusMetaObject::createMetaObject) in its connection past the leak check. Only
+        # leaks allocated inside these system libraries are suppressed; the program's own are not.
         path = os.path.join(self._folder, "lsan.supp")
         if not os.path.exists(path):
             with open(path, "w") as supp:
@@ -916,6 +1032,12 @@ class Display:
     def root(self):
         output = self.run(["xwininfo", "-root"]).stdout
         return int(re.search(r"Window id: (0x[0-9a-f]+)", output).group(1), 16)
+
+    def requested(self, window):
+        """The place the program mapped the window at (WM_NORMAL_HINTS, user position)."""
+        out = self.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"]).stdout
+        found = re.search(r"user specified location: (-?\d+), (-?\d+)", out)
+        return (int(found.group(1)), int(found.group(2))) if found else None
 
     def work_area(self):
         """_NET_WORKAREA of the first desktop, as a Geometry; None while it is not set."""

@@ -15,6 +15,7 @@ import re
 import signal
 import sys
 import unittest
+import unittest.mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -178,6 +179,24 @@ class SecondScreenTest(unittest.TestCase):
             self.assertTrue(program.running(), program.log())
 
 
+class DisplayRangeTest(unittest.TestCase):
+    def test_displays_keep_to_the_range_and_a_taken_number_is_passed_over(self):
+        # Two free numbers side by side, far above the ones Xvfb picks for itself.
+        first = next(n for n in range(700, 900)
+                     if not any(os.path.exists(path % m) for m in (n, n + 1)
+                                for path in ("/tmp/.X%d-lock", "/tmp/.X11-unix/X%d")))
+        with unittest.mock.patch.dict(os.environ, {harness.DISPLAYS_VARIABLE: "%d-%d" % (first, first + 1)}):
+            with harness.Display(window_manager=False) as one, harness.Display(window_manager=False) as two:
+                self.assertEqual(sorted([one.name, two.name]), [":%d" % first, ":%d" % (first + 1)])
+                with self.assertRaisesRegex(harness.HarnessError, "on any display of"):
+                    with harness.Display(window_manager=False):
+                        pass
+        for value in ("12", "9-3", "a-b"):
+            with self.subTest(value=value), unittest.mock.patch.dict(os.environ, {harness.DISPLAYS_VARIABLE: value}):
+                with self.assertRaisesRegex(harness.HarnessError, "give FIRST-LAST"):
+                    harness.display_range()
+
+
 class OtherPlatformTest(ZorplinTest):
     # A Wayland session's setting, or any other platform list: the program runs on X11.
     ENV = {"QT_QPA_PLATFORM": "wayland;offscreen"}
@@ -312,8 +331,17 @@ def main(argv):
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A failed subtest stands for its test.
     failed = len({id(getattr(test, "test_case", test)) for test, _ in result.failures + result.errors})
-    print("e2e: %d passed, %d failed, %d skipped"
-          % (result.testsRun - failed - len(result.skipped), failed, len(result.skipped)))
+    # A known fault (a test marked as an expected failure) is named with what failed, each
+    # time; one that passes fails the run, so that its mark goes.
+    for test, trace in result.expectedFailures:
+        error = next((line for line in trace.splitlines() if re.match(r"\w+Error: ", line)), trace.strip())
+        print("e2e: known fault: %s: %s\n    failed with: %s" % (test.id(), test.shortDescription(), error[:400]))
+    for test in result.unexpectedSuccesses:
+        print("e2e: a known fault is gone, remove its mark: %s" % test.id())
+    print("e2e: %d passed, %d failed, %d skipped, %d known faults, %d known faults passed"
+          % (result.testsRun - failed - len(result.skipped) - len(result.expectedFailures)
+             - len(result.unexpectedSuccesses), failed, len(result.skipped), len(result.expectedFailures),
+             len(result.unexpectedSuccesses)))
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
 
 

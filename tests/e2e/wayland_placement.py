@@ -156,7 +156,7 @@ class Compositor(harness.Display):
         found = re.search(pattern, log)
         return found.group(1) if found else None
 
-    def _start_window_manager(self):
+    def _start_window_manager(self, wm):
         pass  # the compositor is the window manager
 
     def close(self):
@@ -165,12 +165,6 @@ class Compositor(harness.Display):
             if process is not None:
                 harness._kill_group(process)
         self._compositor = self._compositor_bus = None
-
-    def requested(self, window):
-        """The place the program mapped the window at (WM_NORMAL_HINTS, user position)."""
-        out = self.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"]).stdout
-        found = re.search(r"user specified location: (-?\d+), (-?\d+)", out)
-        return (int(found.group(1)), int(found.group(2))) if found else None
 
     def _frame_offset(self, window):
         """Where the window lies in the top-level X window the compositor composites."""
@@ -403,9 +397,6 @@ class Openbox(harness.Display):
 
     def compositor_places(self, windows):
         return {window: None for window in windows}
-
-    def requested(self, window):
-        return Compositor.requested(self, window)
 
 
 def measure(kind, binary, env_extra=None):

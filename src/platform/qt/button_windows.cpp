@@ -137,8 +137,14 @@ struct XButton : NativeWindow {
   const std::string* faceKey = nullptr;  // the face's key in the cache
   QRect sent;                            // the bounds the X server was last told
   QSize size;                            // the size the window has, whoever chose it
-  std::array<QPoint, 4> recent;          // places sent before those, newest last
+  uint32_t moves = 1;                    // the number of the move that sent it (1: made there)
+  struct Move {
+    QPoint at;
+    uint32_t number = 0;
+  };
+  std::array<Move, 4> recent;  // places sent before that one
   size_t nextRecent = 0;
+  uint32_t reported = 0;            // the newest move the window manager reported
   std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
   bool mapUnanswered = false;  // mapped by the program, not yet shown or taken over by the window manager
@@ -269,7 +275,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
     b->size = b->sent.size();
-    b->recent.fill(b->sent.topLeft());
+    b->recent.fill({b->sent.topLeft(), b->moves});
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                              XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -488,14 +494,24 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     return it == windows_.end() ? nullptr : it->second;
   }
 
-  // Where the window manager put a window. A place the program sent, now or
-  // a few moves ago (a report that lags behind), is no news; any other place
-  // is the window manager's own, and the form follows it.
+  // Where the window manager put a window. The place the program sent last
+  // is no news, nor one of a few moves ago whose report lags behind. Reports
+  // come in the order of the moves, so only a move after the newest one
+  // reported can lag: the place of an older one is where the window manager
+  // held the window (icewm keeps it at the work area's edge), and like any
+  // other place of its own the form follows it.
   void Placed(XButton& b, QPoint at) {
-    if (at == b.sent.topLeft()) return;
-    for (const QPoint& p : b.recent)
-      if (p == at) return;
+    if (at == b.sent.topLeft()) {
+      b.reported = b.moves;
+      return;
+    }
+    for (const XButton::Move& m : b.recent)
+      if (m.at == at && m.number > b.reported) {
+        b.reported = m.number;
+        return;
+      }
     b.sent.moveTopLeft(at);
+    b.reported = b.moves;
     const QPoint o = DeviceSpace::Origin();
     input::WindowMoved(b.GetForm(), {at.x() - o.x(), at.y() - o.y()});
   }
@@ -668,7 +684,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     // Until the server tells otherwise.
     if (r.size() != b.sent.size()) b.size = r.size();
     if (r.topLeft() != b.sent.topLeft()) {
-      b.recent[b.nextRecent] = b.sent.topLeft();
+      b.recent[b.nextRecent] = {b.sent.topLeft(), b.moves++};
       b.nextRecent = (b.nextRecent + 1) % b.recent.size();
     }
     b.sent = r;
