@@ -26,21 +26,11 @@ from wayland_placement import Compositor
 # wayland_placement.Compositor starts, nested in an Xvfb.
 COMPOSITORS = {"sway": "sway", "weston": "weston", "mutter_wayland": "mutter"}
 
-# (window manager, test) -> what the user sees. i3 tiles the buttons, and the unmanaged buttons
-# of sway and weston never hold the keyboard: the program does not yet handle either.
-_TILED = "i3 tiles every button: the parent fills the screen, clones share it in columns"
-_NO_MENU = "i3: a right click on a tiled button opens no menu"
+# (window manager, test) -> what the user sees. The unmanaged buttons of sway and weston never
+# hold the keyboard: both compositors undo a program's own focus requests for windows they do
+# not manage (a limit the README states), so keys reach a button only under the pointer.
 _NO_KEYBOARD = "no button ever holds the keyboard focus (the buttons are unmanaged there)"
-KNOWN_FAULTS = {
-    ("i3", "test_first_button_and_clones_stand_where_the_program_put_them"): _TILED,
-    ("i3", "test_shift_drag_moves_a_clone_by_the_pointers_travel"): "i3: a Shift-drag moves no tiled clone",
-    ("i3", "test_the_escape_and_right_click_menus_open_at_the_button"):
-        "i3: Esc opens the menu inside the tile, not at its corner; a right click opens none",
-    ("i3", "test_closing_a_clone_from_its_right_click_menu_gives_the_keyboard_to_the_parent"): _NO_MENU,
-    ("i3", "test_shuffle_moves_every_button_inside_the_work_area"): _NO_MENU,
-    ("i3", "test_hide_all_and_the_tray_icon_show_the_family_again"): _NO_MENU,
-    ("i3", "test_close_all_ends_the_program_and_writes_the_settings"): _NO_MENU,
-}
+KNOWN_FAULTS = {}
 for _compositor in ("sway", "weston"):
     KNOWN_FAULTS.update({
         (_compositor, "test_space_and_enter_on_the_focused_button_make_clones"): _compositor + ": " + _NO_KEYBOARD,

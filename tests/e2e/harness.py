@@ -679,9 +679,10 @@ class Display:
         return None
 
     def spawn_window_manager(self, *args):
-        """Starts the display's window manager (with args such as --replace) and returns at
-        once, without waiting for it to take the screen; it ends with the display."""
-        wm = WINDOW_MANAGERS[self.window_manager]
+        """Starts the display's window manager (openbox on a bare server), with args such as
+        --replace, and returns at once, without waiting for it to take the screen; it ends with
+        the display."""
+        wm = WINDOW_MANAGERS[self.window_manager or "openbox"]
         env = self.env
         if wm.home:
             # Its configuration is its defaults, plus the files the table gives.
@@ -695,7 +696,7 @@ class Display:
             env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                        XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                        XDG_CACHE_HOME=os.path.join(home, ".cache"), GSETTINGS_BACKEND="memory")
-        log = open(os.path.join(self._folder, self.window_manager + ".log"), "ab")
+        log = open(os.path.join(self._folder, (self.window_manager or "openbox") + ".log"), "ab")
         with log:
             process = _spawn([*wm.command, *args], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self._window_managers.append(process)

@@ -17,7 +17,7 @@ CONFIG = "# A session of i3 alone.\nfont pango:DejaVu Sans 8\n"
 
 
 class I3Display(harness.Display):
-    def _start_window_manager(self):
+    def _start_window_manager(self, wm=None):
         harness.check_tools(("i3", "i3-msg"))
         config = os.path.join(self._folder, "i3.config")
         with open(config, "w") as file:
@@ -26,6 +26,7 @@ class I3Display(harness.Display):
         with log:
             self._wm = harness._spawn(["i3", "-c", config], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                                       stderr=log)
+        self._window_managers.append(self._wm)
         # i3 owns the screen once its check window names it and its socket answers.
         try:
             harness.wait_until(lambda: self._ok(["wmctrl", "-m"]) and self._ok(["i3-msg", "-t", "get_version"]),

@@ -83,7 +83,14 @@ class Compositor(harness.Display):
         self.host = self.name
         folder = self._folder
         os.chmod(folder, 0o700)
-        env = dict(os.environ, XDG_RUNTIME_DIR=folder, DISPLAY=self.host)
+        # The compositor's runtime folder: the display's, or under sway as root one of its own
+        # that nobody owns, so the program's folders (the display's) stay the user's.
+        self.runtime = folder
+        if self.kind == "sway" and os.geteuid() == 0:
+            self.runtime = os.path.join(folder, "sway")
+            os.mkdir(self.runtime, 0o700)
+            os.chmod(folder, 0o711)  # nobody passes through to its own folder
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, DISPLAY=self.host)
         for variable in ("WAYLAND_DISPLAY", "XAUTHORITY", "SWAYSOCK"):
             env.pop(variable, None)
         log_path = os.path.join(folder, "compositor.log")
@@ -93,19 +100,19 @@ class Compositor(harness.Display):
                     "--no-config"]
             self.how = "x11 backend nested in Xvfb, desktop shell, --xwayland"
         elif self.kind == "sway":
-            config = os.path.join(folder, "sway.config")
+            config = os.path.join(self.runtime, "sway.config")
             with open(config, "w") as file:
                 file.write("output X11-1 resolution %dx%d position 0 0\n" % (WIDTH, HEIGHT))
                 file.write("xwayland force\n")
-                file.write("exec sh -c 'echo $DISPLAY > %s/x-display'\n" % folder)
+                file.write("exec sh -c 'echo $DISPLAY > %s/x-display'\n" % self.runtime)
             env.update(WLR_BACKENDS="x11", WLR_RENDERER="pixman")
             args = ["sway", "--config", config]
             if os.geteuid() == 0:
                 # sway refuses to run as root: the runtime folder and sway go to nobody.
-                os.chown(folder, 65534, 65534)
+                os.chown(self.runtime, 65534, 65534)
                 os.chown(config, 65534, 65534)
                 args = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", *args]
-                env["HOME"] = folder
+                env["HOME"] = self.runtime
             self.how = "WLR_BACKENDS=x11 nested in Xvfb, pixman renderer, xwayland force"
         else:
             # mutter wants a session bus of its own.
@@ -149,7 +156,7 @@ class Compositor(harness.Display):
         if self._compositor.poll() is not None:
             raise harness.HarnessError("%s ended: %s" % (self.kind, self._read("compositor.log")[-2000:]))
         if self.kind == "sway":
-            path = os.path.join(self._folder, "x-display")
+            path = os.path.join(self.runtime, "x-display")
             return open(path).read().strip() if os.path.exists(path) else None
         log = self._read("compositor.log")
         pattern = r"listening on display (:\d+)" if self.kind == "weston" else r"X11 display (:\d+)"
@@ -179,7 +186,7 @@ class Compositor(harness.Display):
     def compositor_places(self, windows):
         """{window: (x, y)} as the compositor shows them, or None where it shows no view."""
         if self.kind == "sway":
-            socket = glob.glob(os.path.join(self._folder, "sway-ipc.*.sock"))
+            socket = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
             out = subprocess.run(["swaymsg", "-s", socket[0], "-t", "get_tree"], capture_output=True,
                                  text=True, timeout=10).stdout
             places = {}
