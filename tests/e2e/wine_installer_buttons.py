@@ -8,7 +8,8 @@ button's sides.
     python3 tests/e2e/wine_installer_buttons.py SETUP.EXE WINEPREFIX BUTTON_FIT.EXE [DPI...]
 
 (BUTTON_FIT.EXE: tests/wine/button_fit.c built for Windows.) The prefix is removed and made
-anew. Prints one closing line, "N passed, N failed".
+anew, with Wine's own choice of Japanese fonts (no substitutions, as a user's prefix and the
+install test's have): the clipped text showed there at every resolution. Prints one closing line, "N passed, N failed".
 """
 
 import collections
