@@ -12,8 +12,9 @@ be). The finish line is read from the X server by xdrawn: the window of the face
 mapped, then drawn into (DAMAGE). A press: one click of the left button on the parent's face,
 through XTEST, which makes COUNT clones (the program's clones per press from its settings file, the
 baseline's COUNT argument: a raw CreateWindowEx loop of the same style and size), until the
-COUNT-th new window is drawn. Memory per window: the growth of the Windows process's
-anonymous resident memory over the press, divided by COUNT.
+COUNT-th new window is drawn; the baseline, like the program, paints each window as it shows
+it. Memory per window: the growth of the Windows process's whole resident set (VmRSS) over the
+press, divided by COUNT; its anonymous part (RssAnon) alone is given beside it.
 """
 
 import json
@@ -49,27 +50,34 @@ class Finish:
 
 
 def windows_process(name):
-    """The pid of the running Windows process of the executable named name."""
+    """The pid of the running Windows process of the executable named name: the latest started,
+    since the one of the run before may not have gone yet."""
+    found = []
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 cmdline = f.read()
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
         # A Windows process under Wine is named by its executable's path.
-        if cmdline.split(b"\0")[0].endswith(name.encode()):
-            return int(pid)
-    raise harness.HarnessError("no process for %s" % name)
+        if cmdline.split(b"\0")[0].endswith(name.encode()) and fields[0] not in "ZX":
+            found.append((int(fields[19]), int(pid)))  # the start time, in clock ticks
+    if not found:
+        raise harness.HarnessError("no process for %s" % name)
+    return max(found)[1]
 
 
-def anonymous_kib(pid):
+def resident_kib(pid, field):
+    """VmRSS (the whole resident set: anonymous, file and shared memory) or RssAnon, in KiB."""
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("RssAnon:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise harness.HarnessError("no RssAnon for %d" % pid)
+    raise harness.HarnessError("no %s for %d" % (field, pid))
 
 
 def run(display, prefix, xdrawn, argv, main_name, size, count, files=None):
@@ -90,14 +98,15 @@ def run(display, prefix, xdrawn, argv, main_name, size, count, files=None):
     x, y = display.geometry(main).centre
     display.run(["xdotool", "mousemove", str(x), str(y)], timeout=30)
     pid = windows_process(os.path.basename(argv[0]))
-    before = anonymous_kib(pid)
+    before = {field: resident_kib(pid, field) for field in ("VmRSS", "RssAnon")}
     finish = Finish(display, xdrawn, count, size)
     t0 = time.monotonic()
     display.run(["xdotool", "click", "1"], timeout=TIMEOUT)
     mapped, drawn = finish.wait()
     result["press_mapped_s"] = mapped - t0
     result["press_drawn_s"] = drawn - t0
-    result["kib_per_window"] = (anonymous_kib(pid) - before) / count
+    result["kib_per_window"] = (resident_kib(pid, "VmRSS") - before["VmRSS"]) / count
+    result["anon_kib_per_window"] = (resident_kib(pid, "RssAnon") - before["RssAnon"]) / count
     harness._kill_group(program.process)
     return result
 
@@ -158,8 +167,11 @@ def report(results, size, repeats, wine, load):
             ("start-up until the first button is mapped (ms)", "startup_mapped_s", None, 1e3, None)]
     for count in PRESSES:
         rows += [("one press of %d clones, until all are drawn (s)" % count, "press_drawn_s", count, 1, 1.2),
-                 ("one press of %d clones, until all are mapped (s)" % count, "press_mapped_s", count, 1, None),
-                 ("memory per window, press of %d (KiB)" % count, "kib_per_window", count, 1, 1.2)]
+                 ("one press of %d clones, until all are mapped (s)" % count, "press_mapped_s", count, 1, 1.2),
+                 ("memory per window, press of %d: whole resident set (KiB)" % count, "kib_per_window", count, 1,
+                  1.2),
+                 ("memory per window, press of %d: anonymous memory alone (KiB)" % count, "anon_kib_per_window",
+                  count, 1, None)]
 
     def values(name, key, count):
         counts = PRESSES if count is None else (count,)
@@ -181,10 +193,10 @@ def report(results, size, repeats, wine, load):
             "other builds." % (wine, repeats, repeats * len(PRESSES), size[0], size[1],
                                "/".join("%.1f" % x for x in load[0]), "/".join("%.1f" % x for x in load[-1])))
     tail = ("A ratio above 1 is the program slower or bigger than the baseline. The goals are read on the rows "
-            "until drawn; the raw loop's windows are painted only after the loop, when the queue is empty, so the "
-            "rows until mapped show the creation alone. Memory is the growth of the Windows process's anonymous "
-            "resident memory over the press; the baseline's windows have no icon either, it draws in the system "
-            "font and keeps no family.")
+            "until drawn and until mapped; the baseline shows each window on top, activated, and paints it before it "
+            "makes the next, as the program does. The memory goal is read on the whole resident set (VmRSS) of the "
+            "Windows process, its growth over the press; the anonymous part alone is the row below it. The "
+            "baseline's windows have no icon either, it draws in the system font and keeps no family.")
     return head + "\n\n" + "\n".join(lines) + "\n\n" + tail
 
 

@@ -1,7 +1,7 @@
 // Writes the program icon from its own pixel tables as the desktop's icon
-// theme wants it: OUT/NxN/apps/zorplin.png for each size asked for, each an
-// exact multiple of one of the tables' pictures (no smoothing, the pixels stay
-// square), and OUT/scalable/apps/zorplin.svg, the largest picture as squares.
+// theme wants it: OUT/NxN/apps/zorplin.png for each size asked for, drawn by
+// MainIconAt() as the Windows icon's sizes are, and
+// OUT/scalable/apps/zorplin.svg, the largest picture as squares.
 //
 //     export_icons OUT 16 32 48 256
 #include <QDir>
@@ -15,21 +15,11 @@
 
 namespace {
 
-const ui::IconImage* Fitting(const ui::Icon& icon, int size) {
-  const ui::IconImage* best = nullptr;
-  for (const ui::IconImage& image : icon.images) {
-    if (image.width == image.height && size % image.width == 0 && (best == nullptr || image.width > best->width))
-      best = &image;
-  }
-  return best;
-}
-
-QImage Scaled(const ui::IconImage& image, int size) {
-  int factor = size / image.width;
+QImage Drawn(int size) {
+  ui::IconImage image = zorplin::res::MainIconAt(size);
   QImage out(size, size, QImage::Format_ARGB32);
   for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x)
-      out.setPixel(x, y, image.argb[static_cast<size_t>((y / factor) * image.width + x / factor)]);
+    for (int x = 0; x < size; ++x) out.setPixel(x, y, image.argb[static_cast<size_t>(y * size + x)]);
   }
   return out;
 }
@@ -63,10 +53,9 @@ bool Fail(const QString& what) {
 }
 
 bool Write(const QString& out, int size) {
-  const ui::IconImage* image = Fitting(zorplin::res::MainIcon(), size);
-  if (image == nullptr) return Fail(QStringLiteral("no picture fits %1 pixels").arg(size));
+  if (size <= 0) return Fail(QStringLiteral("no icon of %1 pixels").arg(size));
   QString folder = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
-  if (!QDir().mkpath(folder) || !Scaled(*image, size).save(folder + "/zorplin.png", "PNG"))
+  if (!QDir().mkpath(folder) || !Drawn(size).save(folder + "/zorplin.png", "PNG"))
     return Fail("cannot write " + folder + "/zorplin.png");
   return true;
 }

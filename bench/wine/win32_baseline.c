@@ -3,7 +3,7 @@
  * program's face size, drawn with DrawEdge and DrawText in the system colours, owned by a
  * hidden window (so no taskbar button, as the program); Space in any of its windows makes one
  * more, a press of the left button COUNT more in a raw CreateWindowEx loop, at random places,
- * each shown at once. Its
+ * each shown and painted at once. Its
  * arguments are read from the command line by hand, as the program reads its own: neither
  * imports the shell.
  *
@@ -17,7 +17,13 @@ static int width = 50, height = 25, count = 1;
 static HWND make(int x, int y, const wchar_t *title) {
   HWND w = CreateWindowExW(0, L"Baseline", title, WS_POPUP | WS_BORDER, x, y, width, height, owner, NULL,
                            GetModuleHandleW(NULL), NULL);
-  if (w) ShowWindow(w, SW_SHOW);
+  if (w) {
+    /* Shown on top and activated in one call, and painted before the next is made, as the
+     * program shows and paints each clone: left to the queue, the paints would wait until the
+     * loop has made them all. */
+    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    UpdateWindow(w);
+  }
   return w;
 }
 

@@ -46,6 +46,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\zorplin.exe"
+!define MUI_CUSTOMFUNCTION_GUIINIT WidenButtons
+!define MUI_CUSTOMFUNCTION_UNGUIINIT un.WidenButtons
 
 Var Mode          ; CurrentUser or AllUsers
 Var ModeGiven     ; 1 when the command line chose the mode: no choice page
@@ -65,6 +67,10 @@ Page custom ModePage ModePageLeave
 ; English first: the language for systems in neither.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
+
+!include "${__FILEDIR__}\buttons.nsh"
+!insertmacro ZorplinWidenButtons ""
+!insertmacro ZorplinWidenButtons "un."
 
 LangString ProgramName ${LANG_ENGLISH} "Zorplin"
 LangString ProgramName ${LANG_JAPANESE} "${PROGRAM_JA}"

@@ -1,5 +1,6 @@
 #include "resources/main_icon.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -114,6 +115,60 @@ ui::IconImage Picture(const std::string_view (&rows)[N]) {
 const ui::Icon& MainIcon() {
   static const ui::Icon kIcon{{Picture(kLarge), Picture(kSmall)}};
   return kIcon;
+}
+
+namespace {
+
+ui::IconImage Blocks(const ui::IconImage& image, int size) {
+  int factor = size / image.width;
+  ui::IconImage out{size, size, {}};
+  out.argb.reserve(static_cast<size_t>(size) * static_cast<size_t>(size));
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      out.argb.push_back(image.argb[static_cast<size_t>(y / factor) * static_cast<size_t>(image.width) +
+                                    static_cast<size_t>(x / factor)]);
+  return out;
+}
+
+// Each pixel of the result spans n / size source pixels a side; the colours
+// are weighted by coverage and alpha, so transparent pixels add no colour.
+ui::IconImage Averaged(const ui::IconImage& image, int size) {
+  const int64_t n = image.width;
+  ui::IconImage out{size, size, {}};
+  for (int64_t y = 0; y < size; ++y) {
+    for (int64_t x = 0; x < size; ++x) {
+      // The pixel's span in units of 1 / size of a source pixel: [x * n, (x + 1) * n).
+      int64_t sum[4] = {0, 0, 0, 0};
+      for (int64_t sy = y * n / size; sy * size < (y + 1) * n; ++sy) {
+        int64_t h = std::min((sy + 1) * size, (y + 1) * n) - std::max(sy * size, y * n);
+        for (int64_t sx = x * n / size; sx * size < (x + 1) * n; ++sx) {
+          int64_t w = std::min((sx + 1) * size, (x + 1) * n) - std::max(sx * size, x * n);
+          uint32_t p = image.argb[static_cast<size_t>(sy * n + sx)];
+          int64_t a = (p >> 24) * w * h;
+          sum[0] += a;
+          for (int c = 1; c < 4; ++c) sum[c] += static_cast<int64_t>(p >> (24 - 8 * c) & 0xFF) * a;
+        }
+      }
+      const int64_t area = n * n;
+      uint32_t pixel = static_cast<uint32_t>((sum[0] + area / 2) / area) << 24;
+      for (int c = 1; c < 4 && sum[0] > 0; ++c)
+        pixel |= static_cast<uint32_t>((sum[c] + sum[0] / 2) / sum[0]) << (24 - 8 * c);
+      out.argb.push_back(pixel);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ui::IconImage MainIconAt(int size) {
+  const ui::IconImage* fitting = nullptr;
+  const ui::IconImage* largest = nullptr;
+  for (const ui::IconImage& image : MainIcon().images) {
+    if (size % image.width == 0 && (fitting == nullptr || image.width > fitting->width)) fitting = &image;
+    if (largest == nullptr || image.width > largest->width) largest = &image;
+  }
+  return fitting != nullptr ? Blocks(*fitting, size) : Averaged(*largest, size);
 }
 
 }  // namespace zorplin::res
