@@ -35,6 +35,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
+# How long an input's effect may take to show: far above the second or so it takes, for a
+# loaded machine.
+EFFECT_TIMEOUT = 60.0
 # Wine's own interface face has no Japanese: menus and boxes draw with the gothic face that
 # the setup installs, as a Japanese Windows would with its own. The program's dialogs were
 # laid out in "ＭＳ Ｐゴシック"; the prefix draws it with a gothic of the same widths, as
@@ -55,10 +58,11 @@ TOOLS = {}
 
 
 class WineWindow:
-    def __init__(self, depth, handle, pid, visible, klass, text, rect):
+    def __init__(self, depth, handle, pid, visible, klass, text, rect, focused):
         self.depth, self.handle, self.pid, self.visible = depth, handle, pid, visible
         self.klass, self.text = klass, text
         self.rect = rect  # (left, top, right, bottom) on the screen, as Windows has it
+        self.focused = focused  # it has its thread's keyboard focus
         self.children = []
 
     def __repr__(self):
@@ -78,10 +82,10 @@ def wine_windows(display, prefix):
     with open(out, encoding="ascii") as lines:
         for line in lines:
             depth = len(line) - len(line.lstrip("\t"))
-            handle, pid, visible, klass, text, rect = line.split()
+            handle, pid, visible, klass, text, rect, focused = line.split()
             window = WineWindow(depth, int(handle, 16), int(pid), visible == "1",
                                 *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)),
-                                tuple(int(n) for n in rect.split(",")))
+                                tuple(int(n) for n in rect.split(",")), focused == "1")
             del stack[depth:]
             (stack[-1].children if stack else tops).append(window)
             stack.append(window)
@@ -407,6 +411,35 @@ def shift_drag(display, exe, prefix, probe):
     close_all(display, program, main)
 
 
+def pointer_window(display):
+    """The top-level X window under the pointer (the window manager's frame of a managed
+    window)."""
+    out = display.run(["xdotool", "getmouselocation", "--shell"]).stdout
+    return int(dict(line.split("=", 1) for line in out.split())["WINDOW"])
+
+
+def top_level(display, window):
+    """The child of the root that holds window: its frame, or itself when it has none."""
+    while True:
+        tree = display.run(["xwininfo", "-tree", "-id", str(window)]).stdout
+        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+        if parent == root:
+            return window
+        window = parent
+
+
+def click_at(display, window, x, y, button=1):
+    """Clicks at x, y on the screen once the pointer is there over window, so that the click
+    reaches it and no other window; one that is not there fails here, with no click sent."""
+    display.run(["xdotool", "mousemove", str(x), str(y)])
+    frame = top_level(display, window)
+    harness.wait_until(lambda: display.pointer() == (x, y) and pointer_window(display) == frame, EFFECT_TIMEOUT,
+                       what="the pointer at %d, %d over window %d (it is over %r)" % (x, y, window,
+                                                                                    pointer_window(display)))
+    display.run(["xdotool", "click", str(button)])
+
+
 def menu_item(display, main, index):
     """Chooses the index-th item (from 0, separators not counted before it) of the parent's
     menu; Wine's menu items are 16 pixels high below an 3-pixel edge."""
@@ -521,9 +554,108 @@ def options_number_fields(display, exe, prefix, probe):
     assert b"Increment=1\r\n" in settings, settings
 
 
+def keys_to(display, window, *keys):
+    """Presses keys through XTEST once window holds the keyboard, so that they reach it and no
+    other window; a window that never gets it fails here, with no key sent."""
+    harness.wait_until(lambda: display.focused() == window, EFFECT_TIMEOUT,
+                       what="the keyboard on window %d (it is on %r)" % (window, display.focused()))
+    display.key(*keys)
+
+
+def option_fields(display, prefix):
+    """The texts of Options' number fields: height, width, clones per press, interval (the
+    edits of the groups "ボタンのサイズ" and "その他", each group's from the top)."""
+    dialog = option_window(display, prefix)
+    shown = [c for c in dialog.children if c.visible]
+    texts = []
+    for title in ("ボタンのサイズ", "その他"):
+        [group] = [c for c in shown if c.text == title]
+        edits = [c for c in shown if c.klass.lower() == "edit" and inside(c.rect, group.rect)]
+        texts += [c.text for c in sorted(edits, key=lambda c: (c.rect[1], c.rect[0]))]
+    return texts
+
+
+def options_arrow_keys(display, exe, prefix, probe):
+    # Up and Down in a number field step its up-down, and stop at its ends; Left and Right
+    # move the caret. Enter takes the stepped values to the parent, and so to the file.
+    seed = (b"[Window]\r\nWidth=100\r\nHeight=40\r\n[Options]\r\nSizeOption=1\r\nIncrement=19\r\n"
+            b"ShuffleTimer=1\r\nShuffleInterval=7198000\r\n")
+    program, main = start(display, exe, prefix, files={"zorplin.ini": seed})
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
+    # Fields as shown after each step; the caret moved left by one before "5" is typed.
+    steps = (
+        (("Tab",) * 4 + ("Down",) * 3, ["37", "100", "19", "7198"]),
+        (("End", "Left", "5"), ["357", "100", "19", "7198"]),
+        (("Tab", "Up", "Up", "Up"), ["357", "103", "19", "7198"]),
+        (("Tab", "Up", "Up", "Up"), ["357", "103", "20", "7198"]),
+        (("Tab", "Tab", "Tab", "Up", "Up", "Up"), ["357", "103", "20", "7200"]),
+    )
+    for keys, shown in steps:
+        keys_to(display, options, *keys)
+        try:
+            harness.wait_until(lambda: option_fields(display, prefix) == shown, EFFECT_TIMEOUT,
+                               what="the fields to show %r after %r" % (shown, keys))
+        except TimeoutError:
+            raise AssertionError("after %r the fields show %r, not %r" % (
+                keys, option_fields(display, prefix), shown)) from None
+    keys_to(display, options, "Return")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    for line in (b"Width=103", b"Height=357", b"Increment=20", b"ShuffleInterval=7200000"):
+        assert line + b"\r\n" in settings, "%r not in %r" % (line, settings)
+
+
+def common_dialog_focus(display, exe, prefix, probe):
+    # The colour and the font dialog closed with the pointer on OK or Cancel give the focus
+    # back to the button that opened them: Enter then opens the same dialog again.
+    program, main = start(display, exe, prefix)
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
+    for title in ("Color", "Font"):
+        # From the face text to the colour button, or from the colour button to the font's.
+        keys_to(display, options, "Tab", "space")
+        for button in ("OK", "Cancel"):
+            [dialog] = display.wait_for_windows(title, 1, timeout=EFFECT_TIMEOUT)
+            [target] = harness.wait_until(
+                lambda: [c for c in descendants(system_dialog(display, prefix, title))
+                         if c.visible and c.klass.lower() == "button" and c.text == button] or None,
+                EFFECT_TIMEOUT, what="the %s dialog's %s button" % (title, button))
+            left, top, right, bottom = target.rect
+            click_at(display, dialog, (left + right) // 2, (top + bottom) // 2)
+            display.wait_for_windows(title, 0, timeout=EFFECT_TIMEOUT)
+            opener = "ボタンの色" if title == "Color" else "フォント"
+            try:
+                harness.wait_until(lambda: [c.text for c in option_window(display, prefix).children if c.focused]
+                                   == [opener], EFFECT_TIMEOUT, what="the focus on %r" % opener)
+            except TimeoutError:
+                raise AssertionError("after %s in the %s dialog by the pointer the focus is on %r, not on %r" % (
+                    button, title, [(w.klass, w.text) for w in descendants_of_all(display, prefix) if w.focused],
+                    opener)) from None
+            keys_to(display, options, "Return")
+            try:
+                display.wait_for_windows(title, 1, timeout=EFFECT_TIMEOUT)
+            except TimeoutError:
+                raise AssertionError("after %s in the %s dialog by the pointer, Enter in Options opened "
+                                     "nothing" % (button, title)) from None
+        keys_to(display, display.windows(title)[0], "Escape")
+        display.wait_for_windows(title, 0, timeout=EFFECT_TIMEOUT)
+    keys_to(display, options, "Escape")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
+    close_all(display, program, main)
+
+
 def system_dialog(display, prefix, title):
     [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == title]
     return dialog
+
+
+def descendants_of_all(display, prefix):
+    for window in wine_windows(display, prefix):
+        yield window
+        yield from descendants(window)
 
 
 def descendants(window):
@@ -972,6 +1104,8 @@ CASES = (
     ("About and Options", dialogs, None),
     ("Options: out-of-range numbers and Enter", options_number_fields, None),
     ("the font and colour dialogs", font_and_colour_dialogs, None),
+    ("Options: the arrow keys step the number fields", options_arrow_keys, None),
+    ("the focus back after the colour and font dialogs", common_dialog_focus, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
     ("help at its topics in the browser", help_topics, None),
     ("the hand over About's mail link", about_link_cursor, None),
