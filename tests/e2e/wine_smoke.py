@@ -298,11 +298,36 @@ def click_at(display, window, x, y, button=1):
     display.run(["xdotool", "click", str(button)])
 
 
+def wine_top_at(display, x, y):
+    """The visible top-level window that Wine finds at x, y by its own record (the first in
+    its stacking order), or None."""
+    for w in wine_windows(display, TOOLS["prefix"]):
+        if w.visible and w.rect[0] <= x < w.rect[2] and w.rect[1] <= y < w.rect[3]:
+            return w
+    return None
+
+
+def wine_checked(display, window):
+    """Whether clicks on window are checked against Wine's record too: a button's are. Wine
+    gives a click to the window it finds at the point by its own record of the windows'
+    places and stacking, which may differ from the X server's for a while (or, for the
+    stacking, until the next change)."""
+    name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+    return name in ("Zorplin Main", "Zorplin Clone") and TOOLS.get("list_windows") and TOOLS.get("prefix")
+
+
+def wine_has(display, window, x, y):
+    box = display.geometry(window)
+    top = wine_top_at(display, x, y)
+    name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+    return top is not None and top.text == name and top.rect == (box.x, box.y, box.x + box.width,
+                                                                 box.y + box.height)
+
+
 def point_over(display, window, x, y):
     """Moves the pointer to x, y on the screen and waits until it is there over window, as
-    the X server has it and, for a button, as Wine has it: Wine gives a click to the window
-    it finds at the point by its own record of the windows' places, which follows a move
-    of the X window later. One that is not there fails here."""
+    the X server has it and, for a button, as Wine has it. One that is not there fails
+    here."""
     display.run(["xdotool", "mousemove", str(x), str(y)])
     frame = top_level(display, window)
     try:
@@ -311,41 +336,38 @@ def point_over(display, window, x, y):
     except TimeoutError:
         raise AssertionError("the pointer at %d, %d is over %r, not over window %d (frame %d)" % (
             x, y, pointer_window(display), window, frame)) from None
-    name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
-    if name in ("Zorplin Main", "Zorplin Clone") and TOOLS.get("list_windows") and TOOLS.get("prefix"):
-        box = display.geometry(window)
-        place = (box.x, box.y, box.x + box.width, box.y + box.height)
-
-        def wine_has_it():
-            for w in wine_windows(display, TOOLS["prefix"]):
-                if w.visible and w.rect[0] <= x < w.rect[2] and w.rect[1] <= y < w.rect[3]:
-                    return w.text == name and w.rect == place
-            return False
-        harness.wait_until(wine_has_it, EFFECT_TIMEOUT, what="Wine to have window %d at %r on top at %d, %d" % (
-            window, place, x, y))
+    if wine_checked(display, window) and not wine_has(display, window, x, y):
+        raise AssertionError("at %d, %d Wine has %r on top, not window %d at %r" % (
+            x, y, wine_top_at(display, x, y), window, display.geometry(window)))
 
 
 def uncovered_point(display, window):
-    """A point of the window that no window above it covers: its centre when it can be, else
-    the first of a grid over it."""
-    box = display.geometry(window)
-    frame = top_level(display, window)
-    listing = display.run(["xwininfo", "-root", "-children"]).stdout
-    # Bottom first; each line ends in the window's size and its place on the screen.
-    order = re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
-                       listing, re.MULTILINE)
-    ids = [int(w, 16) for w, *_ in order]
-    above = []
-    for w, width, height, left, top in order[ids.index(frame) + 1:]:
-        state = display.run(["xwininfo", "-id", w], check=False).stdout
-        if "IsViewable" in state:
-            above.append((int(left), int(top), int(left) + int(width), int(top) + int(height)))
-    candidates = [box.centre] + [(box.x + box.width * i // 6, box.y + box.height * j // 6)
-                                 for j in range(1, 6) for i in range(1, 6)]
-    for x, y in candidates:
-        if not any(l <= x < r and t <= y < b for l, t, r, b in above):
+    """A point of the window that no window above it covers, as the X server stacks them and,
+    for a button, as Wine does: its centre when it can be, else the first of a grid over it.
+    Waits for one while there is none."""
+    def find():
+        box = display.geometry(window)
+        frame = top_level(display, window)
+        listing = display.run(["xwininfo", "-root", "-children"]).stdout
+        # Bottom first; each line ends in the window's size and its place on the screen.
+        order = re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
+                           listing, re.MULTILINE)
+        ids = [int(w, 16) for w, *_ in order]
+        above = []
+        for w, width, height, left, top in order[ids.index(frame) + 1:]:
+            if "IsViewable" in display.run(["xwininfo", "-id", w], check=False).stdout:
+                above.append((int(left), int(top), int(left) + int(width), int(top) + int(height)))
+        candidates = [box.centre] + [(box.x + box.width * i // 6, box.y + box.height * j // 6)
+                                     for j in range(1, 6) for i in range(1, 6)]
+        checked = wine_checked(display, window)
+        for x, y in candidates:
+            if any(l <= x < r and t <= y < b for l, t, r, b in above):
+                continue
+            if checked and not wine_has(display, window, x, y):
+                continue
             return x, y
-    raise AssertionError("window %d is covered all over by %r" % (window, above))
+        return None
+    return harness.wait_until(find, EFFECT_TIMEOUT, what="a point where window %d shows" % window)
 
 
 def click_on(display, window, button=1):
@@ -515,7 +537,7 @@ def shift_drag(display, exe, prefix, probe):
     click_on(display, main)
     [clone] = display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
     begin = display.geometry(clone)
-    x, y = begin.centre
+    x, y = uncovered_point(display, clone)
     width, height = display.screen_size()
     dx = 120 if x + 120 < width - 1 else -120
     dy = 60 if y + 60 < height - 1 else -60
@@ -987,6 +1009,8 @@ def shuffle_and_auto_shuffle(display, exe, prefix, probe):
     # The timer ticks every 10 s.
     harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), EFFECT_TIMEOUT,
                        what="the family to move on the auto-shuffle timer")
+    # Off again, from the parent's menu opened by Esc: a click could miss the moving parent.
+    choose(display, main, "t", open_with="Escape")
     close_all(display, program, main)
 
 
@@ -1026,7 +1050,7 @@ def moved_by_others(display, exe, prefix, probe):
     harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, EFFECT_TIMEOUT,
                        what="the pointer on the parent's centre")
     begin = display.geometry(clone)
-    x, y = begin.centre
+    x, y = uncovered_point(display, clone)
     shift_drag_from(display, clone, x, y, [(x + 30, y + 20), (x + 60, y + 40)])
     # The one-pixel frame line offsets the press point, and so the end, by one.
     try:
