@@ -367,7 +367,26 @@ def uncovered_point(display, window):
                 continue
             return x, y
         return None
-    return harness.wait_until(find, EFFECT_TIMEOUT, what="a point where window %d shows" % window)
+    def wine_places():
+        return [(w.text, w.rect) for w in wine_windows(display, TOOLS["prefix"]) if w.visible]
+
+    try:
+        return harness.wait_until(find, EFFECT_TIMEOUT, what="a point where window %d shows" % window)
+    except TimeoutError:
+        if not wine_checked(display, window):
+            raise AssertionError("no point of window %d at %r shows" % (window, display.geometry(window))) from None
+    # On a loaded machine Wine's record of a new button's place may stay at the place it was
+    # made at while the X server shows it where the program put it: a move by the window
+    # manager, which the program follows, makes them agree. Said, so that it is seen.
+    box = display.geometry(window)
+    print("wine_smoke: note: Wine has %r, window %d is at %r: moved one pixel through the window manager"
+          % (wine_places(), window, box))
+    display.run(["xdotool", "windowmove", str(window), str(box.x + 1), str(box.y)])
+    try:
+        return harness.wait_until(find, EFFECT_TIMEOUT, what="a point where window %d shows" % window)
+    except TimeoutError:
+        raise AssertionError("no point of window %d at %r shows: Wine has %r" % (
+            window, display.geometry(window), wine_places())) from None
 
 
 def click_on(display, window, button=1):
@@ -536,8 +555,8 @@ def shift_drag(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     click_on(display, main)
     [clone] = display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
-    begin = display.geometry(clone)
     x, y = uncovered_point(display, clone)
+    begin = display.geometry(clone)
     width, height = display.screen_size()
     dx = 120 if x + 120 < width - 1 else -120
     dy = 60 if y + 60 < height - 1 else -60
@@ -1049,8 +1068,8 @@ def moved_by_others(display, exe, prefix, probe):
     choose(display, clone, "d", open_with="shift+Escape")
     harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, EFFECT_TIMEOUT,
                        what="the pointer on the parent's centre")
-    begin = display.geometry(clone)
     x, y = uncovered_point(display, clone)
+    begin = display.geometry(clone)
     shift_drag_from(display, clone, x, y, [(x + 30, y + 20), (x + 60, y + 40)])
     # The one-pixel frame line offsets the press point, and so the end, by one.
     try:
