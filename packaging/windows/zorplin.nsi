@@ -10,7 +10,8 @@
 ; Neither changes anything while the program runs in this session: they ask the user to close
 ; it (Retry, Cancel); silent, or cancelled there, they end with exit code 3. The program's exe
 ; goes first, so that a copy started meanwhile, which holds it, stops them before anything
-; else has changed.
+; else has changed. (uninstall.exe started as it is ends with 0 at once: NSIS runs it as a
+; copy in the temporary folder, whose exit code only a caller of that copy sees.)
 ;
 ; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION, EXE, HELP, ICON,
 ; STAGE (the licence texts of licenses.py) and OUTFILE.
