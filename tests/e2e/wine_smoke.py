@@ -317,11 +317,19 @@ def wine_checked(display, window):
 
 
 def wine_has(display, window, x, y):
+    """Whether Wine finds window on top at x, y, where the X server has it (its top-left: a
+    window larger than X allows is cut to X's size)."""
     box = display.geometry(window)
     top = wine_top_at(display, x, y)
     name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
-    return top is not None and top.text == name and top.rect == (box.x, box.y, box.x + box.width,
-                                                                 box.y + box.height)
+    return top is not None and top.text == name and top.rect[:2] == (box.x, box.y)
+
+
+def input_only(display, window):
+    """Whether an X window takes input without showing anything: Wine's window for clipping the
+    pointer, which it maps over the screen while a window covering it is in front and which
+    passes each click to the window its own record has at the point."""
+    return "Class: InputOnly" in display.run(["xwininfo", "-id", str(window)], check=False).stdout
 
 
 def point_over(display, window, x, y):
@@ -331,11 +339,13 @@ def point_over(display, window, x, y):
     display.run(["xdotool", "mousemove", str(x), str(y)])
     frame = top_level(display, window)
     try:
-        harness.wait_until(lambda: display.pointer() == (x, y) and pointer_window(display) == frame,
-                           EFFECT_TIMEOUT, what="the pointer at %d, %d over window %d" % (x, y, window))
+        harness.wait_until(lambda: display.pointer() == (x, y) and (
+            pointer_window(display) == frame or input_only(display, pointer_window(display))),
+            EFFECT_TIMEOUT, what="the pointer at %d, %d over window %d" % (x, y, window))
     except TimeoutError:
-        raise AssertionError("the pointer at %d, %d is over %r, not over window %d (frame %d)" % (
-            x, y, pointer_window(display), window, frame)) from None
+        over = pointer_window(display)
+        raise AssertionError("the pointer at %d, %d is over %r, not over window %d (frame %d): %s" % (
+            x, y, over, window, frame, display.run(["xwininfo", "-id", str(over)], check=False).stdout)) from None
     if wine_checked(display, window) and not wine_has(display, window, x, y):
         raise AssertionError("at %d, %d Wine has %r on top, not window %d at %r" % (
             x, y, wine_top_at(display, x, y), window, display.geometry(window)))
@@ -355,7 +365,8 @@ def uncovered_point(display, window):
         ids = [int(w, 16) for w, *_ in order]
         above = []
         for w, width, height, left, top in order[ids.index(frame) + 1:]:
-            if "IsViewable" in display.run(["xwininfo", "-id", w], check=False).stdout:
+            info = display.run(["xwininfo", "-id", w], check=False).stdout
+            if "IsViewable" in info and "Class: InputOnly" not in info:
                 above.append((int(left), int(top), int(left) + int(width), int(top) + int(height)))
         candidates = [box.centre] + [(box.x + box.width * i // 6, box.y + box.height * j // 6)
                                      for j in range(1, 6) for i in range(1, 6)]
