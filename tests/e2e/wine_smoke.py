@@ -353,8 +353,8 @@ def point_over(display, window, x, y):
 
 def uncovered_point(display, window):
     """A point of the window that no window above it covers, as the X server stacks them and,
-    for a button, as Wine does: its centre when it can be, else the first of a grid over it.
-    Waits for one while there is none."""
+    for a button, as Wine does: its centre when it can be, else the first of the points inside
+    its edge. Waits for one while there is none."""
     def find():
         box = display.geometry(window)
         frame = top_level(display, window)
@@ -368,16 +368,22 @@ def uncovered_point(display, window):
             info = display.run(["xwininfo", "-id", w], check=False).stdout
             if "IsViewable" in info and "Class: InputOnly" not in info:
                 above.append((int(left), int(top), int(left) + int(width), int(top) + int(height)))
-        candidates = [box.centre] + [(box.x + box.width * i // 6, box.y + box.height * j // 6)
-                                     for j in range(1, 6) for i in range(1, 6)]
-        checked = wine_checked(display, window)
+        # The centre, then every other pixel inside the window's edge.
+        candidates = [box.centre] + [(x, y) for y in range(box.y + 2, box.y + min(box.height, 2000) - 2, 2)
+                                     for x in range(box.x + 2, box.x + min(box.width, 2000) - 2, 2)]
+        name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+        tops = [w for w in wine_windows(display, TOOLS["prefix"]) if w.visible] if wine_checked(display, window) else None
         for x, y in candidates:
             if any(l <= x < r and t <= y < b for l, t, r, b in above):
                 continue
-            if checked and not wine_has(display, window, x, y):
-                continue
+            if tops is not None:
+                # The first of Wine's windows (in its stacking order) at the point.
+                top = next((w for w in tops if w.rect[0] <= x < w.rect[2] and w.rect[1] <= y < w.rect[3]), None)
+                if top is None or top.text != name or top.rect[:2] != (box.x, box.y):
+                    continue
             return x, y
         return None
+
     def wine_places():
         return [(w.text, w.rect) for w in wine_windows(display, TOOLS["prefix"]) if w.visible]
 
