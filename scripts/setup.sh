@@ -34,6 +34,8 @@ PACKAGES=(
     desktop-file-utils appstream lintian librsvg2-bin
     # The package installed with apt into a clean Debian root (tests/clean_root.sh)
     mmdebstrap
+    # A loaded machine for the Wine end-to-end test's runs under load
+    stress-ng
     # Lint
     clang-format-14 clang-tidy-14
     # Virtual display, window manager and X tools for the end-to-end tests and screenshots

@@ -7,6 +7,12 @@
 ; Command line: /S silent, /CurrentUser or /AllUsers instead of the choice page,
 ; /D=FOLDER (last) another folder. The uninstaller takes /S and the mode it was installed in.
 ;
+; Neither changes anything while the program runs in this session: they ask the user to close
+; it (Retry, Cancel); silent, or cancelled there, they end with exit code 3. The program's exe
+; goes first, so that a copy started meanwhile, which holds it, stops them before anything
+; else has changed. (uninstall.exe started as it is ends with 0 at once: NSIS runs it as a
+; copy in the temporary folder, whose exit code only a caller of that copy sees.)
+;
 ; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION (the program's),
 ; PACKAGE_VERSION and REVISION (the packaging release's: 3.11-1 and 1), EXE, HELP, ICON,
 ; STAGE (the licence texts of licenses.py, the help pages per context) and OUTFILE.
@@ -86,6 +92,8 @@ LangString ModeAll ${LANG_ENGLISH} "For &all users of this computer"
 LangString ModeAll ${LANG_JAPANESE} "このコンピューターのすべてのユーザー(&A)"
 LangString NeedAdmin ${LANG_ENGLISH} "Administrator rights are needed to install or remove Zorplin for all users."
 LangString NeedAdmin ${LANG_JAPANESE} "すべてのユーザーのためにゾープリンをインストールまたは削除するには、管理者の権限が必要です。"
+LangString Running ${LANG_ENGLISH} "Zorplin is running. Close it (all of its buttons), then choose Retry; Cancel leaves everything as it is."
+LangString Running ${LANG_JAPANESE} "ゾープリンが実行中です。ゾープリンを終了 (ボタンをすべて閉じる) してから [再試行] を選んでください。[キャンセル] を選ぶと何も変更しません。"
 LangString Comment ${LANG_ENGLISH} "A push-button $\"OK$\" that makes more of itself whenever it is pressed"
 LangString Comment ${LANG_JAPANESE} "押すたびに増えていく「OK」ボタンのおもちゃ"
 
@@ -169,6 +177,55 @@ LangString Comment ${LANG_JAPANESE} "押すたびに増えていく「OK」ボ�
 !insertmacro ApplyMode ""
 !insertmacro ApplyMode "un."
 
+; Exit code of an install or uninstall stopped because the program runs.
+!define EXIT_RUNNING 3
+
+; A copy of the program in this session: this version by its single-instance mutex (held
+; from its start to its end, before its first window and after its last), any version by
+; its windows' classes. Comes back with the error flag set when one runs.
+!macro Running PREFIX
+  Function ${PREFIX}Running
+    ClearErrors
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Zorplin${VERSION}") p.r0 ?e'
+    Pop $1
+    ${If} $0 P<> 0
+      System::Call 'kernel32::CloseHandle(p r0)'
+      SetErrors
+    ${ElseIf} $1 == 5 ; ERROR_ACCESS_DENIED: it exists, another account's
+      SetErrors
+    ${EndIf}
+    FindWindow $0 "Zorplin"
+    ${If} $0 <> 0
+      SetErrors
+    ${EndIf}
+    FindWindow $0 "Zorplin.Application"
+    ${If} $0 <> 0
+      SetErrors
+    ${EndIf}
+  FunctionEnd
+
+  ; Asks the user to close it: comes back on Retry, ends with EXIT_RUNNING on Cancel (the
+  ; answer of a silent run).
+  Function ${PREFIX}AskToClose
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(Running)" /SD IDCANCEL IDRETRY +3
+    SetErrorLevel ${EXIT_RUNNING}
+    Quit
+  FunctionEnd
+
+  ; Asks until no copy runs.
+  Function ${PREFIX}UntilClosed
+    ${Do}
+      Call ${PREFIX}Running
+      ${IfNot} ${Errors}
+        Return
+      ${EndIf}
+      Call ${PREFIX}AskToClose
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro Running ""
+!insertmacro Running "un."
+
 Function .onInit
   ; The folder of /D= (NSIS has taken it off the command line).
   StrCpy $FolderGiven $INSTDIR
@@ -240,8 +297,21 @@ Function ModePageLeave
 FunctionEnd
 
 Section
+  Call UntilClosed
   SetOutPath "$INSTDIR"
-  File "/oname=zorplin.exe" "${EXE}"
+  ; A copy started since holds its exe: nothing is written while it runs.
+  SetOverwrite try
+  ${Do}
+    ClearErrors
+    File "/oname=zorplin.exe" "${EXE}"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    ; Held by a copy seen or not (one of another session).
+    Call AskToClose
+    Call UntilClosed
+  ${Loop}
+  SetOverwrite on
   File "/oname=zorplin.html" "${HELP}"
   !insertmacro InstallHelpPages
   File "/oname=LICENSE.txt" "${STAGE}/LICENSE.txt"
@@ -287,7 +357,17 @@ FunctionEnd
 ; Exactly what the installer put there; the folder goes only if nothing else is left in it.
 ; The settings in %APPDATA%\Zorplin stay.
 Section Uninstall
-  Delete "$INSTDIR\zorplin.exe"
+  Call un.UntilClosed
+  ; A copy started since holds its exe: nothing is removed while it runs.
+  ${Do}
+    ClearErrors
+    Delete "$INSTDIR\zorplin.exe"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    Call un.AskToClose
+    Call un.UntilClosed
+  ${Loop}
   Delete "$INSTDIR\zorplin.html"
   !insertmacro RemoveHelpPages
   Delete "$INSTDIR\LICENSE.txt"

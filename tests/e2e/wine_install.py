@@ -6,11 +6,17 @@ program's Japanese name, and the uninstall key Add/Remove Programs reads; the in
 settings in %APPDATA%\\Zorplin\\zorplin.ini; the uninstall command of that key takes away what
 was installed (and nothing else) and leaves the settings. Without /S the first page chooses:
 for the current user unless all users are picked, as the folder the next page offers shows;
-cancelled there, nothing is installed.
+cancelled there, nothing is installed. While the program runs (this version, found by its
+mutex; an older one, by its windows' class; a copy that only holds its exe, as one of another
+session would), the silent install and uninstall change nothing and end with 3; without /S
+they ask the user to close it, again on Retry while it runs, and go on once it is closed.
+(Under Wine a copy in another session of Windows cannot be shown: the stand-in holds the exe.)
 
-    python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE
+    python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE \
+        STAND_IN.EXE
 
-(LIST_WINDOWS.EXE: tests/wine/list_windows.c built for Windows, which reads the page's texts.)
+(LIST_WINDOWS.EXE: tests/wine/list_windows.c built for Windows, which reads the page's texts;
+STAND_IN.EXE: tests/wine/stand_in.c, a window of the program's class or a held file.)
 
 The prefix is removed and made anew. Prints one closing line, "N passed, N failed".
 """
@@ -223,6 +229,118 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
         shutil.rmtree(folder_unix)
 
 
+def state(folder_unix, link, display, prefix):
+    """Everything an install leaves: the folder's files with their contents, the Start-menu
+    entry, the uninstall key."""
+    files = {f: read(os.path.join(folder_unix, f)) for f in files_under(folder_unix)} if os.path.exists(folder_unix) else None
+    return files, os.path.exists(link), exported_key(display, prefix, "HKEY_CURRENT_USER\\" + UNINSTALL_KEY)
+
+
+def running_box(display, prefix):
+    """The installer's or uninstaller's box that asks to close the program: (its handle as
+    Windows has it, its X window), None while there is none."""
+    for top in wine_smoke.wine_windows(display, prefix):
+        if top.visible and top.klass == "#32770" and any(c.text.startswith("Zorplin is running.") for c in top.children):
+            return top.handle, display.windows(top.text)
+    return None
+
+
+def running_copy(display, prefix, setup, environment, stand_in):
+    folder_windows = environment["LOCALAPPDATA"] + "\\Programs\\Zorplin"
+    folder_unix = unix(prefix, folder_windows)
+    program_name, _ = desktop_entry()
+    link = os.path.join(unix(prefix, environment["APPDATA"] + "\\Microsoft\\Windows\\Start Menu\\Programs"),
+                        program_name + ".lnk")
+    exe_windows = folder_windows + "\\zorplin.exe"
+    uninstaller = folder_windows + "\\uninstall.exe"
+    english = dict(env(display, prefix), LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    done = wine(display, prefix, setup, "/S", "/CurrentUser")
+    assert done.returncode == 0, "the installer ended with %d" % done.returncode
+    settle(display, prefix)
+    whole = state(folder_unix, link, display, prefix)
+    # The installed exe made to differ from the installer's (bytes after its end change
+    # nothing of it), so that an install that replaced it shows.
+    installed_exe = os.path.join(folder_unix, "zorplin.exe")
+    with open(installed_exe, "ab") as file:
+        file.write(b"\0" * 16 + b"the copy that runs")
+
+    def silent_runs_change_nothing(what):
+        before = state(folder_unix, link, display, prefix)
+        # The uninstaller started as it is copies itself to the temporary folder, starts the
+        # copy and ends with 0 before any of its script runs; the copy, started so, is what
+        # gives the exit code.
+        for command in ([setup, "/S", "/CurrentUser"], [uninstaller, "/S", "/CurrentUser", "_?=" + folder_windows]):
+            done = wine(display, prefix, *command)
+            assert done.returncode == 3, "%s with %s: %s ended with %d" % (
+                " ".join(command[1:]), what, os.path.basename(command[0]), done.returncode)
+            assert state(folder_unix, link, display, prefix) == before, "%s with %s changed the install" % (
+                os.path.basename(command[0]), what)
+
+    # This version, running.
+    program = display.launch(["wine", exe_windows], display.program_folder(), env(display, prefix))
+    [main] = display.wait_for_windows("Zorplin Main", 1, timeout=wine_smoke.WINDOW_TIMEOUT)
+    silent_runs_change_nothing("the program running")
+
+    # Without /S: the box, again after Retry while it runs; Cancel leaves everything as it was.
+    before = state(folder_unix, link, display, prefix)
+    for command in ([setup, "/CurrentUser"], [uninstaller, "/CurrentUser"]):
+        installer = display.launch(["wine", *command], display.program_folder(), english)
+        page = display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 1, timeout=TIMEOUT)[0]
+        # The folder page's Install, or the confirmation page's Uninstall.
+        wine_smoke.keys_to(display, page, "Return")
+        handle, [box] = harness.wait_until(lambda: running_box(display, prefix), TIMEOUT, what="the box")
+        wine_smoke.keys_to(display, box, "Return")
+        again, [box] = harness.wait_until(lambda: (running_box(display, prefix) or (handle,))[0] != handle
+                                          and running_box(display, prefix), TIMEOUT, what="the box after Retry")
+        wine_smoke.keys_to(display, box, "Escape")
+        display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 0, timeout=TIMEOUT)
+        code = installer.wait_exit(TIMEOUT)
+        if command[0] == setup:
+            assert code == 3, "setup cancelled at the box ended with %r" % code
+        assert state(folder_unix, link, display, prefix) == before, "%s cancelled changed the install" % (
+            os.path.basename(command[0]))
+
+    # Retry once the program is closed: the install goes on, whole.
+    installer = display.launch(["wine", setup, "/CurrentUser"], display.program_folder(), english)
+    page = display.wait_for_windows("Zorplin Setup ?", 1, timeout=TIMEOUT)[0]
+    wine_smoke.keys_to(display, page, "Return")
+    _, [box] = harness.wait_until(lambda: running_box(display, prefix), TIMEOUT, what="the box")
+    # Closed from the parent's menu, opened by Esc: the installer's windows may lie over it.
+    wine_smoke.give_keyboard(display, main)
+    wine_smoke.choose(display, main, "c", open_with="Escape")
+    assert program.wait_exit(TIMEOUT) == 0
+    wine_smoke.keys_to(display, box, "Return")
+    harness.wait_until(lambda: any("Completing" in c.text for top in wine_smoke.wine_windows(display, prefix)
+                                   if top.visible and top.text.startswith("Zorplin Setup")
+                                   for c in wine_smoke.descendants(top)), TIMEOUT, what="the finish page")
+    # The finish page would start the program: the prefix ends instead.
+    subprocess.run(["wineserver", "-k"], env=env(display, prefix), timeout=TIMEOUT, check=False)
+    installer.wait_exit(TIMEOUT)
+    settle(display, prefix)
+    assert state(folder_unix, link, display, prefix) == whole, "the install after Retry is not whole"
+    with open(installed_exe, "ab") as file:
+        file.write(b"\0" * 16 + b"the copy that runs")
+
+    # An older version, known by its windows' class; a copy that only holds the exe.
+    for how in (["window"], ["hold", exe_windows]):
+        folder = display.program_folder()
+        ready, stop = os.path.join(folder, "ready"), os.path.join(folder, "stop")
+        helper = display.launch(["wine", stand_in, *("Z:" + p.replace("/", "\\") for p in (ready, stop)), *how],
+                                folder, env(display, prefix))
+        harness.wait_until(lambda: os.path.exists(ready) or not helper.running(), TIMEOUT, what="the stand-in")
+        assert helper.running(), "the stand-in ended with %r" % helper.wait_exit(5)
+        try:
+            silent_runs_change_nothing("a stand-in (%s) running" % how[0])
+        finally:
+            open(stop, "wb").close()
+        assert helper.wait_exit(TIMEOUT) == 0
+
+    done = wine(display, prefix, uninstaller, "/S", "/CurrentUser")
+    assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
+    settle(display, prefix)
+    assert state(folder_unix, link, display, prefix) == (None, False, None), "the uninstall left things"
+
+
 def choice_page(display, prefix, setup, environment):
     for keys, folder in (([], "%LOCALAPPDATA%\\Programs\\Zorplin"), (["alt+a"], "%PROGRAMFILES%\\Zorplin")):
         expected = re.sub(r"%(\w+)%", lambda m: environment[m.group(1).upper()], folder)
@@ -257,10 +375,10 @@ def choice_page(display, prefix, setup, environment):
 
 
 def main(argv):
-    if len(argv) != 7:
+    if len(argv) != 8:
         print(__doc__)
         return 2
-    setup, prefix, exe, help_document, stage, lister = (os.path.abspath(a) for a in argv[1:])
+    setup, prefix, exe, help_document, stage, lister, stand_in = (os.path.abspath(a) for a in argv[1:])
     wine_smoke.TOOLS["list_windows"] = lister
     passed = failed = 0
     with harness.Display(width=1024, height=768) as display:
@@ -286,6 +404,15 @@ def main(argv):
             print("wine_install: the choice page: FAILED")
             traceback.print_exc()
             failed += 1
+        try:
+            running_copy(display, prefix, setup, environment, stand_in)
+            passed += 1
+            print("wine_install: a running copy (per user): ok")
+        except Exception:  # noqa: BLE001 - reported, and counted as a failure
+            print("wine_install: a running copy (per user): FAILED")
+            traceback.print_exc()
+            failed += 1
+            subprocess.run(["wineserver", "-k"], env=env(display, prefix), timeout=TIMEOUT, check=False)
         settle(display, prefix)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0

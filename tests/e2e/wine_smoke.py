@@ -35,6 +35,9 @@ import forwarding  # noqa: E402
 import harness  # noqa: E402
 
 WINDOW_TIMEOUT = 60.0  # the first start in a fresh prefix sets the prefix up
+# How long an input's effect may take to show: far above the second or so it takes, for a
+# loaded machine.
+EFFECT_TIMEOUT = 60.0
 # Wine's own interface face has no Japanese: menus and boxes draw with the gothic face that
 # the setup installs, as a Japanese Windows would with its own. The program's dialogs were
 # laid out in "ＭＳ Ｐゴシック"; the prefix draws it with a gothic of the same widths, as
@@ -55,10 +58,11 @@ TOOLS = {}
 
 
 class WineWindow:
-    def __init__(self, depth, handle, pid, visible, klass, text, rect):
+    def __init__(self, depth, handle, pid, visible, klass, text, rect, focused):
         self.depth, self.handle, self.pid, self.visible = depth, handle, pid, visible
         self.klass, self.text = klass, text
         self.rect = rect  # (left, top, right, bottom) on the screen, as Windows has it
+        self.focused = focused  # it has its thread's keyboard focus
         self.children = []
 
     def __repr__(self):
@@ -78,10 +82,10 @@ def wine_windows(display, prefix):
     with open(out, encoding="ascii") as lines:
         for line in lines:
             depth = len(line) - len(line.lstrip("\t"))
-            handle, pid, visible, klass, text, rect = line.split()
+            handle, pid, visible, klass, text, rect, focused = line.split()
             window = WineWindow(depth, int(handle, 16), int(pid), visible == "1",
                                 *("" if f == "-" else bytes.fromhex(f).decode("utf-8") for f in (klass, text)),
-                                tuple(int(n) for n in rect.split(",")))
+                                tuple(int(n) for n in rect.split(",")), focused == "1")
             del stack[depth:]
             (stack[-1].children if stack else tops).append(window)
             stack.append(window)
@@ -217,7 +221,7 @@ def clones_mapped_as_made(display, exe, prefix, probe):
         with harness.Display(width=1024, height=768, window_manager=False) as bare:
             program, main = start(bare, exe, prefix, files={"zorplin.ini": b"[Options]\r\nIncrement=5\r\n"})
             with harness.RootEvents(bare, program.folder) as events:
-                bare.click(main)
+                click_on(bare, main)
                 clones = harness.wait_until(lambda: len(bare.windows("Zorplin Clone")) == 5 and bare.windows("Zorplin Clone"),
                                             WINDOW_TIMEOUT, what="five clones")
                 order = events.order(clones)
@@ -233,20 +237,196 @@ def settle(display, main):
     keyboard again, as on a desktop with a tray."""
     if display.tray is None:
         display.wait_for_windows("Wine System Tray", 1, timeout=WINDOW_TIMEOUT)
-        display.focus(main)
+        give_keyboard(display, main)
+
+
+# Input. Each key and click goes to the window it is meant for, checked before it is sent
+# (the keyboard's focus, the window under the pointer), and is sent once: a case then waits for
+# its effect, so a lost input fails the case instead of being hidden by a second one.
+
+def holds_keyboard(display, window):
+    """Waits until window has the keyboard's focus; a window that never gets it fails here."""
+    try:
+        harness.wait_until(lambda: display.focused() == window, EFFECT_TIMEOUT,
+                           what="the keyboard on window %d" % window)
+    except TimeoutError:
+        raise AssertionError("window %d never got the keyboard; window %r has it" % (
+            window, display.focused())) from None
+
+
+def give_keyboard(display, window):
+    """Activates the window through the window manager, or gives it the focus directly, and
+    waits until it has it."""
+    if not display._ok(["xdotool", "windowactivate", "--sync", str(window)]):
+        display.run(["xdotool", "windowfocus", "--sync", str(window)])
+    holds_keyboard(display, window)
+
+
+def keys_to(display, window, *keys):
+    """Presses keys through XTEST once window holds the keyboard (an open menu of the
+    program's reads the keys of the window that opened it)."""
+    holds_keyboard(display, window)
+    display.key(*keys)
+
+
+def type_to(display, window, text):
+    holds_keyboard(display, window)
+    display.run(["xdotool", "type", "--delay", "50", text])
+
+
+def pointer_window(display):
+    """The top-level X window under the pointer (the window manager's frame of a managed
+    window)."""
+    out = display.run(["xdotool", "getmouselocation", "--shell"]).stdout
+    return int(dict(line.split("=", 1) for line in out.split())["WINDOW"])
+
+
+def top_level(display, window):
+    """The child of the root that holds window: its frame, or itself when it has none."""
+    while True:
+        tree = display.run(["xwininfo", "-tree", "-id", str(window)]).stdout
+        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+        if parent == root:
+            return window
+        window = parent
+
+
+def click_at(display, window, x, y, button=1):
+    """Clicks at x, y on the screen once the pointer is there over window."""
+    point_over(display, window, x, y)
+    display.run(["xdotool", "click", str(button)])
+
+
+def wine_top_at(display, x, y):
+    """The visible top-level window that Wine finds at x, y by its own record (the first in
+    its stacking order), or None."""
+    for w in wine_windows(display, TOOLS["prefix"]):
+        if w.visible and w.rect[0] <= x < w.rect[2] and w.rect[1] <= y < w.rect[3]:
+            return w
+    return None
+
+
+def wine_checked(display, window):
+    """Whether clicks on window are checked against Wine's record too: a button's are. Wine
+    gives a click to the window it finds at the point by its own record of the windows'
+    places and stacking, which may differ from the X server's for a while (or, for the
+    stacking, until the next change)."""
+    name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+    return name in ("Zorplin Main", "Zorplin Clone") and TOOLS.get("list_windows") and TOOLS.get("prefix")
+
+
+def wine_has(display, window, x, y):
+    """Whether Wine finds window on top at x, y, where the X server has it (its top-left: a
+    window larger than X allows is cut to X's size)."""
+    box = display.geometry(window)
+    top = wine_top_at(display, x, y)
+    name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+    return top is not None and top.text == name and top.rect[:2] == (box.x, box.y)
+
+
+def input_only(display, window):
+    """Whether an X window takes input without showing anything: Wine's window for clipping the
+    pointer, which it maps over the screen while a window covering it is in front and which
+    passes each click to the window its own record has at the point."""
+    return "Class: InputOnly" in display.run(["xwininfo", "-id", str(window)], check=False).stdout
+
+
+def point_over(display, window, x, y):
+    """Moves the pointer to x, y on the screen and waits until it is there over window, as
+    the X server has it and, for a button, as Wine has it. One that is not there fails
+    here."""
+    display.run(["xdotool", "mousemove", str(x), str(y)])
+    frame = top_level(display, window)
+    try:
+        harness.wait_until(lambda: display.pointer() == (x, y) and (
+            pointer_window(display) == frame or input_only(display, pointer_window(display))),
+            EFFECT_TIMEOUT, what="the pointer at %d, %d over window %d" % (x, y, window))
+    except TimeoutError:
+        over = pointer_window(display)
+        raise AssertionError("the pointer at %d, %d is over %r, not over window %d (frame %d): %s" % (
+            x, y, over, window, frame, display.run(["xwininfo", "-id", str(over)], check=False).stdout)) from None
+    if wine_checked(display, window) and not wine_has(display, window, x, y):
+        raise AssertionError("at %d, %d Wine has %r on top, not window %d at %r" % (
+            x, y, wine_top_at(display, x, y), window, display.geometry(window)))
+
+
+def uncovered_point(display, window):
+    """A point of the window that no window above it covers, as the X server stacks them and,
+    for a button, as Wine does: its centre when it can be, else the first of the points inside
+    its edge. Waits for one while there is none."""
+    def find():
+        box = display.geometry(window)
+        frame = top_level(display, window)
+        listing = display.run(["xwininfo", "-root", "-children"]).stdout
+        # Bottom first; each line ends in the window's size and its place on the screen.
+        order = re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
+                           listing, re.MULTILINE)
+        ids = [int(w, 16) for w, *_ in order]
+        above = []
+        for w, width, height, left, top in order[ids.index(frame) + 1:]:
+            info = display.run(["xwininfo", "-id", w], check=False).stdout
+            if "IsViewable" in info and "Class: InputOnly" not in info:
+                above.append((int(left), int(top), int(left) + int(width), int(top) + int(height)))
+        # The centre, then every other pixel inside the window's edge.
+        candidates = [box.centre] + [(x, y) for y in range(box.y + 2, box.y + min(box.height, 2000) - 2, 2)
+                                     for x in range(box.x + 2, box.x + min(box.width, 2000) - 2, 2)]
+        name = display.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+        tops = [w for w in wine_windows(display, TOOLS["prefix"]) if w.visible] if wine_checked(display, window) else None
+        for x, y in candidates:
+            if any(l <= x < r and t <= y < b for l, t, r, b in above):
+                continue
+            if tops is not None:
+                # The first of Wine's windows (in its stacking order) at the point.
+                top = next((w for w in tops if w.rect[0] <= x < w.rect[2] and w.rect[1] <= y < w.rect[3]), None)
+                if top is None or top.text != name or top.rect[:2] != (box.x, box.y):
+                    continue
+            return x, y
+        return None
+
+    def wine_places():
+        return [(w.text, w.rect) for w in wine_windows(display, TOOLS["prefix"]) if w.visible]
+
+    try:
+        return harness.wait_until(find, EFFECT_TIMEOUT, what="a point where window %d shows" % window)
+    except TimeoutError:
+        if not wine_checked(display, window):
+            raise AssertionError("no point of window %d at %r shows" % (window, display.geometry(window))) from None
+    # On a loaded machine Wine's record of a new button's place may stay at the place it was
+    # made at while the X server shows it where the program put it: a move by the window
+    # manager, which the program follows, makes them agree. Said, so that it is seen.
+    box = display.geometry(window)
+    print("wine_smoke: note: Wine has %r, window %d is at %r: moved one pixel through the window manager"
+          % (wine_places(), window, box))
+    display.run(["xdotool", "windowmove", str(window), str(box.x + 1), str(box.y)])
+    try:
+        return harness.wait_until(find, EFFECT_TIMEOUT, what="a point where window %d shows" % window)
+    except TimeoutError:
+        raise AssertionError("no point of window %d at %r shows: Wine has %r" % (
+            window, display.geometry(window), wine_places())) from None
+
+
+def click_on(display, window, button=1):
+    """Clicks the window at its centre, or where it shows when that is covered."""
+    click_at(display, window, *uncovered_point(display, window), button=button)
+
+
+def open_menu(display, window):
+    """Right-clicks the window's centre; its menu opens, and is returned."""
+    before = program_windows(display)
+    click_on(display, window, button=3)
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), EFFECT_TIMEOUT,
+                              what="the menu of window %d" % window)
 
 
 def close_all(display, program, main):
     """"すべて閉じる(&C)", the last item of the parent's menu, which opens at the pointer."""
-    before = program_windows(display)
-    display.click(main, button=3)
-    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
-                              what="the parent's menu")
+    menu = open_menu(display, main)
     box = display.geometry(menu)
     if os.environ.get("ZORPLIN_WINE_SCREENSHOT"):
         display.screenshot(os.environ["ZORPLIN_WINE_SCREENSHOT"])
-    display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height - 9), "click", "1"])
-    code = program.wait_exit(30)
+    click_at(display, menu, box.x + box.width // 2, box.y + box.height - 9)
+    code = program.wait_exit(EFFECT_TIMEOUT)
     assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
 
 
@@ -298,12 +478,12 @@ def start_press_close(display, exe, prefix, probe):
     # Space on the window that has the keyboard (the parent at start, then the newest clone)
     # makes a clone either way; so does a click on the parent.
     settle(display, main)
-    display.key("space")
-    display.wait_for_windows("Zorplin Clone", 1)
-    display.key("space")
-    display.wait_for_windows("Zorplin Clone", 2)
-    display.click(main)
-    display.wait_for_windows("Zorplin Clone", 3)
+    keys_to(display, main, "space")
+    [first] = display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
+    keys_to(display, first, "space")
+    display.wait_for_windows("Zorplin Clone", 2, timeout=EFFECT_TIMEOUT)
+    click_on(display, main)
+    display.wait_for_windows("Zorplin Clone", 3, timeout=EFFECT_TIMEOUT)
 
     close_all(display, program, main)
     ini = os.path.join(program.folder, "zorplin.ini")
@@ -323,13 +503,13 @@ def start_press_close(display, exe, prefix, probe):
 def cap_box_and_second_start(display, exe, prefix, probe):
     # Two windows at most: the parent and one clone; the next press ends in the box.
     program, main = start(display, exe, prefix, {"ZORPLIN_WINDOW_CAP": "2"})
-    display.click(main)
-    display.wait_for_windows("Zorplin Clone", 1)
-    display.click(main)
-    [box] = display.wait_for_windows("Zorplin", 1)
+    click_on(display, main)
+    display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
+    click_on(display, main)
+    [box] = display.wait_for_windows("Zorplin", 1, timeout=EFFECT_TIMEOUT)
     assert program.running(), "the program ended at the cap"
-    display.key("Return")
-    display.wait_for_windows("Zorplin", 0)
+    keys_to(display, box, "Return")
+    display.wait_for_windows("Zorplin", 0, timeout=EFFECT_TIMEOUT)
     assert len(display.windows("Zorplin Clone")) == 1
 
     # The guard is the prefix's named mutex: a second start ends at once with 1.
@@ -345,13 +525,13 @@ def cap_box_and_second_start(display, exe, prefix, probe):
 def end_of_session(display, exe, prefix, probe):
     # The end of a Windows session ends the program as closing everything does.
     program, main = start(display, exe, prefix)
-    display.click(main)
-    display.wait_for_windows("Zorplin Clone", 1)
+    click_on(display, main)
+    display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
     ini = os.path.join(program.folder, "zorplin.ini")
     assert not os.path.exists(ini), "settings written before the end"
     subprocess.run(["wine", "wineboot", "--end-session"], env=dict(display.env, **wine_env(prefix)), check=True,
                    timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
-    code = program.wait_exit(30)
+    code = program.wait_exit(EFFECT_TIMEOUT)
     assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
     with open(ini, "rb") as file:
         assert b"[Window]\r\n" in file.read()
@@ -390,32 +570,36 @@ def lock_after_save(display, exe, prefix, probe):
 def shift_drag(display, exe, prefix, probe):
     # Shift-drag moves a clone by the pointer's travel and makes no clone.
     program, main = start(display, exe, prefix)
-    display.click(main)
-    [clone] = display.wait_for_windows("Zorplin Clone", 1)
+    click_on(display, main)
+    [clone] = display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
+    x, y = uncovered_point(display, clone)
     begin = display.geometry(clone)
-    x, y = begin.centre
     width, height = display.screen_size()
     dx = 120 if x + 120 < width - 1 else -120
     dy = 60 if y + 60 < height - 1 else -60
-    display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
-                 "mousemove", str(x + dx // 2), str(y + dy // 2), "mousemove", str(x + dx), str(y + dy),
-                 "mouseup", "1", "keyup", "shift"])
+    shift_drag_from(display, clone, x, y, [(x + dx // 2, y + dy // 2), (x + dx, y + dy)])
     harness.wait_until(lambda: abs(display.geometry(clone).x - (begin.x + dx)) <= 2
-                       and abs(display.geometry(clone).y - (begin.y + dy)) <= 2, 10,
+                       and abs(display.geometry(clone).y - (begin.y + dy)) <= 2, EFFECT_TIMEOUT,
                        what="the clone to follow the drag")
     assert len(display.windows("Zorplin Clone")) == 1
     close_all(display, program, main)
 
 
+def shift_drag_from(display, window, x, y, path):
+    """A drag with Shift held from x, y on window along path, once the pointer is there and
+    the window has the keyboard (Shift reaches the program through it)."""
+    point_over(display, window, x, y)
+    holds_keyboard(display, window)
+    steps = [arg for px, py in path for arg in ("mousemove", str(px), str(py))]
+    display.run(["xdotool", "keydown", "shift", "mousedown", "1", *steps, "mouseup", "1", "keyup", "shift"])
+
+
 def menu_item(display, main, index):
     """Chooses the index-th item (from 0, separators not counted before it) of the parent's
     menu; Wine's menu items are 16 pixels high below an 3-pixel edge."""
-    before = program_windows(display)
-    display.click(main, button=3)
-    menu = harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
-                              what="the parent's menu")
+    menu = open_menu(display, main)
     box = display.geometry(menu)
-    display.run(["xdotool", "mousemove", str(box.x + 30), str(box.y + 11 + 16 * index), "click", "1"])
+    click_at(display, menu, box.x + 30, box.y + 11 + 16 * index)
 
 
 def inside(inner, outer):
@@ -438,36 +622,36 @@ def dialogs(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     # About: Esc does nothing, Enter is its default OK.
     menu_item(display, main, 3)
-    [about] = display.wait_for_windows("About Zorplin", 1)
-    display.key("Escape")
+    [about] = display.wait_for_windows("About Zorplin", 1, timeout=EFFECT_TIMEOUT)
+    keys_to(display, about, "Escape")
     assert display.windows("About Zorplin") == [about], "Esc closed the About dialog"
-    display.key("Return")
-    display.wait_for_windows("About Zorplin", 0)
+    keys_to(display, about, "Return")
+    display.wait_for_windows("About Zorplin", 0, timeout=EFFECT_TIMEOUT)
 
     # Options: Esc cancels; a new face text typed into the field and OK changes the buttons,
     # which the settings file shows at the end.
     menu_item(display, main, 2)
-    [options] = display.wait_for_windows("Option", 1)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
     # Its colour and font buttons open the system's dialogs, which Esc cancels.
     box = display.geometry(options)
     for (x, y), title in (((187, 23), "Color"), ((187, 46), "Font")):
-        display.run(["xdotool", "mousemove", str(box.x + x), str(box.y + y), "click", "1"])
-        display.wait_for_windows(title, 1)
-        display.key("Escape")
-        display.wait_for_windows(title, 0)
-    display.run(["xdotool", "mousemove", str(box.x + 100), str(box.y + 5), "click", "1"])
-    display.key("Escape")
-    display.wait_for_windows("Option", 0)
+        click_at(display, options, box.x + x, box.y + y)
+        [dialog] = display.wait_for_windows(title, 1, timeout=EFFECT_TIMEOUT)
+        keys_to(display, dialog, "Escape")
+        display.wait_for_windows(title, 0, timeout=EFFECT_TIMEOUT)
+    click_at(display, options, box.x + 100, box.y + 5)
+    keys_to(display, options, "Escape")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
     menu_item(display, main, 2)
-    [options] = display.wait_for_windows("Option", 1)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
     if os.environ.get("ZORPLIN_WINE_DIALOG_SCREENSHOT"):
         display.screenshot(os.environ["ZORPLIN_WINE_DIALOG_SCREENSHOT"])
     options_layout(display, prefix)
-    display.run(["xdotool", "type", "--delay", "50", "Hi"])
+    type_to(display, options, "Hi")
     box = display.geometry(options)
     # The OK button, at its place in the layout at 96 pixels per inch.
-    display.run(["xdotool", "mousemove", str(box.x + 50), str(box.y + 244), "click", "1"])
-    display.wait_for_windows("Option", 0)
+    click_at(display, options, box.x + 50, box.y + 244)
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
     close_all(display, program, main)
     with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
         settings = ini.read()
@@ -493,37 +677,128 @@ def options_number_fields(display, exe, prefix, probe):
     # the dialog stays; the next Enter closes it with that value.
     program, main = start(display, exe, prefix)
     menu_item(display, main, 2)
-    display.wait_for_windows("Option", 1)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
     # From the face text: the colour and font buttons, the selected size, the field.
-    display.key("Tab", "Tab", "Tab", "Tab")
+    keys_to(display, options, "Tab", "Tab", "Tab", "Tab")
     for typed, shown in (("99999", "20"), ("zz", "20"), ("", "20"), ("0", "1")):
         # What was there selected, then replaced (or deleted).
-        display.key("End", "shift+Home")
+        keys_to(display, options, "End", "shift+Home")
         if typed:
-            display.run(["xdotool", "type", "--delay", "50", typed])
+            type_to(display, options, typed)
         else:
-            display.key("Delete")
-        harness.wait_until(lambda: clones_per_press_field(display, prefix) == typed, 10,
+            keys_to(display, options, "Delete")
+        harness.wait_until(lambda: clones_per_press_field(display, prefix) == typed, EFFECT_TIMEOUT,
                            what="%r in the field" % typed)
-        display.key("Return")
+        keys_to(display, options, "Return")
         try:
-            harness.wait_until(lambda: clones_per_press_field(display, prefix) == shown, 10,
+            harness.wait_until(lambda: clones_per_press_field(display, prefix) == shown, EFFECT_TIMEOUT,
                                what="the field to show %r after %r and Enter" % (shown, typed))
         except TimeoutError:
             raise AssertionError("after %r and Enter the field shows %r, not %r" % (
                 typed, clones_per_press_field(display, prefix), shown)) from None
         assert display.windows("Option"), "Enter after %r closed the dialog" % typed
-    display.key("Return")
-    display.wait_for_windows("Option", 0)
+    keys_to(display, options, "Return")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
     close_all(display, program, main)
     with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
         settings = ini.read()
     assert b"Increment=1\r\n" in settings, settings
 
 
+def option_fields(display, prefix):
+    """The texts of Options' number fields: height, width, clones per press, interval (the
+    edits of the groups "ボタンのサイズ" and "その他", each group's from the top)."""
+    dialog = option_window(display, prefix)
+    shown = [c for c in dialog.children if c.visible]
+    texts = []
+    for title in ("ボタンのサイズ", "その他"):
+        [group] = [c for c in shown if c.text == title]
+        edits = [c for c in shown if c.klass.lower() == "edit" and inside(c.rect, group.rect)]
+        texts += [c.text for c in sorted(edits, key=lambda c: (c.rect[1], c.rect[0]))]
+    return texts
+
+
+def options_arrow_keys(display, exe, prefix, probe):
+    # Up and Down in a number field step its up-down, and stop at its ends; Left and Right
+    # move the caret. Enter takes the stepped values to the parent, and so to the file.
+    seed = (b"[Window]\r\nWidth=100\r\nHeight=40\r\n[Options]\r\nSizeOption=1\r\nIncrement=19\r\n"
+            b"ShuffleTimer=1\r\nShuffleInterval=7198000\r\n")
+    program, main = start(display, exe, prefix, files={"zorplin.ini": seed})
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
+    # Fields as shown after each step; the caret moved left by one before "5" is typed.
+    steps = (
+        (("Tab",) * 4 + ("Down",) * 3, ["37", "100", "19", "7198"]),
+        (("End", "Left", "5"), ["357", "100", "19", "7198"]),
+        (("Tab", "Up", "Up", "Up"), ["357", "103", "19", "7198"]),
+        (("Tab", "Up", "Up", "Up"), ["357", "103", "20", "7198"]),
+        (("Tab", "Tab", "Tab", "Up", "Up", "Up"), ["357", "103", "20", "7200"]),
+    )
+    for keys, shown in steps:
+        keys_to(display, options, *keys)
+        try:
+            harness.wait_until(lambda: option_fields(display, prefix) == shown, EFFECT_TIMEOUT,
+                               what="the fields to show %r after %r" % (shown, keys))
+        except TimeoutError:
+            raise AssertionError("after %r the fields show %r, not %r" % (
+                keys, option_fields(display, prefix), shown)) from None
+    keys_to(display, options, "Return")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
+    close_all(display, program, main)
+    with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
+        settings = ini.read()
+    for line in (b"Width=103", b"Height=357", b"Increment=20", b"ShuffleInterval=7200000"):
+        assert line + b"\r\n" in settings, "%r not in %r" % (line, settings)
+
+
+def common_dialog_focus(display, exe, prefix, probe):
+    # The colour and the font dialog closed with the pointer on OK or Cancel give the focus
+    # back to the button that opened them: Enter then opens the same dialog again.
+    program, main = start(display, exe, prefix)
+    menu_item(display, main, 2)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
+    for title in ("Color", "Font"):
+        # From the face text to the colour button, or from the colour button to the font's.
+        keys_to(display, options, "Tab", "space")
+        for button in ("OK", "Cancel"):
+            [dialog] = display.wait_for_windows(title, 1, timeout=EFFECT_TIMEOUT)
+            [target] = harness.wait_until(
+                lambda: [c for c in descendants(system_dialog(display, prefix, title))
+                         if c.visible and c.klass.lower() == "button" and c.text == button] or None,
+                EFFECT_TIMEOUT, what="the %s dialog's %s button" % (title, button))
+            left, top, right, bottom = target.rect
+            click_at(display, dialog, (left + right) // 2, (top + bottom) // 2)
+            display.wait_for_windows(title, 0, timeout=EFFECT_TIMEOUT)
+            opener = "ボタンの色" if title == "Color" else "フォント"
+            try:
+                harness.wait_until(lambda: [c.text for c in option_window(display, prefix).children if c.focused]
+                                   == [opener], EFFECT_TIMEOUT, what="the focus on %r" % opener)
+            except TimeoutError:
+                raise AssertionError("after %s in the %s dialog by the pointer the focus is on %r, not on %r" % (
+                    button, title, [(w.klass, w.text) for w in descendants_of_all(display, prefix) if w.focused],
+                    opener)) from None
+            keys_to(display, options, "Return")
+            try:
+                display.wait_for_windows(title, 1, timeout=EFFECT_TIMEOUT)
+            except TimeoutError:
+                raise AssertionError("after %s in the %s dialog by the pointer, Enter in Options opened "
+                                     "nothing" % (button, title)) from None
+        keys_to(display, display.windows(title)[0], "Escape")
+        display.wait_for_windows(title, 0, timeout=EFFECT_TIMEOUT)
+    keys_to(display, options, "Escape")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
+    close_all(display, program, main)
+
+
 def system_dialog(display, prefix, title):
     [dialog] = [w for w in wine_windows(display, prefix) if w.visible and w.text == title]
     return dialog
+
+
+def descendants_of_all(display, prefix):
+    for window in wine_windows(display, prefix):
+        yield window
+        yield from descendants(window)
 
 
 def descendants(window):
@@ -541,28 +816,28 @@ def font_and_colour_dialogs(display, exe, prefix, probe):
         seed = b"[Fonts]\r\nName=" + cp932(face) + b"\r\nSize=9\r\n"
         program, main = start(display, exe, prefix, files={"zorplin.ini": seed})
         menu_item(display, main, 2)
-        [options] = display.wait_for_windows("Option", 1)
+        [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
         box = display.geometry(options)
-        display.run(["xdotool", "mousemove", str(box.x + 187), str(box.y + 46), "click", "1"])
-        display.wait_for_windows("Font", 1)
+        click_at(display, options, box.x + 187, box.y + 46)
+        [font] = display.wait_for_windows("Font", 1, timeout=EFFECT_TIMEOUT)
         fields = harness.wait_until(lambda: [c.text for c in descendants(system_dialog(display, prefix, "Font"))
-                                             if c.visible and c.klass.lower() == "edit"] or None, 10,
+                                             if c.visible and c.klass.lower() == "edit"] or None, EFFECT_TIMEOUT,
                                     what="the font dialog's fields")
         assert "9" in fields, "%s: the font dialog opens on %r" % (face, fields)
         assert not any(t.startswith("@") for t in fields), "%s: a vertical face offered: %r" % (face, fields)
-        display.key("Return")
-        display.wait_for_windows("Font", 0)
+        keys_to(display, font, "Return")
+        display.wait_for_windows("Font", 0, timeout=EFFECT_TIMEOUT)
         if face == "Nowhere Sans":
-            display.run(["xdotool", "mousemove", str(box.x + 187), str(box.y + 23), "click", "1"])
-            display.wait_for_windows("Color", 1)
+            click_at(display, options, box.x + 187, box.y + 23)
+            [colour] = display.wait_for_windows("Color", 1, timeout=EFFECT_TIMEOUT)
             dialog = system_dialog(display, prefix, "Color")
             numbers = [c for c in descendants(dialog) if c.visible and c.klass.lower() == "edit"
                        and inside(c.rect, dialog.rect)]
             assert len(numbers) == 6, "the colour dialog %r shows %d number fields" % (dialog.rect, len(numbers))
-            display.key("Escape")
-            display.wait_for_windows("Color", 0)
-        display.run(["xdotool", "mousemove", str(box.x + 50), str(box.y + 244), "click", "1"])
-        display.wait_for_windows("Option", 0)
+            keys_to(display, colour, "Escape")
+            display.wait_for_windows("Color", 0, timeout=EFFECT_TIMEOUT)
+        click_at(display, options, box.x + 50, box.y + 244)
+        display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
         close_all(display, program, main)
         with open(os.path.join(program.folder, "zorplin.ini"), "rb") as ini:
             settings = ini.read()
@@ -576,27 +851,26 @@ def help_missing(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     document = "Z:" + program.folder.replace("/", "\\") + "\\zorplin.html"
     menu_item(display, main, 4)
-    display.wait_for_windows("Zorplin", 1)
-    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, 10,
+    [box] = display.wait_for_windows("Zorplin", 1, timeout=EFFECT_TIMEOUT)
+    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, EFFECT_TIMEOUT,
                                what="the box's text")
     assert boxes == [["ヘルプ ファイル %s を開けません。" % document]], boxes
-    display.key("Return")
-    display.wait_for_windows("Zorplin", 0)
+    keys_to(display, box, "Return")
+    display.wait_for_windows("Zorplin", 0, timeout=EFFECT_TIMEOUT)
     assert program.running(), "the program ended after the box"
 
     # F1 in the open menu closes it and asks for the same help, through the window that had
     # the keyboard.
     before = program_windows(display)
-    display.click(main, button=3)
-    harness.wait_until(lambda: program_windows(display) - before, 10, what="the parent's menu")
-    display.key("F1")
-    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, 10,
+    open_menu(display, main)
+    keys_to(display, main, "F1")
+    boxes = harness.wait_until(lambda: message_boxes(display, prefix, "Zorplin") or None, EFFECT_TIMEOUT,
                                what="the box after F1 in the menu")
     assert boxes == [["ヘルプ ファイル %s を開けません。" % document]], boxes
-    assert program_windows(display) - before == {box for box in display.windows("Zorplin")}, \
-        "the menu stayed open under the box"
-    display.key("Return")
-    display.wait_for_windows("Zorplin", 0)
+    [box] = display.windows("Zorplin")
+    assert program_windows(display) - before == {box}, "the menu stayed open under the box"
+    keys_to(display, box, "Return")
+    display.wait_for_windows("Zorplin", 0, timeout=EFFECT_TIMEOUT)
     assert program.running(), "the program ended after the box"
     close_all(display, program, main)
 
@@ -650,36 +924,30 @@ def help_topics(display, exe, prefix, probe):
     program, main = start(display, exe, prefix, files=help_files(exe))
     document = os.path.join(program.folder, "zorplin.html")
     menu_item(display, main, 4)
-    harness.wait_until(lambda: len(opened()) == 1, 20, what="the browser for the Help item")
+    harness.wait_until(lambda: len(opened()) == 1, EFFECT_TIMEOUT, what="the browser for the Help item")
     assert forwarding.reaches_topic(opened()[0], 0) == document, opened()
     menu_item(display, main, 2)
-    [options] = display.wait_for_windows("Option", 1)
+    [options] = display.wait_for_windows("Option", 1, timeout=EFFECT_TIMEOUT)
     box = display.geometry(options)
     # The Help button, at its place in the layout at 96 pixels per inch.
-    display.run(["xdotool", "mousemove", str(box.x + 178), str(box.y + 244), "click", "1"])
-    harness.wait_until(lambda: len(opened()) == 2, 20, what="the browser for the Options dialog's Help")
+    click_at(display, options, box.x + 178, box.y + 244)
+    harness.wait_until(lambda: len(opened()) == 2, EFFECT_TIMEOUT, what="the browser for the Options dialog's Help")
     assert forwarding.reaches_topic(opened()[1], 6) == document, opened()
     assert display.windows("Option") == [options], "Help closed the dialog"
-    display.key("Escape")
-    display.wait_for_windows("Option", 0)
+    keys_to(display, options, "Escape")
+    display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
     close_all(display, program, main)
 
     folder = display.program_folder(exe, help_files(exe))
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe)), "/?"], folder, wine_env(prefix))
     [about] = display.wait_for_windows("About Zorplin", 1, timeout=WINDOW_TIMEOUT)
     # Its OK button takes Enter once the dialog has the keyboard, which a click on a blank
-    # place gives it; shown while the program starts, it may take a while to get it.
+    # place gives it.
     box = display.geometry(about)
-    for attempt in range(5):
-        display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120), "click", "1"])
-        display.key("Return")
-        try:
-            display.wait_for_windows("About Zorplin", 0, timeout=3)
-            break
-        except TimeoutError:
-            if attempt == 4:
-                raise
-    harness.wait_until(lambda: len(opened()) == 3, 20, what="the browser for /?")
+    click_at(display, about, box.x + 3, box.y + 120)
+    keys_to(display, about, "Return")
+    display.wait_for_windows("About Zorplin", 0, timeout=EFFECT_TIMEOUT)
+    harness.wait_until(lambda: len(opened()) == 3, EFFECT_TIMEOUT, what="the browser for /?")
     assert forwarding.reaches_topic(opened()[2], 1) == os.path.join(folder, "zorplin.html"), opened()
     # The pages are the ones beside the program: nothing is written for the browser.
     written = {page for page, written in user_pages(prefix).items() if pages_before.get(page) != written}
@@ -691,16 +959,16 @@ def about_link_cursor(display, exe, prefix, probe):
     # The mail link in About shows the program's hand, the rest of the dialog the arrow.
     program, main = start(display, exe, prefix)
     menu_item(display, main, 3)
-    [about] = display.wait_for_windows("About Zorplin", 1)
+    [about] = display.wait_for_windows("About Zorplin", 1, timeout=EFFECT_TIMEOUT)
     box = display.geometry(about)
     hand = hand_cursor()
     # The link's middle, and a blank place beside the buttons (client coordinates at 96 DPI).
     display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
-    harness.wait_until(lambda: shown_cursor(display) == hand, 10, what="the hand over the link")
+    harness.wait_until(lambda: shown_cursor(display) == hand, EFFECT_TIMEOUT, what="the hand over the link")
     display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120)])
-    harness.wait_until(lambda: shown_cursor(display) != hand, 10, what="the arrow beside the link")
+    harness.wait_until(lambda: shown_cursor(display) != hand, EFFECT_TIMEOUT, what="the arrow beside the link")
     display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
-    harness.wait_until(lambda: shown_cursor(display) == hand, 10, what="the hand over the link again")
+    harness.wait_until(lambda: shown_cursor(display) == hand, EFFECT_TIMEOUT, what="the hand over the link again")
 
     # The pointer over the link's lower part, where a mapping of the pointer that forgot
     # the caption would find the next control: the link takes the hover colour.
@@ -710,12 +978,12 @@ def about_link_cursor(display, exe, prefix, probe):
         return set(re.findall(r"#[0-9A-Fa-f]{6}", out))
 
     display.run(["xdotool", "mousemove", str(box.x + 3), str(box.y + 120)])
-    harness.wait_until(lambda: shown_cursor(display) != hand, 10, what="the arrow beside the link")
+    harness.wait_until(lambda: shown_cursor(display) != hand, EFFECT_TIMEOUT, what="the arrow beside the link")
     plain = link_colours()
     display.run(["xdotool", "mousemove", str(box.x + 160), str(box.y + 82)])
-    harness.wait_until(lambda: link_colours() - plain, 10, what="the link's hover colour")
-    display.key("Return")
-    display.wait_for_windows("About Zorplin", 0)
+    harness.wait_until(lambda: link_colours() - plain, EFFECT_TIMEOUT, what="the link's hover colour")
+    keys_to(display, about, "Return")
+    display.wait_for_windows("About Zorplin", 0, timeout=EFFECT_TIMEOUT)
     close_all(display, program, main)
 
 
@@ -724,13 +992,12 @@ def choose(display, window, key, open_with=None):
     takes the item whose accelerator is key."""
     before = program_windows(display)
     if open_with:
-        display.run(["xdotool", "windowfocus", "--sync", str(window)])
-        display.key(open_with)
+        give_keyboard(display, window)
+        keys_to(display, window, open_with)
+        harness.wait_until(lambda: program_windows(display) - before, EFFECT_TIMEOUT, what="the menu")
     else:
-        x, y = display.geometry(window).centre
-        display.run(["xdotool", "mousemove", str(x), str(y), "click", "3"])
-    harness.wait_until(lambda: program_windows(display) - before, 10, what="the menu")
-    display.key(key)
+        open_menu(display, window)
+    keys_to(display, window, key)
     harness.wait_until(lambda: not program_windows(display) - before - set(display.windows("Zorplin Clone")),
                        10, what="the menu to close")
 
@@ -740,18 +1007,23 @@ def family(display):
 
 
 def make_clones(display, main, count):
-    display.click(main)
+    """A click on the parent, then Space on each newest clone, which takes the keyboard."""
+    click_on(display, main)
+    clones = display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
+    newest = clones[0]
     for n in range(2, count + 1):
-        display.wait_for_windows("Zorplin Clone", n - 1)
-        display.key("space")
-    return display.wait_for_windows("Zorplin Clone", count)
+        keys_to(display, newest, "space")
+        now = display.wait_for_windows("Zorplin Clone", n, timeout=EFFECT_TIMEOUT)
+        [newest] = set(now) - set(clones)
+        clones = now
+    return clones
 
 
 def end_session(display, program, prefix):
     """Ends the Windows session, which ends the program with 0."""
     subprocess.run(["wine", "wineboot", "--end-session"], env=dict(display.env, **wine_env(prefix)), check=True,
                    timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
-    code = program.wait_exit(30)
+    code = program.wait_exit(EFFECT_TIMEOUT)
     assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
 
 
@@ -763,7 +1035,7 @@ def fleeing(display, exe, prefix, probe):
     for step in range(3):
         x, y = places[-1].centre
         display.run(["xdotool", "mousemove", str(x - 3), str(y - 2), "mousemove", str(x), str(y)])
-        harness.wait_until(lambda: display.geometry(main) != places[-1], 10,
+        harness.wait_until(lambda: display.geometry(main) != places[-1], EFFECT_TIMEOUT,
                            what="the parent to jump away (move %d)" % (step + 1))
         places.append(display.geometry(main))
     assert {(p.width, p.height) for p in places} == {(places[0].width, places[0].height)}, places
@@ -778,13 +1050,15 @@ def shuffle_and_auto_shuffle(display, exe, prefix, probe):
     clones = make_clones(display, main, 2)
     before = {w: display.geometry(w) for w in family(display)}
     choose(display, clones[0], "s")
-    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), 10,
+    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), EFFECT_TIMEOUT,
                        what="the family to move after the shuffle")
     choose(display, main, "t")
     before = {w: display.geometry(w) for w in family(display)}
     # The timer ticks every 10 s.
-    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), 25,
+    harness.wait_until(lambda: any(display.geometry(w) != before[w] for w in before), EFFECT_TIMEOUT,
                        what="the family to move on the auto-shuffle timer")
+    # Off again, from the parent's menu opened by Esc: a click could miss the moving parent.
+    choose(display, main, "t", open_with="Escape")
     close_all(display, program, main)
 
 
@@ -794,13 +1068,13 @@ def find_parent_and_close_clone(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     [clone] = make_clones(display, main, 1)
     choose(display, clone, "d", open_with="shift+Escape")
-    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, EFFECT_TIMEOUT,
                        what="the pointer on the parent's centre")
     choose(display, clone, "c")
-    display.wait_for_windows("Zorplin Clone", 0)
+    display.wait_for_windows("Zorplin Clone", 0, timeout=EFFECT_TIMEOUT)
     assert display.windows("Zorplin Main") == [main]
-    display.key("space")
-    display.wait_for_windows("Zorplin Clone", 1)
+    keys_to(display, main, "space")
+    display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
     close_all(display, program, main)
 
 
@@ -816,22 +1090,20 @@ def moved_by_others(display, exe, prefix, probe):
     [clone] = make_clones(display, main, 1)
     for window, (x, y) in ((main, (300, 200)), (clone, (500, 400))):
         display.run(["xdotool", "windowmove", str(window), str(x), str(y)])
-        harness.wait_until(lambda: place(window) == (x, y), 10, what="the move")
+        harness.wait_until(lambda: place(window) == (x, y), EFFECT_TIMEOUT, what="the move")
         harness.wait_until(lambda: [w.rect[:2] for w in wine_windows(display, prefix)
-                                    if w.klass == "Zorplin" and w.visible].count((x, y)) == 1, 10,
+                                    if w.klass == "Zorplin" and w.visible].count((x, y)) == 1, EFFECT_TIMEOUT,
                            what="Windows to have the window at %d, %d" % (x, y))
     choose(display, clone, "d", open_with="shift+Escape")
-    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, EFFECT_TIMEOUT,
                        what="the pointer on the parent's centre")
+    x, y = uncovered_point(display, clone)
     begin = display.geometry(clone)
-    x, y = begin.centre
-    display.run(["xdotool", "mousemove", str(x), str(y), "keydown", "shift", "mousedown", "1",
-                 "mousemove", str(x + 30), str(y + 20), "mousemove", str(x + 60), str(y + 40),
-                 "mouseup", "1", "keyup", "shift"])
+    shift_drag_from(display, clone, x, y, [(x + 30, y + 20), (x + 60, y + 40)])
     # The one-pixel frame line offsets the press point, and so the end, by one.
     try:
         harness.wait_until(lambda: all(abs(a - b) <= 1 for a, b in zip(place(clone), (begin.x + 60, begin.y + 40))),
-                           10, what="the clone to follow the drag")
+                           EFFECT_TIMEOUT, what="the clone to follow the drag")
     except TimeoutError:
         raise AssertionError("dragged from %r by 60, 40, the clone is at %r" % (begin, place(clone))) from None
     close_all(display, program, main)
@@ -842,8 +1114,8 @@ def hide_all(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     make_clones(display, main, 2)
     choose(display, main, "m")
-    display.wait_for_windows("Zorplin Clone", 0)
-    display.wait_for_windows("Zorplin Main", 0)
+    display.wait_for_windows("Zorplin Clone", 0, timeout=EFFECT_TIMEOUT)
+    display.wait_for_windows("Zorplin Main", 0, timeout=EFFECT_TIMEOUT)
     assert program.running(), "the program ended"
     hidden = [w for w in wine_windows(display, prefix) if w.klass == "Zorplin"]
     assert len(hidden) == 3 and not any(w.visible for w in hidden), hidden
@@ -865,7 +1137,7 @@ def tray_icon(display, prefix):
     """The program's icon once it is docked. Wine routes a click to the window it finds at
     the point by its own record of the windows' places, so that record must hold the icon
     where the X server has it, inside each window around it."""
-    icon = harness.wait_until(lambda: docked_icon(display), 20, what="the icon in the tray")
+    icon = harness.wait_until(lambda: docked_icon(display), EFFECT_TIMEOUT, what="the icon in the tray")
     shown = display.geometry(icon)
     shown = (shown.x, shown.y, shown.x + shown.width, shown.y + shown.height)
 
@@ -882,7 +1154,7 @@ def tray_icon(display, prefix):
         windows = chain(wine_windows(display, prefix), [])
         return windows if windows and windows[-1].rect == shown else None
 
-    windows = harness.wait_until(placed, 10, what="Wine's record of the icon at %r" % (shown,))
+    windows = harness.wait_until(placed, EFFECT_TIMEOUT, what="Wine's record of the icon at %r" % (shown,))
     for window in windows[:-1]:
         left, top, right, bottom = window.rect
         assert left <= shown[0] and top <= shown[1] and right >= shown[2] and bottom >= shown[3], \
@@ -892,15 +1164,22 @@ def tray_icon(display, prefix):
 
 
 def press_icon(display, icon, button):
-    x, y = display.geometry(icon).centre
-    display.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+    click_on(display, icon, button)
+
+
+def keys_to_menu(display, *keys):
+    """Keys to the task menu, which reads them from whichever of the program's windows has
+    the keyboard."""
+    harness.wait_until(lambda: display.focused() in program_windows(display), EFFECT_TIMEOUT,
+                       what="the keyboard on a window of the program's")
+    display.key(*keys)
 
 
 def task_menu(display, icon):
     """Right-presses the icon; the task menu opens."""
     before = program_windows(display)
     press_icon(display, icon, 3)
-    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), EFFECT_TIMEOUT,
                               what="the task menu")
 
 
@@ -910,9 +1189,13 @@ def shifted_task_menu(display, icon):
     learns the keyboard's state."""
     before = program_windows(display)
     x, y = display.geometry(icon).centre
-    display.run(["xdotool", "mousemove", str(x - 200), str(y + 200), "keydown", "shift",
-                 "mousemove", str(x), str(y), "click", "3", "keyup", "shift"])
-    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), 10,
+    display.run(["xdotool", "mousemove", str(x - 200), str(y + 200), "keydown", "shift"])
+    try:
+        point_over(display, icon, x, y)
+        display.run(["xdotool", "click", "3"])
+    finally:
+        display.run(["xdotool", "keyup", "shift"])
+    return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), EFFECT_TIMEOUT,
                               what="the task menu")
 
 
@@ -921,7 +1204,7 @@ def tray_icon_docked(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     tray_icon(display, prefix)
     close_all(display, program, main)
-    harness.wait_until(lambda: docked_icon(display) is None, 20, what="the icon gone from the tray")
+    harness.wait_until(lambda: docked_icon(display) is None, EFFECT_TIMEOUT, what="the icon gone from the tray")
 
 
 def tray_clicks_and_task_menu(display, exe, prefix, probe):
@@ -931,19 +1214,19 @@ def tray_clicks_and_task_menu(display, exe, prefix, probe):
     program, main = start(display, exe, prefix)
     icon = tray_icon(display, prefix)
     press_icon(display, icon, 1)
-    display.wait_for_windows("Zorplin Clone", 1)
+    display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
     task_menu(display, icon)
-    display.key("Up", "Return")
-    display.wait_for_windows("Zorplin Main", 0)
-    display.wait_for_windows("Zorplin Clone", 0)
+    keys_to_menu(display, "Up", "Return")
+    display.wait_for_windows("Zorplin Main", 0, timeout=EFFECT_TIMEOUT)
+    display.wait_for_windows("Zorplin Clone", 0, timeout=EFFECT_TIMEOUT)
     press_icon(display, icon, 1)
-    display.wait_for_windows("Zorplin Main", 1)
-    display.wait_for_windows("Zorplin Clone", 1)
-    display.click(main)
-    display.wait_for_windows("Zorplin Clone", 2)
+    display.wait_for_windows("Zorplin Main", 1, timeout=EFFECT_TIMEOUT)
+    display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
+    click_on(display, main)
+    display.wait_for_windows("Zorplin Clone", 2, timeout=EFFECT_TIMEOUT)
     shifted_task_menu(display, icon)
-    display.key("Down", "Return")
-    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, 10,
+    keys_to_menu(display, "Down", "Return")
+    harness.wait_until(lambda: display.pointer() == display.geometry(main).centre, EFFECT_TIMEOUT,
                        what="the pointer on the parent's centre")
     close_all(display, program, main)
 
@@ -956,17 +1239,17 @@ def tray_hold_and_close_all(display, exe, prefix, probe):
     icon = tray_icon(display, prefix)
     raised = display.pixel(main, 1, 1)
     assert raised, "the parent's pixels cannot be read"
-    x, y = display.geometry(icon).centre
-    display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+    point_over(display, icon, *display.geometry(icon).centre)
+    display.run(["xdotool", "mousedown", "1"])
     try:
-        harness.wait_until(lambda: display.pixel(main, 1, 1) != raised, 10, what="the face to be lowered")
+        harness.wait_until(lambda: display.pixel(main, 1, 1) != raised, EFFECT_TIMEOUT, what="the face to be lowered")
     finally:
         display.run(["xdotool", "mouseup", "1"])
-    harness.wait_until(lambda: display.pixel(main, 1, 1) == raised, 10, what="the face to be raised")
+    harness.wait_until(lambda: display.pixel(main, 1, 1) == raised, EFFECT_TIMEOUT, what="the face to be raised")
     assert display.windows("Zorplin Clone") == [], display.windows("Zorplin Clone")
     shifted_task_menu(display, icon)
-    display.key("Up", "Return")
-    code = program.wait_exit(30)
+    keys_to_menu(display, "Up", "Return")
+    code = program.wait_exit(EFFECT_TIMEOUT)
     assert code == 0, "exit code %r; output:\n%s" % (code, program.log())
     with open(os.path.join(program.folder, "zorplin.ini"), "rb") as file:
         assert b"[Window]\r\n" in file.read()
@@ -984,6 +1267,8 @@ CASES = (
     ("About and Options", dialogs, None),
     ("Options: out-of-range numbers and Enter", options_number_fields, None),
     ("the font and colour dialogs", font_and_colour_dialogs, None),
+    ("Options: the arrow keys step the number fields", options_arrow_keys, None),
+    ("the focus back after the colour and font dialogs", common_dialog_focus, None),
     ("help missing: the box, from the menu and F1 in it", help_missing, None),
     ("help at its topics in the browser", help_topics, None),
     ("the hand over About's mail link", about_link_cursor, None),
@@ -1013,6 +1298,7 @@ def main(argv):
     probe = os.path.abspath(argv[3]) if len(argv) >= 4 else None
     if len(argv) == 5:
         TOOLS["list_windows"] = os.path.abspath(argv[4])
+    TOOLS["prefix"] = prefix
     # Nothing of an earlier run (one cut short leaves its program holding the single-instance
     # mutex) is left in the prefix: every case starts the first instance.
     end_prefix(prefix)

@@ -2,11 +2,12 @@
  * program shows: one line per window, top-level windows first, each followed by its child
  * windows (indented by a tab per level):
  *
- *     HANDLE PID VISIBLE CLASS TEXT LEFT,TOP,RIGHT,BOTTOM
+ *     HANDLE PID VISIBLE CLASS TEXT LEFT,TOP,RIGHT,BOTTOM FOCUS
  *
  * HANDLE in hex, PID the owning process's id, VISIBLE 1 or 0, CLASS and TEXT as UTF-8 in
  * hex ("-" when empty), so that no field holds a space; then the window's rectangle in
- * screen coordinates as Windows has it.
+ * screen coordinates as Windows has it; FOCUS 1 when the window has its thread's keyboard
+ * focus, else 0.
  *
  *     list_windows.exe OUTPUT_FILE
  */
@@ -55,7 +56,10 @@ static void list(HWND window, int depth) {
   hex(text);
   RECT r = {0, 0, 0, 0};
   GetWindowRect(window, &r);
-  fprintf(out, " %ld,%ld,%ld,%ld\n", (long)r.left, (long)r.top, (long)r.right, (long)r.bottom);
+  /* The focus is each thread's own: another process asks the thread for it. */
+  GUITHREADINFO gui = {sizeof gui};
+  BOOL focused = GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &gui) && gui.hwndFocus == window;
+  fprintf(out, " %ld,%ld,%ld,%ld %d\n", (long)r.left, (long)r.top, (long)r.right, (long)r.bottom, focused ? 1 : 0);
   LPARAM args[2] = {depth + 1, (LPARAM)window};
   EnumChildWindows(window, child, (LPARAM)args);
 }

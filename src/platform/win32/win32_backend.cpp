@@ -297,8 +297,20 @@ struct BackendState {
     d.syncing = false;
   }
 
-  // Keys a dialog leaves to the library: Tab, Enter, Esc, F1, and the arrows
-  // in a radio group. True when the key was taken.
+  // The native child of the dialog's active control, if it has one.
+  HWND ActiveChild(Form& f) {
+    auto it = dialogs.find(&f);
+    ui::Control* active = f.ActiveControl();
+    if (it == dialogs.end() || active == nullptr) return nullptr;
+    for (auto& [c, w] : it->second.children)
+      if (c == active) return w;
+    return nullptr;
+  }
+
+  // Keys a dialog leaves to the library: Tab, Enter, Esc, F1, the arrows in a
+  // radio group, and Up and Down in a number field, which step its up-down as
+  // the system's up-down does (Left and Right stay the edit's, for the caret).
+  // True when the key was taken.
   bool DialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     HWND parent = GetParent(msg.hwnd);
@@ -310,7 +322,9 @@ struct BackendState {
     ui::Control* c = it->second.ControlOf(msg.hwnd);
     UINT vk = static_cast<UINT>(msg.wParam);
     bool arrows = vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT;
-    if (!(vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_F1 ||
+    auto* field = dynamic_cast<ui::Edit*>(c);
+    bool step = (vk == VK_UP || vk == VK_DOWN) && field != nullptr && field->upDown != nullptr;
+    if (!(vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_F1 || step ||
           (arrows && dynamic_cast<ui::RadioButton*>(c) != nullptr)))
       return false;
     ui::input::KeyDown(*f, static_cast<uint16_t>(vk), KeyShift());
@@ -560,6 +574,14 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
       if (!(pos->flags & SWP_NOMOVE)) ui::input::WindowMoved(*f, {pos->x, pos->y});
       break;
     }
+    case WM_SETFOCUS:
+      // A dialog given the focus (reactivated after a system dialog it opened
+      // closed, by whatever means) passes it on to its active control.
+      if (HWND control = s->ActiveChild(*f)) {
+        SetFocus(control);
+        return 0;
+      }
+      break;
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT && s->ControlCursor(h, *f, reinterpret_cast<HWND>(wp))) return TRUE;
       break;
@@ -906,6 +928,20 @@ bool Win32Backend::NotifyIcon(uint32_t message, const ui::NotifyIconData& data) 
   return false;
 }
 
+namespace {
+
+// A system dialog closed with the pointer leaves its owner active with the
+// focus on the owner itself: the control that had it gets it back.
+template <typename Run>
+bool WithFocusKept(Run run) {
+  HWND had = GetFocus();
+  const bool result = run();
+  if (had != nullptr && IsWindow(had) && IsWindowEnabled(had) && IsWindowVisible(had)) SetFocus(had);
+  return result;
+}
+
+}  // namespace
+
 // The system's font dialog, opened on the current font with its colour among
 // the effects. It lists the installed faces only, so it opens on the face that
 // draws the font, at the font's own size; vertical ("@") faces are left out of
@@ -934,7 +970,8 @@ bool Win32Backend::ChooseFont(ui::Font& font) {
   cf.lpLogFont = &lf;
   cf.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS | CF_EFFECTS | CF_NOVERTFONTS;
   cf.rgbColors = shownColor;
-  if (!chooseFont(&cf)) return false;
+  const bool chosen = WithFocusKept([&] { return chooseFont(&cf) != 0; });
+  if (!chosen) return false;
   if (std::wstring_view(lf.lfFaceName) != shown) {
     font.SetName(Utf8(lf.lfFaceName));
     font.charset = lf.lfCharSet;
@@ -961,7 +998,7 @@ bool Win32Backend::ChooseColor(ui::Color& color) {
   cc.lpCustColors = s_->customColors;
   // Opened with the part where custom colours are made.
   cc.Flags = CC_RGBINIT | CC_ANYCOLOR | CC_FULLOPEN;
-  if (!chooseColor(&cc)) return false;
+  if (!WithFocusKept([&] { return chooseColor(&cc) != 0; })) return false;
   color = static_cast<ui::Color>(cc.rgbResult);
   return true;
 }
