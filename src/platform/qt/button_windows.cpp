@@ -148,8 +148,8 @@ struct XButton : NativeWindow {
   // by the server (real ones): each source reports in order, the two not in
   // step with each other.
   uint32_t reported = 0, reportedByServer = 0;
-  bool made = false;        // the X window exists; it is made where the form first shows
-  bool reparented = false;  // the window manager put a frame around it
+  bool made = false;                // the X window exists; it is made where the form first shows
+  bool reparented = false;          // the window manager put a frame around it
   std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
   bool mapUnanswered = false;  // mapped by the program, not yet shown or taken over by the window manager
