@@ -126,6 +126,7 @@ ROWS = [
     ("close all, ~{big} alive, until the process exited", ("close_all", "until_exit_s"), 1, "s"),
     ("one press of {press} clones, no window manager, per clone until drawn", ("press", "per_clone_drawn_s"), 1e3,
      "ms"),
+    ("one press of {press} clones, no window manager, client CPU per clone", ("press", "cpu_per_clone_s"), 1e3, "ms"),
     ("client memory of the first menu, once", ("first_menu_kib",), 1, "KiB"),
     ("client memory per live clone, {mid}", ("rss_{mid}", "per_clone_kib"), 1, "KiB"),
     ("client memory per live clone, {big}", ("rss_{big}", "per_clone_kib"), 1, "KiB"),

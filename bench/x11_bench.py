@@ -376,16 +376,21 @@ def press(tools, argv, n, files=None, env=None):
         folder = display.program_folder(argv[0], files)
         exe = os.path.join(folder, os.path.basename(argv[0]))
         shown = tools.watch(display, "shown", 60, bare=True)
-        display.launch([exe, *argv[1:]], folder, env=env)
+        program = display.launch([exe, *argv[1:]], folder, env=env)
         tools.finish(shown)
         main = harness.wait_until(lambda: display.windows("Zorplin Main"), 30, what="the parent")[0]
         x, y = display.geometry(main).centre
         mapped = tools.watch(display, "mapped", n, TIMEOUT, bare=True)
+        settle(program.pid)
+        cpu0 = cpu_seconds(program.pid)
         t0 = time.monotonic()
         display.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
                      "mousemove", str(corner[0]), str(corner[1])])
         mapped_at, drawn_at = tools.finish(mapped)
-        return {"clones": n, "per_clone_mapped_s": (mapped_at - t0) / n, "per_clone_drawn_s": (drawn_at - t0) / n}
+        # The client's own work for the press, once it has gone quiet.
+        settle(program.pid)
+        return {"clones": n, "per_clone_mapped_s": (mapped_at - t0) / n, "per_clone_drawn_s": (drawn_at - t0) / n,
+                "cpu_per_clone_s": (cpu_seconds(program.pid) - cpu0) / n}
 
 
 def settings_files(name):

@@ -380,3 +380,94 @@ class PressBurstTest(unittest.TestCase):
                 order = events.order(display.windows(CLONE))
             self.assertEqual(order, "CM" * 5, "creations (C) and maps (M) of the five clones")
             self.assertTrue(program.running(), program.log())
+
+
+class OutsideMoveTest(ZorplinTest):
+    """The parent moved by someone else, to a new place, back to one it held and to the
+    screen's corner: fleeing, Options OK and the accessible bounds start from where the
+    server has it. One subclass per window manager, and one per mover."""
+
+    TRAY = "sni"
+    ACCESSIBILITY = True
+    ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
+    WM = "openbox"
+    MOVER = "xdotool"
+
+    def setUp(self):
+        self.display = self.enterContext(harness.Display(window_manager=self.WM, tray=self.TRAY,
+                                                         accessibility=self.ACCESSIBILITY))
+        self.app = self.display.start_program(run_e2e.BINARY, env=self.ENV, files=self.FILES)
+        self.addCleanup(self.check_sanitizers, self.app)
+        self.main = self.wait_windows(MAIN, 1, run_e2e.START_TIMEOUT)[0]
+
+    def place(self):
+        g = self.display.geometry(self.main)
+        return g.x, g.y
+
+    def move(self, to):
+        # Off the face first: a pointer over it makes it flee.
+        self.display.run(["xdotool", "mousemove", "1270", "1010"])
+        if self.MOVER == "wmctrl":
+            self.display.run(["wmctrl", "-i", "-r", hex(self.main), "-e", "0,%d,%d,-1,-1" % to])
+        else:
+            self.display.run(["xdotool", "windowmove", str(self.main), str(to[0]), str(to[1])])
+        self.wait_for(lambda: self.place() == to, "the parent moved to %s (it is at %s)" % (to, self.place()))
+
+    def flee_from(self, to):
+        # Client (10, 10) of a 50 x 25 face left of and above its middle: 15 right, 2 down.
+        self.move(to)
+        self.display.run(["xdotool", "mousemove", str(to[0] + 11), str(to[1] + 11)])
+        expected = (to[0] + 15, to[1] + 2)
+        self.wait_for(lambda: self.place() == expected,
+                      "the parent to flee from %s to %s (it is at %s)" % (to, expected, self.place()))
+
+    def options_ok(self):
+        self.choose(self.open_menu(self.main), "o")  # "ｵﾌﾟｼｮﾝ(&O)..."
+        dialog = self.wait_windows("Option", 1)[0]
+        self.wait_for(lambda: self.display.focused() == dialog, "the focus on the Options dialog")
+        self.display.key("Return")
+        self.wait_for(lambda: not self.display.windows("Option"), "the Options dialog to close")
+
+    def accessible_bounds(self):
+        nodes = [node for node in self.display.accessible_objects("zorplin") if node["role"] == "push button"]
+        return [tuple(node["extents"]) for node in nodes]
+
+    def test_fleeing_options_and_bounds_follow_moves_from_outside(self):
+        g = self.display.geometry(self.main)
+        self.assertEqual((g.width, g.height), (50, 25))
+        with self.subTest("a new place"):
+            self.flee_from((400, 400))
+        with self.subTest("a place held before"):
+            self.flee_from((400, 400))
+        with self.subTest("back after a detour"):
+            self.move((700, 700))
+            self.move((400, 400))
+            self.wait_for(lambda: self.accessible_bounds() == [(400, 400, 50, 25)],
+                          "the accessible bounds at the window's (%s)" % self.accessible_bounds())
+            # The same face refitted about its middle keeps the place.
+            self.options_ok()
+            self.wait_for(lambda: self.place() == (400, 400), "the parent kept at (400, 400) (%s)" % (self.place(),))
+        with self.subTest("the corner"):
+            self.flee_from((0, 0))
+            self.move((0, 0))
+            # Options OK puts a window at or past the corner one pixel in.
+            self.options_ok()
+            self.wait_for(lambda: self.place() == (1, 1), "the parent at (1, 1) (%s)" % (self.place(),))
+
+
+class OutsideMoveByTheWindowManagerTest(OutsideMoveTest):
+    MOVER = "wmctrl"
+
+
+class OutsideMoveUnderMetacityTest(OutsideMoveTest):
+    WM = "metacity"  # does not reparent
+
+
+class OutsideMoveByMetacityTest(OutsideMoveTest):
+    WM = "metacity"
+    MOVER = "wmctrl"
+
+
+class OutsideMoveWithoutWindowManagerTest(OutsideMoveTest):
+    WM = False

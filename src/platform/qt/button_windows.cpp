@@ -144,7 +144,12 @@ struct XButton : NativeWindow {
   };
   std::array<Move, 4> recent;  // places sent before that one
   size_t nextRecent = 0;
-  uint32_t reported = 0;            // the newest move the window manager reported
+  // The newest move reported by the window manager (synthetic notifies) and
+  // by the server (real ones): each source reports in order, the two not in
+  // step with each other.
+  uint32_t reported = 0, reportedByServer = 0;
+  bool made = false;                // the X window exists; it is made where the form first shows
+  bool reparented = false;          // the window manager put a frame around it
   std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
   bool mapUnanswered = false;  // mapped by the program, not yet shown or taken over by the window manager
@@ -270,44 +275,54 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     return QImage::Format_Invalid;
   }
 
+  // The X window waits for the form's first showing: the library makes a
+  // form's handle at 0,0 and places it afterwards, and a window made there
+  // and then moved costs a ConfigureNotify, which Qt checks against its
+  // whole queue, so a press of many clones grew dearer per clone.
   XButton* Create(Form& f) {
     auto* b = new XButton(f, *this);
     b->id = xcb_generate_id(c_);
     b->sent = ClampedBounds(f);
     b->size = b->sent.size();
-    b->recent.fill({b->sent.topLeft(), b->moves});
+    windows_.emplace(b->id, b);
+    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Created(b->id);
+    return b;
+  }
+
+  void Make(XButton& b) {
+    b.made = true;
+    b.recent.fill({b.sent.topLeft(), b.moves});
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                              XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, b->id, screen_->root, static_cast<int16_t>(b->sent.x()),
-                      static_cast<int16_t>(b->sent.y()), static_cast<uint16_t>(b->sent.width()),
-                      static_cast<uint16_t>(b->sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, b.id, screen_->root, static_cast<int16_t>(b.sent.x()),
+                      static_cast<int16_t>(b.sent.y()), static_cast<uint16_t>(b.sent.width()),
+                      static_cast<uint16_t>(b.sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    SetName(*b);
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+    SetName(b);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(wmClass_.size()), wmClass_.data());
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
     uint32_t pid = static_cast<uint32_t>(getpid());
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, pid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, pid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
     // WM_HINTS: takes the keyboard focus, starts out normal.
     uint32_t hints[9] = {1 | 2, 1, 1};
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
     uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations given: none
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, motif_, motif_, 32, 5, motif);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, motif_, motif_, 32, 5, motif);
     const std::vector<uint32_t>& icon = IconData();
     if (!icon.empty())
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b->id, icon_, XCB_ATOM_CARDINAL, 32,
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, b.id, icon_, XCB_ATOM_CARDINAL, 32,
                           static_cast<uint32_t>(icon.size()), icon.data());
-    windows_.emplace(b->id, b);
-    UpdateFace(*b);
-    if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Created(b->id);
-    return b;
+    UpdateFace(b);
   }
 
   void Destroy(XButton* b) {
     if (AccessibleButtons* a = AccessibleButtons::Existing()) a->Destroyed(b->id);
     windows_.erase(b->id);
-    if (Application::Exists() && App().Terminating()) {
+    if (!b->made) {
+      // Never shown: nothing on the server.
+    } else if (Application::Exists() && App().Terminating()) {
       // The program is ending: the server destroys what is left when the
       // connection closes, all in one step. A request each would keep the
       // toolkit's teardown waiting for the server to work through them all.
@@ -333,6 +348,16 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
 
   void Update(XButton& b, uint8_t flags) {
     Form& f = b.GetForm();
+    if (!b.made) {
+      b.sent = ClampedBounds(f);
+      b.size = b.sent.size();
+      if (!(flags & kDirtyVisible) || !f.Visible()) {
+        AccessibleButtons* a = AccessibleButtons::Existing();
+        if (a != nullptr && (flags & kDirtyLook)) a->FaceChanged(b.id);
+        return;
+      }
+      Make(b);
+    }
     QSize before = b.sent.size();
     if (flags & (kDirtyGeometry | kDirtyVisible)) Configure(b, ClampedBounds(f));
     if (flags & kDirtyLook) SetName(b);
@@ -370,6 +395,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   }
 
   void Raise(XButton& b, bool activate) {
+    if (!b.made) return;
     uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c_, b.id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     if (activate && takeFocus_) {
@@ -447,14 +473,24 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         if (b == nullptr) return false;
         b->size = QSize(ev->width, ev->height);
         // The window manager tells where it put the window in root
-        // coordinates with a synthetic notify (a real one of a reparented
-        // window is relative to its frame).
-        if ((e->response_type & 0x80) == 0) return false;
-        Placed(*b, QPoint(ev->x, ev->y));
+        // coordinates with a synthetic notify; a real one is the server's
+        // word, in root coordinates too unless a frame holds the window
+        // (window managers that do not reparent, and no window manager,
+        // send only those).
+        if ((e->response_type & 0x80) == 0) {
+          if (!b->reparented) Placed(*b, QPoint(ev->x, ev->y), b->reportedByServer);
+          return false;
+        }
+        Placed(*b, QPoint(ev->x, ev->y), b->reported);
         return true;
       }
       case XCB_MAP_NOTIFY: MapAnswered(reinterpret_cast<xcb_map_notify_event_t*>(e)->window); return false;
-      case XCB_REPARENT_NOTIFY: MapAnswered(reinterpret_cast<xcb_reparent_notify_event_t*>(e)->window); return false;
+      case XCB_REPARENT_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
+        if (XButton* b = Find(ev->window)) b->reparented = ev->parent != screen_->root;
+        MapAnswered(ev->window);
+        return false;
+      }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
       case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
       default: return false;
@@ -500,18 +536,18 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   // reported can lag: the place of an older one is where the window manager
   // held the window (icewm keeps it at the work area's edge), and like any
   // other place of its own the form follows it.
-  void Placed(XButton& b, QPoint at) {
+  void Placed(XButton& b, QPoint at, uint32_t& reported) {
     if (at == b.sent.topLeft()) {
-      b.reported = b.moves;
+      reported = b.moves;
       return;
     }
     for (const XButton::Move& m : b.recent)
-      if (m.at == at && m.number > b.reported) {
-        b.reported = m.number;
+      if (m.at == at && m.number > reported) {
+        reported = m.number;
         return;
       }
     b.sent.moveTopLeft(at);
-    b.reported = b.moves;
+    b.reported = b.reportedByServer = b.moves;
     const QPoint o = DeviceSpace::Origin();
     input::WindowMoved(b.GetForm(), {at.x() - o.x(), at.y() - o.y()});
   }
