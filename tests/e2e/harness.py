@@ -139,7 +139,21 @@ pyatspi.Registry.start()
 """
 
 
-class AccessibleEvents:
+class _Watcher:
+    """A helper process of a test, ended with its group when the watch closes."""
+
+    def close(self):
+        _kill_group(self._process)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class AccessibleEvents(_Watcher):
     """An AT-SPI event listener in a process of its own; its output is read as it comes."""
 
     def __init__(self, env, kinds):
@@ -162,18 +176,8 @@ class AccessibleEvents:
         self._read()
         return [tuple(json.loads(line)) for line in self._lines if line.startswith("[")]
 
-    def close(self):
-        _kill_group(self._process)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-
-class BusMonitor:
+class BusMonitor(_Watcher):
     """dbus-monitor in a process of its own, writing to a file."""
 
     def __init__(self, env, path):
@@ -188,16 +192,6 @@ class BusMonitor:
     def text(self):
         with open(self._path, encoding="utf-8", errors="replace") as log:
             return log.read()
-
-    def close(self):
-        _kill_group(self._process)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 class HarnessError(RuntimeError):
