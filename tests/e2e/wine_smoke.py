@@ -234,9 +234,12 @@ def settle(display, main):
     """Without a tray Wine shows a window of its own for the icon the program adds once its
     first button is drawn, and the window manager gives that window the keyboard (a press
     while it maps may be lost): a case goes on once it is there and the parent holds the
-    keyboard again, as on a desktop with a tray."""
+    keyboard again, as on a desktop with a tray. That window is moved to the screen's far
+    corner, as a user would put it away: where it stood it could cover the whole parent."""
     if display.tray is None:
-        display.wait_for_windows("Wine System Tray", 1, timeout=WINDOW_TIMEOUT)
+        [tray] = display.wait_for_windows("Wine System Tray", 1, timeout=WINDOW_TIMEOUT)
+        width, height = display.screen_size()
+        display.run(["xdotool", "windowmove", str(tray), str(width - 1), str(height - 1)], check=False)
         give_keyboard(display, main)
 
 
