@@ -54,8 +54,6 @@ KNOWN_FAULTS.update({
     ("i3", _XEMBED): "i3: after the icon docks in trayer, a right click on the parent opens no menu",
     ("sway", _DIALOGS): "sway: the dialogs show no title bar the X side can see (no frame, no _NET_FRAME_EXTENTS)",
     ("weston", _DIALOGS): "weston: the dialogs open where weston places them, some 20 pixels off the screen's centre",
-    ("fluxbox", _XEMBED): "fluxbox: the icon never docks in trayer started beside the running program",
-    ("icewm", _XEMBED): "icewm: the icon never docks in trayer started beside the running program",
 })
 
 
@@ -345,8 +343,13 @@ class Desktop:
                               env=self.display.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
         self.addCleanup(harness._kill_group, tray)
-        # The icon docks once the tray owns its selection, whichever of the two comes first.
-        [icon] = self.wait_for(lambda: self.display.tray_icons(self.app), "the icon in trayer")
+        # The icon docks once the tray owns its selection, whichever of the two comes first; where
+        # the window manager has an XEmbed tray of its own (fluxbox, icewm), trayer finds the
+        # selection taken and the icon docks in the window manager's.
+        def icons():
+            return [w for w in self.display.program_windows(self.app) if w != self.main
+                    and self.top_level(w) != w]
+        [icon] = self.wait_for(icons, "the icon in an XEmbed tray")
         x, y = self.display.geometry(icon).centre
         self.display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
         self.wait_windows(CLONE, 1)
