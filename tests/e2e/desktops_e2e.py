@@ -21,6 +21,8 @@ import unittest
 import harness
 import run_e2e
 from run_e2e import CLONE, MAIN, START_TIMEOUT, STEP_TIMEOUT, ZorplinTest
+from sni_host_e2e import HostMenu
+from tray_e2e import ALWAYS, HIDE, SEPARATOR, SHUFFLE
 from wayland_placement import Compositor
 
 OPTIONS = "Option"
@@ -53,6 +55,9 @@ KNOWN_FAULTS.update({
     ("weston", _DIALOGS): "weston: the dialogs open where weston places them, some 20 pixels off the screen's centre",
 })
 
+# Where Debian's StatusNotifier host does not start: it finds no monitor to set its panel's
+# strut against ("Pattern match failure … GIGtkStrut.hs").
+NO_SNI_HOST = {"weston", "mutter_wayland"}
 # sway draws its title bars on the Wayland side, out of the X server's sight.
 TITLE_BARS_UNSEEN = {"sway"}
 
@@ -355,6 +360,24 @@ class Desktop:
         x, y = self.display.geometry(icon).centre
         self.display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
         self.wait_windows(CLONE, 1)
+
+    def test_a_command_chosen_from_the_menu_a_statusnotifier_host_shows_runs(self):
+        if self.WM in NO_SNI_HOST:
+            self.skipTest("gtk-sni-tray-standalone does not start under " + self.WM)
+        # A display of its own: the host's panel would change the work area of the others.
+        if self.WM in COMPOSITORS:
+            self.display = self.enterContext(Compositor(COMPOSITORS[self.WM], tray="sni-host"))
+        else:
+            self.display = self.enterContext(harness.Display(window_manager=self.WM, tray="sni-host"))
+        self.app = self.display.start_program(run_e2e.BINARY)
+        self.addCleanup(self.check_sanitizers, self.app)
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+        self.wait_for(self.display.watcher_items, "the item registered with the host's watcher")
+        self.icon = self.wait_for(lambda: HostMenu.icon_centre(self), "the icon in the host's panel", 30.0)
+        items = HostMenu.open_menu(self, ALWAYS + [SEPARATOR, HIDE])
+        before = self.display.geometry(self.main)
+        HostMenu.click(self, items, SHUFFLE)
+        self.wait_for(lambda: self.display.geometry(self.main) != before, "the parent shuffled")
 
     def test_close_all_ends_the_program_and_writes_the_settings(self):
         self.make_clones(2)
