@@ -306,7 +306,8 @@ class Desktop:
         # Centred as the frame or as the client, whichever the window manager centres.
         width, height = self.display.screen_size()
         off = min(abs(box.centre[0] - width // 2) + abs(box.centre[1] - height // 2) for box in (inner, outer))
-        self.assertLessEqual(off, 4, "%s (frame %s) is not centred on %dx%d" % (inner, outer, width, height))
+        with self.subTest("centred"):  # the keys are tried on a dialog placed wrong, too
+            self.assertLessEqual(off, 4, "%s (frame %s) is not centred on %dx%d" % (inner, outer, width, height))
 
     def test_the_dialogs_open_framed_centred_and_answer_the_keyboard(self):
         for mnemonic, title in (("O", OPTIONS), ("A", ABOUT)):  # "ｵﾌﾟｼｮﾝ(&O)...", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."
