@@ -15,12 +15,21 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import harness
 import run_e2e
 from run_e2e import CLONE, MAIN, START_TIMEOUT, STEP_TIMEOUT, ZorplinTest
+from sni_host_e2e import HostMenu
+from tray_e2e import ALWAYS, HIDE, SEPARATOR, SHUFFLE
 from wayland_placement import Compositor
+
+OPTIONS = "Option"
+ABOUT = "About Zorplin"
+FLEEING = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
+# A session bus with nothing on it: the tray icon falls back to an XEmbed tray.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}
 
 # Wayland compositors with XWayland, each its own X window manager: name -> the kind
 # wayland_placement.Compositor starts, nested in an Xvfb.
@@ -40,6 +49,18 @@ for _compositor in ("sway", "weston"):
             _compositor + ": " + _NO_KEYBOARD + ", so Esc reaches none",
     })
 
+_DIALOGS = "test_the_dialogs_open_framed_centred_and_answer_the_keyboard"
+KNOWN_FAULTS.update({
+    ("i3", _DIALOGS): "i3: the Options dialog opens but the keyboard stays on the button it was opened from",
+    ("weston", _DIALOGS): "weston: the dialogs open where weston places them, some 20 pixels off the screen's centre",
+})
+
+# Where Debian's StatusNotifier host does not start: it finds no monitor to set its panel's
+# strut against ("Pattern match failure … GIGtkStrut.hs").
+NO_SNI_HOST = {"weston", "mutter_wayland"}
+# sway draws its title bars on the Wayland side, out of the X server's sight.
+TITLE_BARS_UNSEEN = {"sway"}
+
 
 class Desktop:
     """The tests, mixed into one ZorplinTest class per window manager."""
@@ -56,12 +77,32 @@ class Desktop:
         subprocess.run(["xrdb", "-nocpp", "-merge", "-"], input=b"Xft.dpi: 96\n", env=cls.shared.env, check=True,
                        timeout=10)
 
+    # test -> (files beside the program, its environment) for the tests that need their own
+    PROGRAMS = {}
+
     def setUp(self):
         self.display = self.shared
-        self.app = self.display.start_program(run_e2e.BINARY)
+        files, env = self.PROGRAMS.get(self._testMethodName, (None, None))
+        if self._testMethodName == "test_the_dialogs_open_framed_centred_and_answer_the_keyboard":
+            files, env = self.help_beside_and_a_recording_opener()
+        self.app = self.display.start_program(run_e2e.BINARY, files=files, env=env)
         self.addCleanup(self.check_sanitizers, self.app)
         self.addCleanup(self.display.stop, self.app)
         self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+
+    def help_beside_and_a_recording_opener(self):
+        """The help pages beside the program, and an xdg-open first on its PATH that records
+        what it is asked to open, in self.opened."""
+        folder = tempfile.mkdtemp(prefix="opener-", dir=self.shared._folder)
+        with open(os.path.join(folder, "xdg-open"), "w") as file:
+            file.write('#!/bin/sh\nprintf \'%s\\n\' "$*" >> "$ZORPLIN_OPENED"\n')
+        os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+        self.opened = os.path.join(folder, "opened.txt")
+        files = {}
+        for name in ("zorplin.html", "zorplin-context-0.html"):
+            with open(os.path.join(os.path.dirname(run_e2e.BINARY), name), "rb") as html:
+                files[name] = html.read()
+        return files, {"PATH": folder + os.pathsep + os.environ.get("PATH", ""), "ZORPLIN_OPENED": self.opened}
 
     # What the window manager did with a button window
 
@@ -232,6 +273,113 @@ class Desktop:
         self.wait_for(lambda: self.display.geometry(self.main) == parent, "the parent back at %s" % (parent,))
         self.check_buttons(clones)
 
+    def test_a_fleeing_button_jumps_from_the_pointer_and_stays_on_the_screen(self):
+        screen = harness.Geometry(0, 0, *self.display.screen_size())
+        places = [self.display.geometry(self.main)]
+        for step in range(3):
+            x, y = places[-1].centre
+            # Arrive a few pixels away, then onto the face.
+            self.display.run(["xdotool", "mousemove", str(x - 3), str(y - 2), "mousemove", str(x), str(y)])
+            self.wait_for(lambda: self.display.geometry(self.main) != places[-1],
+                          "the parent to jump away from the pointer (move %d)" % (step + 1))
+            places.append(self.display.geometry(self.main))
+            self.assertTrue(places[-1].inside(screen), "%s left the screen %s" % (places[-1], screen))
+        self.assertEqual({(p.width, p.height) for p in places}, {(50, 25)})
+        self.assertEqual(self.display.windows(CLONE), [])
+
+    def open_dialog(self, mnemonic, title):
+        self.choose(self.right_click_menu(self.main), mnemonic)
+        dialog = self.wait_windows(title, 1)[0]
+        self.wait_for(lambda: self.display.focused() == dialog,
+                      "the keyboard on the %s dialog (it is on %s)" % (title, self.display.focused()))
+        return dialog
+
+    def check_dialog(self, dialog):
+        """A title bar of the window manager's, and the dialog in the middle of the screen."""
+        inner = self.display.geometry(dialog)
+        outer = self.display.geometry(self.top_level(dialog))
+        extents = self.display.run(["xprop", "-id", str(dialog), "_NET_FRAME_EXTENTS"]).stdout
+        top = int(extents.split("=")[1].split(",")[2]) if "=" in extents else 0
+        if self.WM not in TITLE_BARS_UNSEEN:
+            self.assertTrue(outer.y < inner.y or top > 0,
+                            "no title bar: %s in %s, %s" % (inner, outer, extents.strip()))
+        # Centred as the frame or as the client, whichever the window manager centres.
+        width, height = self.display.screen_size()
+        off = min(abs(box.centre[0] - width // 2) + abs(box.centre[1] - height // 2) for box in (inner, outer))
+        with self.subTest("centred"):  # the keys are tried on a dialog placed wrong, too
+            self.assertLessEqual(off, 4, "%s (frame %s) is not centred on %dx%d" % (inner, outer, width, height))
+
+    def test_the_dialogs_open_framed_centred_and_answer_the_keyboard(self):
+        for mnemonic, title in (("O", OPTIONS), ("A", ABOUT)):  # "ｵﾌﾟｼｮﾝ(&O)...", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."
+            with self.subTest(dialog=title):
+                self.check_dialog(self.open_dialog(mnemonic, title))
+                self.display.key("Escape")
+                self.wait_for(lambda: not self.display.windows(title) or title == ABOUT,
+                              "Esc to close the %s dialog" % title)
+                if title == ABOUT:
+                    # No cancel button there: Esc leaves it open, and Tab moves on to a Help button.
+                    self.display.key("Tab", "Return")
+                    self.wait_for(lambda: self.opened_lines(), "the Help button to open help")
+                    self.assertTrue(self.opened_lines()[0].endswith("/zorplin-context-0.html"), self.opened_lines())
+                    self.wait_for(lambda: not self.display.windows(title), "the Help button to close About")
+                self.open_dialog(mnemonic, title)
+                self.display.key("Return")  # OK
+                self.wait_for(lambda: not self.display.windows(title), "Enter to close the %s dialog" % title)
+        # A face text typed in: Enter in it applies it; after Tab back to Cancel, Enter drops it.
+        self.open_dialog("O", OPTIONS)
+        self.display.key("K", "e", "e", "p", "Return")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "OK to close the Options dialog")
+        self.open_dialog("O", OPTIONS)
+        self.display.key("D", "r", "o", "p", "shift+Tab", "shift+Tab", "Return")
+        self.wait_for(lambda: not self.display.windows(OPTIONS), "Cancel to close the Options dialog")
+        self.choose(self.right_click_menu(self.main), "C")  # "すべて閉じる(&C)"
+        self.assertEqual(self.app.wait_exit(STEP_TIMEOUT), 0, self.app.log())
+        with open(os.path.join(self.app.folder, "zorplin.ini"), "rb") as file:
+            lines = file.read().split(b"\r\n")
+        self.assertIn(b"Text=Keep", lines)
+        self.assertEqual(len(self.opened_lines()), 1)
+
+    def opened_lines(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as file:
+            return file.read().splitlines()
+
+    def test_a_left_press_on_the_icon_in_an_xembed_tray_makes_a_clone(self):
+        tray = harness._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                               "--height", "24", "--SetDockType", "true", "--transparent", "false"],
+                              env=self.display.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        self.addCleanup(harness._kill_group, tray)
+        # The icon docks once the tray owns its selection, whichever of the two comes first; where
+        # the window manager has an XEmbed tray of its own (fluxbox, icewm), trayer finds the
+        # selection taken and the icon docks in the window manager's.
+        def icons():
+            return [w for w in self.display.program_windows(self.app) if w != self.main
+                    and self.top_level(w) != w]
+        [icon] = self.wait_for(icons, "the icon in an XEmbed tray")
+        x, y = self.display.geometry(icon).centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+        self.wait_windows(CLONE, 1)
+
+    def test_a_command_chosen_from_the_menu_a_statusnotifier_host_shows_runs(self):
+        if self.WM in NO_SNI_HOST:
+            self.skipTest("gtk-sni-tray-standalone does not start under " + self.WM)
+        # A display of its own: the host's panel would change the work area of the others.
+        if self.WM in COMPOSITORS:
+            self.display = self.enterContext(Compositor(COMPOSITORS[self.WM], tray="sni-host"))
+        else:
+            self.display = self.enterContext(harness.Display(window_manager=self.WM, tray="sni-host"))
+        self.app = self.display.start_program(run_e2e.BINARY)
+        self.addCleanup(self.check_sanitizers, self.app)
+        self.main = self.wait_windows(MAIN, 1, START_TIMEOUT)[0]
+        self.wait_for(self.display.watcher_items, "the item registered with the host's watcher")
+        self.icon = self.wait_for(lambda: HostMenu.icon_centre(self), "the icon in the host's panel", 30.0)
+        items = HostMenu.open_menu(self, ALWAYS + [SEPARATOR, HIDE])
+        before = self.display.geometry(self.main)
+        HostMenu.click(self, items, SHUFFLE)
+        self.wait_for(lambda: self.display.geometry(self.main) != before, "the parent shuffled")
+
     def test_close_all_ends_the_program_and_writes_the_settings(self):
         self.make_clones(2)
         ini = os.path.join(self.app.folder, "zorplin.ini")
@@ -243,6 +391,12 @@ class Desktop:
         self.assertEqual(lines[:2], [b"[Zorplin]", b"Version=" + harness.VERSION.encode()])
         self.assertIn(b"Width=50", lines)
         self.assertIn(b"Height=25", lines)
+
+
+Desktop.PROGRAMS = {
+    "test_a_fleeing_button_jumps_from_the_pointer_and_stays_on_the_screen": (FLEEING, None),
+    "test_a_left_press_on_the_icon_in_an_xembed_tray_makes_a_clone": (None, NO_BUS),
+}
 
 
 def _desktop_class(wm):

@@ -767,7 +767,8 @@ class Display:
     def _start_host(self):
         self._start_bus()
         # The host's start races its own watcher: now and then it asks the watcher before
-        # the watcher's object is there, and ends (UnknownObject). It is started again.
+        # the watcher's object or name is there, and ends (UnknownObject, ServiceUnknown). It
+        # is started again.
         for attempt in range(3):
             log = open(os.path.join(self._folder, "host.log"), "wb")
             with log:
@@ -781,7 +782,7 @@ class Display:
                 raise HarnessError("%s: %s" % (error, self._read("host.log"))) from None
             if host.poll() is None:
                 return
-            if "UnknownObject" not in self._read("host.log"):
+            if not any(error in self._read("host.log") for error in ("UnknownObject", "ServiceUnknown")):
                 break
         raise HarnessError(SNI_HOST + " ended: " + self._read("host.log"))
 
