@@ -253,8 +253,10 @@ def holds_keyboard(display, window):
         harness.wait_until(lambda: display.focused() == window, EFFECT_TIMEOUT,
                            what="the keyboard on window %d" % window)
     except TimeoutError:
-        raise AssertionError("window %d never got the keyboard; window %r has it" % (
-            window, display.focused())) from None
+        holder = display.focused()
+        about = display.run(["xwininfo", "-id", str(holder)], check=False).stdout if holder else ""
+        raise AssertionError("window %d never got the keyboard; window %r has it: %s" % (
+            window, holder, about.strip())) from None
 
 
 def give_keyboard(display, window):
@@ -410,8 +412,22 @@ def uncovered_point(display, window):
 
 
 def click_on(display, window, button=1):
-    """Clicks the window at its centre, or where it shows when that is covered."""
-    click_at(display, window, *uncovered_point(display, window), button=button)
+    """Clicks the window at its centre, or where it shows when that is covered. A window that
+    comes over the point before the click is sent (a clone still being placed) makes the
+    point be looked for again: nothing was sent yet."""
+    for attempt in range(3):
+        x, y = uncovered_point(display, window)
+        display.run(["xdotool", "mousemove", str(x), str(y)])
+        frame = top_level(display, window)
+        try:
+            harness.wait_until(lambda: display.pointer() == (x, y) and pointer_window(display) != 0, EFFECT_TIMEOUT,
+                               what="the pointer at %d, %d" % (x, y))
+        except TimeoutError:
+            break
+        over = pointer_window(display)
+        if over == frame or input_only(display, over) or attempt == 2:
+            break
+    click_at(display, window, x, y, button=button)
 
 
 def open_menu(display, window):
