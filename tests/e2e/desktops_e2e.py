@@ -358,8 +358,17 @@ class Desktop:
             return [w for w in self.display.program_windows(self.app) if w != self.main
                     and self.top_level(w) != w]
         [icon] = self.wait_for(icons, "the icon in an XEmbed tray")
-        x, y = self.display.geometry(icon).centre
-        self.display.run(["xdotool", "mousemove", str(x), str(y), "click", "1"])
+
+        def shown():
+            # Docked, then mapped and sized by the tray, which a loaded one does later.
+            info = self.display.run(["xwininfo", "-id", str(icon)], check=False).stdout
+            box = self.display.geometry(icon)
+            return "IsViewable" in info and box.width > 1 and box.height > 1 and box
+        box = self.wait_for(shown, "the icon shown in its tray")
+        x, y = box.centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y)])
+        self.wait_for(lambda: self.display.pointer() == (x, y), "the pointer on the icon")
+        self.display.run(["xdotool", "click", "1"])
         self.wait_windows(CLONE, 1)
 
     def test_a_command_chosen_from_the_menu_a_statusnotifier_host_shows_runs(self):

@@ -953,10 +953,9 @@ def help_topics(display, exe, prefix, probe):
     harness.wait_until(lambda: len(opened()) == 2, EFFECT_TIMEOUT, what="the browser for the Options dialog's Help")
     assert forwarding.reaches_topic(opened()[1], 6) == document, opened()
     assert display.windows("Option") == [options], "Help closed the dialog"
-    # The browser Wine starts may take the keyboard (a window of its own, briefly): the user
-    # comes back to the dialog, as after any browser.
-    give_keyboard(display, options)
-    keys_to(display, options, "Escape")
+    # After the browser starts, a window of Wine's may keep the keyboard from the dialog:
+    # it is closed from its title bar's close box, as a user may.
+    display.run(["wmctrl", "-i", "-c", hex(options)])
     display.wait_for_windows("Option", 0, timeout=EFFECT_TIMEOUT)
     close_all(display, program, main)
 
