@@ -7,14 +7,17 @@ Windows session (wineboot --end-session) writes the settings file; Shift-drag mo
 the About and Options dialogs open from the menu, take Esc and Enter as they should, and
 a face text typed into Options and confirmed with OK reaches the settings file, and its
 controls lie inside it; buttons moved by another program are followed; the notification-area
-icon docks in an XEmbed tray, and its clicks and task menu work as on Linux.
+icon docks in an XEmbed tray, and its clicks and task menu work as on Linux; after the shell
+starts again the icon is back in the tray, and works.
 
-    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE [LIST_WINDOWS.EXE]]
+    python3 tests/e2e/wine_smoke.py ZORPLIN.EXE WINEPREFIX [PROFILE_PROBE.EXE [LIST_WINDOWS.EXE
+        [SHELL_RESTART.EXE]]]
 
 With the profile probe (tests/wine/profile_probe.c built for Windows) the settings file the
 program wrote is read back through GetPrivateProfileStringA under code page 932. With the
 window lister (tests/wine/list_windows.c) the texts of the program's windows are read from
-Wine's own window list; the cases that need it fail without it.
+Wine's own window list; the cases that need it fail without it, as the shell's restart does
+without its helper (tests/wine/shell_restart.c).
 
 ZORPLIN_WINE_ONLY=TEXT runs only the cases whose names hold TEXT.
 
@@ -1276,6 +1279,29 @@ def tray_hold_and_close_all(display, exe, prefix, probe):
         assert b"[Window]\r\n" in file.read()
 
 
+def shell_restart(display, exe, prefix, probe):
+    # A shell that starts again knows no icon, and tells every window it is up: the program
+    # adds its icon again, and a left click on it makes a clone. Wine's shell cannot be started
+    # again on its desktop, so a helper does to the icon what the new shell would.
+    program, main = start(display, exe, prefix)
+    tray_icon(display, prefix)
+    helper = TOOLS.get("shell_restart")
+    assert helper, "no shell-restart helper given"
+    env = dict(display.env, **wine_env(prefix))
+
+    def helper_does(*step):
+        subprocess.run(["wine", helper] + list(step), env=env, check=True, timeout=WINDOW_TIMEOUT,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+
+    helper_does("forget", "Zorplin", "Zorplin Main", "1")
+    harness.wait_until(lambda: docked_icon(display) is None, EFFECT_TIMEOUT, what="the icon gone from the tray")
+    helper_does("created")
+    icon = tray_icon(display, prefix)
+    press_icon(display, icon, 1)
+    display.wait_for_windows("Zorplin Clone", 1, timeout=EFFECT_TIMEOUT)
+    close_all(display, program, main)
+
+
 # (name, case, the notification area the display has)
 CASES = (
     ("start, Space, click, close all", start_press_close, None),
@@ -1301,6 +1327,7 @@ CASES = (
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
     ("tray icon: clicks, hide and show, find the parent", tray_clicks_and_task_menu, "xembed"),
     ("tray icon: held press, close all", tray_hold_and_close_all, "xembed"),
+    ("tray icon back after the shell restarts", shell_restart, "xembed"),
 )
 
 
@@ -1312,13 +1339,15 @@ def end_prefix(prefix):
 
 
 def main(argv):
-    if len(argv) not in (3, 4, 5):
+    if len(argv) not in (3, 4, 5, 6):
         print(__doc__)
         return 2
     exe, prefix = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     probe = os.path.abspath(argv[3]) if len(argv) >= 4 else None
-    if len(argv) == 5:
+    if len(argv) >= 5:
         TOOLS["list_windows"] = os.path.abspath(argv[4])
+    if len(argv) == 6:
+        TOOLS["shell_restart"] = os.path.abspath(argv[5])
     TOOLS["prefix"] = prefix
     # Nothing of an earlier run (one cut short leaves its program holding the single-instance
     # mutex) is left in the prefix: every case starts the first instance.
