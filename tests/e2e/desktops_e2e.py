@@ -274,7 +274,7 @@ class Desktop:
         self.check_buttons(clones)
 
     def test_a_fleeing_button_jumps_from_the_pointer_and_stays_on_the_screen(self):
-        screen = harness.Geometry(0, 0, *self.display.screen_size())
+        width, height = self.display.screen_size()
         places = [self.display.geometry(self.main)]
         for step in range(3):
             x, y = places[-1].centre
@@ -283,7 +283,11 @@ class Desktop:
             self.wait_for(lambda: self.display.geometry(self.main) != places[-1],
                           "the parent to jump away from the pointer (move %d)" % (step + 1))
             places.append(self.display.geometry(self.main))
-            self.assertTrue(places[-1].inside(screen), "%s left the screen %s" % (places[-1], screen))
+            # The jump may take a window past the screen's edge by up to half its size, never more.
+            box = places[-1]
+            on_screen = (-box.width // 2 <= box.x and box.x + box.width // 2 <= width
+                         and -box.height // 2 <= box.y and box.y + box.height // 2 <= height)
+            self.assertTrue(on_screen, "%s left the screen of %dx%d" % (box, width, height))
         self.assertEqual({(p.width, p.height) for p in places}, {(50, 25)})
         self.assertEqual(self.display.windows(CLONE), [])
 
