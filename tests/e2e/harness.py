@@ -139,11 +139,8 @@ pyatspi.Registry.start()
 """
 
 
-class _Watcher:
-    """A helper process of a test, ended with its group when the watch closes."""
-
-    def close(self):
-        _kill_group(self._process)
+class _Closing:
+    """A context manager that closes itself (its close()) at the block's end."""
 
     def __enter__(self):
         return self
@@ -151,6 +148,13 @@ class _Watcher:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+class _Watcher(_Closing):
+    """A helper process of a test, ended with its group when the watch closes."""
+
+    def close(self):
+        _kill_group(self._process)
 
 
 class AccessibleEvents(_Watcher):
@@ -261,7 +265,7 @@ class RootEvents:
         return wait_until(seen, timeout, what="the creations and maps of %d windows in xev's log" % len(windows))
 
 
-class DamageWatch:
+class DamageWatch(_Closing):
     """The colours one pixel of a window takes, read again after each DAMAGE report on the
     window: a repaint cannot slip between two samples, as it can between screenshots.
 
@@ -337,15 +341,8 @@ class DamageWatch:
             self._x11.XCloseDisplay(self._dpy)
             self._dpy = None
 
-    def __enter__(self):
-        return self
 
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-
-class RootPropertyWatch:
+class RootPropertyWatch(_Closing):
     """Reports the first time a property of the root window is set, from a connection that
     listens from the moment this is made, so a writer started afterwards cannot slip by.
 
@@ -400,12 +397,6 @@ class RootPropertyWatch:
             self._x11.XCloseDisplay(self._dpy)
             self._dpy = None
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 @dataclass(frozen=True)
