@@ -74,8 +74,7 @@ def run(binary, cap):
         harness.wait_until(box_shown, TIMEOUT, interval=0.05, what="the box")
         boxed = time.monotonic() - t0
         settled = settle(pids, time.monotonic()) - t0
-        clones = len(display.run(["xdotool", "search", "--onlyvisible", "--name", "^Zorplin Clone$"],
-                                 timeout=TIMEOUT).stdout.split())
+        clones = len(display.search("--onlyvisible", "--name", "^Zorplin Clone$", timeout=TIMEOUT))
         return {"clones": clones, "box_s": boxed, "settled_s": max(boxed, settled),
                 "server_kib_per_window": (rss_kib(server) - server0) / max(1, clones),
                 "wm_kib_per_window": (rss_kib(wm) - wm0) / max(1, clones),

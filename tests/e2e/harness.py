@@ -721,8 +721,7 @@ class Display:
             raise HarnessError("%s: %s" % (error, self._read("trayer.log"))) from None
 
     def _tray_panels(self):
-        result = self.run(["xdotool", "search", "--onlyvisible", "--class", "^trayer$"], check=False)
-        return sorted(int(line) for line in result.stdout.split())
+        return self.search("--onlyvisible", "--class", "^trayer$")
 
     def _start_bus(self):
         if self._bus is not None:
@@ -778,9 +777,7 @@ class Display:
         raise HarnessError(SNI_HOST + " ended: " + self._read("host.log"))
 
     def _host_panels(self):
-        result = self.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % SNI_HOST],
-                          check=False)
-        panels = [int(line) for line in result.stdout.split()]
+        panels = self.search("--onlyvisible", "--class", "^%s$" % SNI_HOST)
         return [p for p in panels if self.geometry(p).width > 100]
 
     def host_menu(self):
@@ -955,11 +952,24 @@ class Display:
 
     # Windows
 
+    def search(self, *criteria, timeout=SEARCH_TIMEOUT):
+        """Ids of the windows xdotool's search finds by criteria, sorted. xdotool ends on the
+        X error it gets when a window it walks is destroyed under it, printing nothing: such
+        a search is made again (it sends nothing to any window), and one that finds none
+        gives []."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = self.run(["xdotool", "search", *criteria], check=False,
+                              timeout=max(1.0, deadline - time.monotonic()))
+            if result.returncode == 0 or not result.stderr.strip():
+                return sorted(int(line) for line in result.stdout.split())
+            if "X Error of failed request" not in result.stderr or time.monotonic() > deadline:
+                raise HarnessError("xdotool search %s failed (%d): %s"
+                                   % (" ".join(criteria), result.returncode, result.stderr.strip()))
+
     def windows(self, name):
         """Ids of the mapped windows whose name is exactly name."""
-        result = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
-                          check=False, timeout=SEARCH_TIMEOUT)
-        return sorted(int(line) for line in result.stdout.split())
+        return self.search("--onlyvisible", "--name", "^%s$" % name)
 
     def wait_for_windows(self, name, count, timeout=10.0):
         """Waits until exactly count windows are named name and returns their ids."""
@@ -978,9 +988,7 @@ class Display:
 
     def program_windows(self, program, timeout=SEARCH_TIMEOUT):
         """Ids of the mapped windows that carry the program's process id (menus included)."""
-        result = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                          check=False, timeout=timeout)
-        return sorted(int(line) for line in result.stdout.split())
+        return self.search("--onlyvisible", "--pid", str(program.pid), timeout=timeout)
 
     def new_window(self, program, before):
         """A mapped window of the program's that is not in before (a set of ids); None if

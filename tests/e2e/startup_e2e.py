@@ -72,8 +72,7 @@ def one_start(binary, timing):
             program = display.launch(argv, folder)
         try:
             # The parent's window exists, mapped or not, before any window manager answers.
-            [main] = harness.wait_until(lambda: display.run(
-                ["xdotool", "search", "--name", "^%s$" % MAIN], check=False).stdout.split(),
+            [main] = harness.wait_until(lambda: display.search("--name", "^%s$" % MAIN),
                 START_TIMEOUT, what="the parent window to exist")
             main = int(main)
             wait_managed(display, program, main, "the parent")

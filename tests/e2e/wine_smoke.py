@@ -158,8 +158,7 @@ def cp932(text):
 
 def program_windows(display):
     """The mapped X windows of Wine programs named zorplin.exe (menus included)."""
-    result = display.run(["xdotool", "search", "--onlyvisible", "--class", "^zorplin\\.exe$"], check=False)
-    return set(int(line) for line in result.stdout.split())
+    return set(display.search("--onlyvisible", "--class", "^zorplin\\.exe$"))
 
 
 def wine_env(prefix):
@@ -436,6 +435,7 @@ def click_on(display, window, button=1):
 def open_menu(display, window):
     """Right-clicks the window's centre; its menu opens, and is returned."""
     before = program_windows(display)
+    assert window in before, "window %d is not among the program's shown windows %r" % (window, before)
     click_on(display, window, button=3)
     return harness.wait_until(lambda: next(iter(program_windows(display) - before), None), EFFECT_TIMEOUT,
                               what="the menu of window %d" % window)
