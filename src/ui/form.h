@@ -152,6 +152,7 @@ class Form : public Component {
   uint32_t dirtyIndex_ = 0;
   // The control under the pointer while a button is held (mouse capture).
   Control* capture_ = nullptr;
+  MouseButton captureButton_ = MouseButton::Left;
   // The control the pointer is over, for its enter and leave handling.
   Control* hover_ = nullptr;
   // Input handlers of this form now running. A release that comes due inside

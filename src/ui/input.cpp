@@ -16,6 +16,7 @@ namespace ui {
 class InputRouting {
  public:
   static Control*& Capture(Form& f) { return f.capture_; }
+  static MouseButton& CaptureButton(Form& f) { return f.captureButton_; }
   static Control*& Hover(Form& f) { return f.hover_; }
   static uint32_t& Running(Form& f) { return f.handlersRunning_; }
   static void Done(Form& f) { f.HandlersDone(); }
@@ -80,6 +81,7 @@ void MouseDown(Form& f, MouseButton b, ShiftState s, Point screen) {
   Point c = f.ScreenToClient(screen);
   Control* target = Enabled(f.ControlAt(c));
   InputRouting::Capture(f) = target;
+  InputRouting::CaptureButton(f) = b;
   app.Guard([&] {
     Hover(f, target);
     if (target != nullptr) {
@@ -139,6 +141,18 @@ void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen, std::optional<S
   if (b == MouseButton::Right && overClient && f.popupMenu != nullptr && Accepts(f)) {
     app.Guard([&] { f.popupMenu->Popup(screen.x, screen.y); });
   }
+  app.FlushDirty();
+}
+
+void CaptureLost(Form& f) {
+  Control* pressed = InputRouting::Capture(f);
+  if (pressed == nullptr) return;
+  InputRouting::Capture(f) = nullptr;
+  if (f.Released() || f.Destroying() || pressed->Destroying()) return;
+  Dispatching dispatching(f);
+  Application& app = App();
+  // Ends as a release away from every control ends: no click.
+  app.Guard([&] { pressed->MouseUp(InputRouting::CaptureButton(f), 0, -1, -1); });
   app.FlushDirty();
 }
 

@@ -21,6 +21,10 @@ void MouseMove(Form& f, ShiftState s, Point screen);
 // one than the form's (a window manager's); the context menu then follows a
 // right release over that window's client area.
 void MouseUp(Form& f, MouseButton b, ShiftState s, Point screen, std::optional<Size> window = std::nullopt);
+// Another window took the mouse capture while a button was held on the form
+// (a menu or a box opened meanwhile): the press ends there, its control getting
+// the release outside itself, and no click; the later release is the pointer's.
+void CaptureLost(Form& f);
 // Keys go to the form's key preview, then to its dialog handling (Tab, Enter,
 // Esc, Space, arrows in a radio group, F1 help).
 void KeyDown(Form& f, uint16_t vk, ShiftState s);

@@ -76,6 +76,35 @@ class PointerTest(ZorplinTest):
         self.assertNotEqual(self.display.pointer(), self.display.geometry(self.main).centre)
 
 
+class HeldPressTest(ZorplinTest):
+    # No clones per press, so that no clone can cover the parent's face.
+    FILES = {"zorplin.ini": b"[Options]\r\nIncrement=0\r\n"}
+
+    def test_a_press_the_menu_takes_the_pointer_from_ends_with_the_face_raised(self):
+        # Esc opens the menu while the button is held; the menu closes and the button is let
+        # go away from the window, which never sees the release.
+        raised = self.display.pixel(self.main, 1, 1)
+        self.assertIsNotNone(raised, "the parent's pixels cannot be read")
+        before = set(self.display.program_windows(self.app))
+        x, y = self.display.geometry(self.main).centre
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+        try:
+            self.wait_for(lambda: self.display.pixel(self.main, 1, 1) != raised, "the face to be lowered")
+            self.focus(self.main)
+            self.display.key("Escape", window=self.main)
+            menu = self.new_window(before, "the menu after Esc")
+            box = self.display.geometry(self.main)
+            width, _ = self.display.screen_size()
+            away = box.x - 200 if box.x > width // 2 else box.x + box.width + 200
+            self.display.run(["xdotool", "mousemove", str(away), str(box.y)])
+            self.wait_for(lambda: self.display.pointer() == (away, box.y), "the pointer away")
+            self.display.key("Escape")
+            self.wait_for(lambda: menu not in self.display.program_windows(self.app), "the menu to close")
+        finally:
+            self.display.run(["xdotool", "mouseup", "1"])
+        self.wait_for(lambda: self.display.pixel(self.main, 1, 1) == raised, "the face to be raised")
+
+
 class FamilyCommandTest(ZorplinTest):
     def test_hide_all_unmaps_every_button_and_keeps_running(self):
         self.make_clones(2)

@@ -1279,6 +1279,33 @@ def tray_hold_and_close_all(display, exe, prefix, probe):
         assert b"[Window]\r\n" in file.read()
 
 
+def press_cut_by_menu(display, exe, prefix, probe):
+    # A held press whose mouse capture the menu takes (Esc opens it while the button is
+    # held) ends there: after the menu closes and the button is let go elsewhere, the face is
+    # raised again and nothing was clicked.
+    program, main = start(display, exe, prefix, files={"zorplin.ini": b"[Options]\r\nIncrement=0\r\n"})
+    raised = display.pixel(main, 1, 1)
+    assert raised, "the parent's pixels cannot be read"
+    point_over(display, main, *display.geometry(main).centre)
+    before = program_windows(display)
+    display.run(["xdotool", "mousedown", "1"])
+    try:
+        harness.wait_until(lambda: display.pixel(main, 1, 1) != raised, EFFECT_TIMEOUT, what="the face to be lowered")
+        keys_to(display, main, "Escape")
+        harness.wait_until(lambda: program_windows(display) - before, EFFECT_TIMEOUT, what="the menu")
+        box = display.geometry(main)
+        width, height = display.screen_size()
+        away = (box.x - 200 if box.x > width // 2 else box.x + box.width + 200, box.y)
+        display.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
+        harness.wait_until(lambda: display.pointer() == away, EFFECT_TIMEOUT, what="the pointer away")
+        display.key("Escape")
+        harness.wait_until(lambda: not program_windows(display) - before, EFFECT_TIMEOUT, what="the menu closed")
+    finally:
+        display.run(["xdotool", "mouseup", "1"])
+    harness.wait_until(lambda: display.pixel(main, 1, 1) == raised, EFFECT_TIMEOUT, what="the face to be raised")
+    close_all(display, program, main)
+
+
 def shell_restart(display, exe, prefix, probe):
     # A shell that starts again knows no icon, and tells every window it is up: the program
     # adds its icon again, and a left click on it makes a clone. Wine's shell cannot be started
@@ -1324,6 +1351,7 @@ CASES = (
     ("find the parent, close one clone", find_parent_and_close_clone, None),
     ("hide all", hide_all, None),
     ("buttons moved by others", moved_by_others, None),
+    ("a press whose capture the menu takes", press_cut_by_menu, None),
     ("tray icon docked and removed", tray_icon_docked, "xembed"),
     ("tray icon: clicks, hide and show, find the parent", tray_clicks_and_task_menu, "xembed"),
     ("tray icon: held press, close all", tray_hold_and_close_all, "xembed"),

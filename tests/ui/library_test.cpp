@@ -254,5 +254,32 @@ TEST_F(Library, ALayoutRowNamesTheFieldALabelStandsForEvenOneMadeAfterIt) {
   }
 }
 
+// A held press whose capture another window takes (a menu opened from the
+// keyboard meanwhile) ends there: the control gets its release outside
+// itself, and neither that nor the pointer's later release clicks it.
+TEST_F(Library, APressWhoseCaptureIsTakenEndsWithoutAClick) {
+  LoggingForm* f = Make("face");
+  auto* face = new ui::Panel(f, *f);
+  face->align = ui::Align::Client;
+  face->OnClick = [this](auto*) { log.push_back("click"); };
+  face->OnMouseUp = [this](auto*, ui::MouseButton, ui::ShiftState, int32_t x, int32_t y) {
+    log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+  };
+  f->Show();
+  log.clear();
+  const ui::Point inside{f->Left() + 5, f->Top() + 5};
+  ui::input::MouseDown(*f, ui::MouseButton::Left, ui::ssLeft, inside);
+  ui::input::CaptureLost(*f);
+  EXPECT_EQ(log, (std::vector<std::string>{"up -1,-1"}));
+  ui::input::CaptureLost(*f);  // nothing held any more
+  ui::input::MouseUp(*f, ui::MouseButton::Left, 0, inside);
+  EXPECT_EQ(log, (std::vector<std::string>{"up -1,-1", "up 5,5"}));
+  // Not taken, the same press clicks.
+  log.clear();
+  ui::input::MouseDown(*f, ui::MouseButton::Left, ui::ssLeft, inside);
+  ui::input::MouseUp(*f, ui::MouseButton::Left, 0, inside);
+  EXPECT_EQ(log, (std::vector<std::string>{"click", "up 5,5"}));
+}
+
 }  // namespace
 }  // namespace zorplin::testing

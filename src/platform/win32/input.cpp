@@ -56,7 +56,7 @@ std::optional<LRESULT> InputMessage(HWND h, Form* f, UINT msg, WPARAM wp, LPARAM
     return 0;
   };
   auto release = [&](ui::MouseButton b) {
-    if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
+    if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == h) ReleaseCapture();
     ui::input::MouseUp(*f, b, ShiftFrom(wp), LibraryPoint(h, *f, MessagePoint()));
     return 0;
   };
@@ -70,6 +70,12 @@ std::optional<LRESULT> InputMessage(HWND h, Form* f, UINT msg, WPARAM wp, LPARAM
     case WM_LBUTTONUP: return release(ui::MouseButton::Left);
     case WM_RBUTTONUP: return release(ui::MouseButton::Right);
     case WM_MBUTTONUP: return release(ui::MouseButton::Middle);
+    // A held press ends when another window takes the capture (a menu) or a
+    // box cancels the mode; giving it up at our own release is no loss.
+    case WM_CAPTURECHANGED:
+      if (lp != 0 && reinterpret_cast<HWND>(lp) != h) ui::input::CaptureLost(*f);
+      return 0;
+    case WM_CANCELMODE: ui::input::CaptureLost(*f); break;
     case WM_MOUSEMOVE: ui::input::MouseMove(*f, ShiftFrom(wp), LibraryPoint(h, *f, MessagePoint())); return 0;
     case WM_KEYDOWN: ui::input::KeyDown(*f, static_cast<uint16_t>(wp), KeyShift()); return 0;
     // The library opens the context menu at the right button's release.
