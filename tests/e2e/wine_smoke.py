@@ -1298,7 +1298,8 @@ def press_cut_by_menu(display, exe, prefix, probe):
         away = (box.x - 200 if box.x > width // 2 else box.x + box.width + 200, box.y)
         display.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
         harness.wait_until(lambda: display.pointer() == away, EFFECT_TIMEOUT, what="the pointer away")
-        display.key("Escape")
+        # The open menu reads the keys of the window that opened it.
+        keys_to(display, main, "Escape")
         harness.wait_until(lambda: not program_windows(display) - before, EFFECT_TIMEOUT, what="the menu closed")
     finally:
         display.run(["xdotool", "mouseup", "1"])
