@@ -4,12 +4,15 @@ the silent install puts exactly the program, its help document with its pages, t
 the install marker and the uninstaller into the install folder, the Start-menu entry under the
 program's Japanese name, and the uninstall key Add/Remove Programs reads; the installed program keeps its
 settings in %APPDATA%\\Zorplin\\zorplin.ini; the uninstall command of that key takes away what
-was installed (and nothing else) and leaves the settings. Without /S the first page chooses:
+was installed (and nothing else) and leaves the settings, and its caller waits for it: when it
+ends, only its own exe and folder are left, and they go once it has ended. Without /S the first page chooses:
 for the current user unless all users are picked, as the folder the next page offers shows;
 cancelled there, nothing is installed. While the program runs (this version, found by its
 mutex; an older one, by its windows' class; a copy that only holds its exe, as one of another
-session would), the silent install and uninstall change nothing and end with 3; without /S
-they ask the user to close it, again on Retry while it runs, and go on once it is closed.
+session would), the silent install and the uninstall key's quiet command change nothing and
+end with 3 (uninstall.exe /S started as it is, too, changes nothing, though its caller sees 0:
+NSIS runs it as a copy); without /S they ask the user to close it, again on Retry while it
+runs, and go on once it is closed.
 (Under Wine a copy in another session of Windows cannot be shown: the stand-in holds the exe.)
 
     python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE \
@@ -23,7 +26,6 @@ The prefix is removed and made anew. Prints one closing line, "N passed, N faile
 
 import os
 import re
-import shlex
 import shutil
 import struct
 import subprocess
@@ -51,9 +53,27 @@ def wine(display, prefix, *args):
 
 
 def settle(display, prefix):
-    """Waits for every process of the prefix to end (the uninstaller runs on as a copy of
-    itself in the temporary folder after the one started has ended)."""
+    """Waits for every process of the prefix to end (an uninstaller's copy in the temporary
+    folder runs on after the one started has ended)."""
     subprocess.run(["wineserver", "-w"], env=env(display, prefix), timeout=TIMEOUT, check=True)
+
+
+def temporary_copies(prefix):
+    """The processes of the prefix that run a copy NSIS made of the uninstaller in the
+    temporary folder (~nsuN.tmp); Wine has started the copy by the time the uninstaller that
+    started it ends."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as file:
+                program = file.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % pid, "rb") as file:
+                environ = file.read().split(b"\0")
+        except OSError:
+            continue
+        if b"WINEPREFIX=" + prefix.encode() in environ and re.search(rb"\\~nsu\w*\.tmp\\", program, re.I):
+            found.append(pid)
+    return found
 
 
 def windows_environment(display, prefix):
@@ -123,6 +143,22 @@ def desktop_entry():
     with open(os.path.join(SOURCE, "packaging", "linux", "org.zorplin.Zorplin.desktop.in"), encoding="utf-8") as file:
         entry = dict(line.split("=", 1) for line in file.read().split("\n[")[0].splitlines() if "=" in line)
     return entry["Name[ja]"], {entry["Comment"], entry["Comment[ja]"]}
+
+
+def uninstall_commands(key, folder_windows, switch):
+    """The uninstall key's two commands as argument lists, as Windows runs them: the folder's
+    uninstaller with the mode (and /S for the quiet one), and a _?= last, when there is one,
+    naming the folder (the rest of the line, unquoted).
+    """
+    exe = folder_windows + "\\uninstall.exe"
+    commands = []
+    for value, switches in (("UninstallString", [switch]), ("QuietUninstallString", [switch, "/S"])):
+        command = key.get(value, "")
+        match = re.fullmatch(r'"([^"]+)" (.*?)(?: _\?=(.*))?', command)
+        assert match and match.group(1) == exe and match.group(2).split() == switches, "%s: %r" % (value, command)
+        assert match.group(3) in (None, folder_windows), "%s: %r" % (value, command)
+        commands.append([exe, *switches] + (["_?=" + match.group(3)] if match.group(3) else []))
+    return commands
 
 
 def files_under(folder):
@@ -197,10 +233,7 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
         assert key.get(value) == expected, "%s: %r, not %r" % (value, key.get(value), expected)
     size = sum(os.path.getsize(os.path.join(folder_unix, f)) for f in wanted) // 1024
     assert abs(key.get("EstimatedSize", -100) - size) <= len(wanted), (key.get("EstimatedSize"), size)
-    command = shlex.split(key["UninstallString"].replace("\\", "/"))
-    assert command[1:] == [switch], key["UninstallString"]
-    uninstaller = unix(prefix, command[0].replace("/", "\\"))
-    assert uninstaller == os.path.join(folder_unix, "uninstall.exe"), key["UninstallString"]
+    _, quiet = uninstall_commands(key, folder_windows, switch)
 
     # The installed program's settings go to the user's application data, not beside it.
     if os.path.exists(settings):
@@ -217,13 +250,17 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
     if stray:
         with open(os.path.join(folder_unix, stray), "wb") as file:
             file.write(b"mine\r\n")
-    done = wine(display, prefix, command[0].replace("/", "\\"), *command[1:], "/S")
+    # As a deployment tool runs it: when it ends, all but its own exe has gone, and that goes
+    # with the folder once it has ended (when every process of the prefix has).
+    done = wine(display, prefix, *quiet)
     assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
+    left = files_under(folder_unix) if os.path.exists(folder_unix) else set()
+    assert left <= {stray, "uninstall.exe"}, "left in the install folder when the uninstaller ended: %r" % left
+    assert not os.path.exists(link), "the Start-menu entry stayed"
+    assert exported_key(display, prefix, root + "\\" + UNINSTALL_KEY) is None, "the uninstall key stayed"
     settle(display, prefix)
     left = files_under(folder_unix) if os.path.exists(folder_unix) else None
     assert left == ({stray} if stray else None), "left in the install folder: %r" % left
-    assert not os.path.exists(link), "the Start-menu entry stayed"
-    assert exported_key(display, prefix, root + "\\" + UNINSTALL_KEY) is None, "the uninstall key stayed"
     assert read(settings) == kept, "the settings changed"
     if stray:
         shutil.rmtree(folder_unix)
@@ -258,6 +295,7 @@ def running_copy(display, prefix, setup, environment, stand_in):
     assert done.returncode == 0, "the installer ended with %d" % done.returncode
     settle(display, prefix)
     whole = state(folder_unix, link, display, prefix)
+    interactive, quiet = uninstall_commands(whole[2], folder_windows, "/CurrentUser")
     # The installed exe made to differ from the installer's (bytes after its end change
     # nothing of it), so that an install that replaced it shows.
     installed_exe = os.path.join(folder_unix, "zorplin.exe")
@@ -266,15 +304,18 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     def silent_runs_change_nothing(what):
         before = state(folder_unix, link, display, prefix)
-        # The uninstaller started as it is copies itself to the temporary folder, starts the
-        # copy and ends with 0 before any of its script runs; the copy, started so, is what
-        # gives the exit code.
-        for command in ([setup, "/S", "/CurrentUser"], [uninstaller, "/S", "/CurrentUser", "_?=" + folder_windows]):
+        for command in ([setup, "/S", "/CurrentUser"], quiet):
             done = wine(display, prefix, *command)
             assert done.returncode == 3, "%s with %s: %s ended with %d" % (
                 " ".join(command[1:]), what, os.path.basename(command[0]), done.returncode)
             assert state(folder_unix, link, display, prefix) == before, "%s with %s changed the install" % (
                 os.path.basename(command[0]), what)
+        # Started as it is, the uninstaller copies itself to the temporary folder, starts the
+        # copy and ends with 0 before any of its script runs: the copy refuses all the same.
+        wine(display, prefix, uninstaller, "/S", "/CurrentUser")
+        harness.wait_until(lambda: not temporary_copies(prefix), TIMEOUT, what="the uninstaller's copy to end")
+        assert state(folder_unix, link, display, prefix) == before, "uninstall.exe /S with %s changed the install" % (
+            what)
 
     # This version, running.
     program = display.launch(["wine", exe_windows], display.program_folder(), env(display, prefix))
@@ -283,7 +324,7 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     # Without /S: the box, again after Retry while it runs; Cancel leaves everything as it was.
     before = state(folder_unix, link, display, prefix)
-    for command in ([setup, "/CurrentUser"], [uninstaller, "/CurrentUser"]):
+    for command in ([setup, "/CurrentUser"], interactive):
         installer = display.launch(["wine", *command], display.program_folder(), english)
         page = display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 1, timeout=TIMEOUT)[0]
         # The folder page's Install, or the confirmation page's Uninstall.
@@ -295,8 +336,7 @@ def running_copy(display, prefix, setup, environment, stand_in):
         wine_smoke.keys_to(display, box, "Escape")
         display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 0, timeout=TIMEOUT)
         code = installer.wait_exit(TIMEOUT)
-        if command[0] == setup:
-            assert code == 3, "setup cancelled at the box ended with %r" % code
+        assert code == 3, "%s cancelled at the box ended with %r" % (os.path.basename(command[0]), code)
         assert state(folder_unix, link, display, prefix) == before, "%s cancelled changed the install" % (
             os.path.basename(command[0]))
 
@@ -335,8 +375,21 @@ def running_copy(display, prefix, setup, environment, stand_in):
             open(stop, "wb").close()
         assert helper.wait_exit(TIMEOUT) == 0
 
-    done = wine(display, prefix, uninstaller, "/S", "/CurrentUser")
-    assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
+    # The key's interactive command, nothing running: confirmed, it removes everything, and its
+    # exe and the folder once it has ended.
+    uninstall = display.launch(["wine", *interactive], display.program_folder(), english)
+    page = display.wait_for_windows("Zorplin Uninstall ?", 1, timeout=TIMEOUT)[0]
+    wine_smoke.keys_to(display, page, "Return")
+    harness.wait_until(lambda: any("Uninstallation Complete" in c.text
+                                   for top in wine_smoke.wine_windows(display, prefix)
+                                   if top.visible and top.text.startswith("Zorplin Uninstall")
+                                   for c in wine_smoke.descendants(top)), TIMEOUT, what="the completed page")
+    wine_smoke.keys_to(display, page, "Return")
+    code = uninstall.wait_exit(TIMEOUT)
+    assert code == 0, "the uninstaller ended with %r" % code
+    files, entry, key = state(folder_unix, link, display, prefix)
+    assert set(files or ()) <= {"uninstall.exe"} and not entry and key is None, "left when it ended: %r" % (
+        (sorted(files or ()), entry, key),)
     settle(display, prefix)
     assert state(folder_unix, link, display, prefix) == (None, False, None), "the uninstall left things"
 
