@@ -16,10 +16,11 @@ runs, and go on once it is closed.
 (Under Wine a copy in another session of Windows cannot be shown: the stand-in holds the exe.)
 
     python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE \
-        STAND_IN.EXE
+        STAND_IN.EXE RUN_COMMAND.EXE
 
 (LIST_WINDOWS.EXE: tests/wine/list_windows.c built for Windows, which reads the page's texts;
-STAND_IN.EXE: tests/wine/stand_in.c, a window of the program's class or a held file.)
+STAND_IN.EXE: tests/wine/stand_in.c, a window of the program's class or a held file;
+RUN_COMMAND.EXE: tests/wine/run_command.c, which runs the uninstall key's command lines whole.)
 
 The prefix is removed and made anew. Prints one closing line, "N passed, N failed".
 """
@@ -40,6 +41,7 @@ import wine_smoke  # noqa: E402
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zorplin"
 TIMEOUT = 120  # the first command in the fresh prefix makes it
+TOOLS = {}  # run_command: tests/wine/run_command.c built for Windows
 
 
 def env(display, prefix):
@@ -146,19 +148,23 @@ def desktop_entry():
 
 
 def uninstall_commands(key, folder_windows, switch):
-    """The uninstall key's two commands as argument lists, as Windows runs them: the folder's
-    uninstaller with the mode (and /S for the quiet one), and a _?= last, when there is one,
-    naming the folder (the rest of the line, unquoted).
-    """
+    """The uninstall key's two command lines, checked: the folder's uninstaller with the mode
+    (and /S for the quiet one), and last _?= with the folder (the rest of the line, unquoted),
+    without which NSIS runs a copy and the caller neither waits nor gets the exit code."""
     exe = folder_windows + "\\uninstall.exe"
-    commands = []
+    lines = []
     for value, switches in (("UninstallString", [switch]), ("QuietUninstallString", [switch, "/S"])):
-        command = key.get(value, "")
-        match = re.fullmatch(r'"([^"]+)" (.*?)(?: _\?=(.*))?', command)
-        assert match and match.group(1) == exe and match.group(2).split() == switches, "%s: %r" % (value, command)
-        assert match.group(3) in (None, folder_windows), "%s: %r" % (value, command)
-        commands.append([exe, *switches] + (["_?=" + match.group(3)] if match.group(3) else []))
-    return commands
+        line = key.get(value, "")
+        match = re.fullmatch(r'"([^"]+)" (.*?)(?: _\?=(.*))?', line)
+        assert match and match.group(1) == exe and match.group(2).split() == switches, "%s: %r" % (value, line)
+        assert match.group(3) == folder_windows, "%s: %r, not in place" % (value, line)
+        lines.append(line)
+    return lines
+
+
+def run_line(line):
+    """The arguments that run a command line whole and give its exit code."""
+    return ["wine", TOOLS["run_command"], line]
 
 
 def files_under(folder):
@@ -252,7 +258,8 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
             file.write(b"mine\r\n")
     # As a deployment tool runs it: when it ends, all but its own exe has gone, and that goes
     # with the folder once it has ended (when every process of the prefix has).
-    done = wine(display, prefix, *quiet)
+    done = subprocess.run(run_line(quiet), env=env(display, prefix), timeout=TIMEOUT, stdin=subprocess.DEVNULL,
+                          capture_output=True)
     assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
     left = files_under(folder_unix) if os.path.exists(folder_unix) else set()
     assert left <= {stray, "uninstall.exe"}, "left in the install folder when the uninstaller ended: %r" % left
@@ -304,12 +311,12 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     def silent_runs_change_nothing(what):
         before = state(folder_unix, link, display, prefix)
-        for command in ([setup, "/S", "/CurrentUser"], quiet):
-            done = wine(display, prefix, *command)
-            assert done.returncode == 3, "%s with %s: %s ended with %d" % (
-                " ".join(command[1:]), what, os.path.basename(command[0]), done.returncode)
+        for command in (["wine", setup, "/S", "/CurrentUser"], run_line(quiet)):
+            done = subprocess.run(command, env=env(display, prefix), timeout=TIMEOUT, stdin=subprocess.DEVNULL,
+                                  capture_output=True)
+            assert done.returncode == 3, "%s with %s ended with %d" % (command[-1], what, done.returncode)
             assert state(folder_unix, link, display, prefix) == before, "%s with %s changed the install" % (
-                os.path.basename(command[0]), what)
+                command[-1], what)
         # Started as it is, the uninstaller copies itself to the temporary folder, starts the
         # copy and ends with 0 before any of its script runs: the copy refuses all the same.
         wine(display, prefix, uninstaller, "/S", "/CurrentUser")
@@ -324,8 +331,8 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     # Without /S: the box, again after Retry while it runs; Cancel leaves everything as it was.
     before = state(folder_unix, link, display, prefix)
-    for command in ([setup, "/CurrentUser"], interactive):
-        installer = display.launch(["wine", *command], display.program_folder(), english)
+    for command in (["wine", setup, "/CurrentUser"], run_line(interactive)):
+        installer = display.launch(command, display.program_folder(), english)
         page = display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 1, timeout=TIMEOUT)[0]
         # The folder page's Install, or the confirmation page's Uninstall.
         wine_smoke.keys_to(display, page, "Return")
@@ -336,9 +343,8 @@ def running_copy(display, prefix, setup, environment, stand_in):
         wine_smoke.keys_to(display, box, "Escape")
         display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 0, timeout=TIMEOUT)
         code = installer.wait_exit(TIMEOUT)
-        assert code == 3, "%s cancelled at the box ended with %r" % (os.path.basename(command[0]), code)
-        assert state(folder_unix, link, display, prefix) == before, "%s cancelled changed the install" % (
-            os.path.basename(command[0]))
+        assert code == 3, "%s cancelled at the box ended with %r" % (command[-1], code)
+        assert state(folder_unix, link, display, prefix) == before, "%s cancelled changed the install" % command[-1]
 
     # Retry once the program is closed: the install goes on, whole.
     installer = display.launch(["wine", setup, "/CurrentUser"], display.program_folder(), english)
@@ -377,7 +383,7 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     # The key's interactive command, nothing running: confirmed, it removes everything, and its
     # exe and the folder once it has ended.
-    uninstall = display.launch(["wine", *interactive], display.program_folder(), english)
+    uninstall = display.launch(run_line(interactive), display.program_folder(), english)
     page = display.wait_for_windows("Zorplin Uninstall ?", 1, timeout=TIMEOUT)[0]
     wine_smoke.keys_to(display, page, "Return")
     harness.wait_until(lambda: any("Uninstallation Complete" in c.text
@@ -428,11 +434,12 @@ def choice_page(display, prefix, setup, environment):
 
 
 def main(argv):
-    if len(argv) != 8:
+    if len(argv) != 9:
         print(__doc__)
         return 2
-    setup, prefix, exe, help_document, stage, lister, stand_in = (os.path.abspath(a) for a in argv[1:])
+    setup, prefix, exe, help_document, stage, lister, stand_in, run_command = (os.path.abspath(a) for a in argv[1:])
     wine_smoke.TOOLS["list_windows"] = lister
+    TOOLS["run_command"] = run_command
     passed = failed = 0
     with harness.Display(width=1024, height=768) as display:
         if os.path.exists(prefix):
