@@ -10,8 +10,13 @@
 ; Neither changes anything while the program runs in this session: they ask the user to close
 ; it (Retry, Cancel); silent, or cancelled there, they end with exit code 3. The program's exe
 ; goes first, so that a copy started meanwhile, which holds it, stops them before anything
-; else has changed. (uninstall.exe started as it is ends with 0 at once: NSIS runs it as a
-; copy in the temporary folder, whose exit code only a caller of that copy sees.)
+; else has changed.
+;
+; The uninstall key's commands end with _?=FOLDER, which makes the uninstaller run where it
+; lies, so that whoever starts them waits for the uninstall and gets its exit code; its own
+; exe and the folder go just after it has ended (un.RemoveUninstaller). (uninstall.exe started
+; without _?= ends with 0 at once: NSIS copies it to the temporary folder and starts the copy,
+; whose exit code only a caller of that copy would see.)
 ;
 ; Built by CMake (packaging/windows/CMakeLists.txt), which defines VERSION (the program's),
 ; PACKAGE_VERSION and REVISION (the packaging release's: 3.11-1 and 1), EXE, HELP, ICON,
@@ -330,8 +335,9 @@ Section
   WriteRegStr SHCTX "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\zorplin.exe,0"
   WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$Mode'
-  WriteRegStr SHCTX "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$Mode /S'
+  ; _?= last and unquoted, whatever spaces the folder has.
+  WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$Mode _?=$INSTDIR'
+  WriteRegStr SHCTX "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$Mode /S _?=$INSTDIR'
   WriteRegDWORD SHCTX "${UNINST_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -339,19 +345,98 @@ Section
 SectionEnd
 
 Function un.onInit
+  Call un.RemoveAfter
   Call un.ModeFromCommandLine
   ${If} $Mode == AllUsers
     Call un.IsAdmin
     ${If} ${Errors}
-      ; This is the copy in the temporary folder: the elevated one works on the same folder.
+      ; The elevated one works on the same folder, and where this one runs from (NSIS leaves
+      ; _?= out of the parameters).
       ${un.GetParameters} $1
-      StrCpy $1 "$1 _?=$INSTDIR"
+      System::Call 'kernel32::GetCurrentProcessId() i .r2'
+      StrCpy $1 "$1 /Parent=$2 _?=$INSTDIR"
       Call un.Elevate
       SetErrorLevel 2
       Quit
     ${EndIf}
   ${EndIf}
   Call un.ApplyMode
+FunctionEnd
+
+; The uninstaller's exe. The copy NSIS runs in the temporary folder deletes it; run in place
+; (_?=), it cannot, nor rename it (NSIS reads the exe through a handle that forbids it): a
+; copy of it in the temporary folder, given this process's handle, waits for this process
+; to end and then removes the exe and the folder (un.onInit, /RemoveAfter=). That copy stays
+; there, as NSIS's own does, until a restart that may remove it.
+Function un.RemoveUninstaller
+  ClearErrors
+  Delete "$INSTDIR\uninstall.exe"
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+  GetTempFileName $0
+  Delete "$0"
+  CreateDirectory "$0"
+  ClearErrors
+  CopyFiles /SILENT "$EXEPATH" "$0\uninstall.exe"
+  ${IfNot} ${Errors}
+    ; SYNCHRONIZE, inheritable.
+    System::Call 'kernel32::GetCurrentProcess() p .r2'
+    System::Call 'kernel32::DuplicateHandle(p r2, p r2, p r2, *p .r3, i 0x00100000, i 1, i 0) i .r4'
+    ${If} $4 <> 0
+      ; Run by an unelevated copy in place (/Parent=), which waits for this one: that one too.
+      StrCpy $9 0
+      ${un.GetParameters} $1
+      ClearErrors
+      ${un.GetOptions} $1 "/Parent=" $1
+      ${IfNot} ${Errors}
+        System::Call 'kernel32::OpenProcess(i 0x00100000, i 1, i r1) p .r9'
+      ${EndIf}
+      ; STARTUPINFOW and PROCESS_INFORMATION.
+      System::Call '*(i 68, p 0, p 0, p 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, &i2 0, &i2 0, p 0, p 0, p 0, p 0) p .r5'
+      System::Call '*(p 0, p 0, i 0, i 0) p .r6'
+      System::Call 'kernel32::CreateProcessW(w "$0\uninstall.exe", w `"$0\uninstall.exe" /RemoveAfter=$3 /AndAfter=$9 _?=$INSTDIR`, p 0, p 0, i 1, i 0, p 0, w "$TEMP", p r5, p r6) i .r4'
+      ${If} $4 <> 0
+        System::Call '*$6(p .r7, p .r8, i, i)'
+        System::Call 'kernel32::CloseHandle(p r7)'
+        System::Call 'kernel32::CloseHandle(p r8)'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r3)'
+      System::Call 'kernel32::CloseHandle(p r9)'
+      System::Free $5
+      System::Free $6
+      ${If} $4 <> 0
+        Return
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  RMDir /r "$0"
+  Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+  RMDir /REBOOTOK "$INSTDIR"
+FunctionEnd
+
+; /RemoveAfter=HANDLE and /AndAfter=HANDLE (0, or the parent's): once the uninstallers that
+; ran in place have ended, their exe and folder go.
+Function un.RemoveAfter
+  ${un.GetParameters} $R0
+  ClearErrors
+  ${un.GetOptions} $R0 "/RemoveAfter=" $0
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  ${un.GetOptions} $R0 "/AndAfter=" $1
+  System::Call 'kernel32::WaitForSingleObject(p r0, i -1)'
+  System::Call 'kernel32::CloseHandle(p r0)'
+  ${If} $1 P<> 0
+    System::Call 'kernel32::WaitForSingleObject(p r1, i -1)'
+    System::Call 'kernel32::CloseHandle(p r1)'
+  ${EndIf}
+  Delete "$INSTDIR\uninstall.exe"
+  SetOutPath "$TEMP"
+  RMDir "$INSTDIR"
+  Delete /REBOOTOK "$EXEPATH"
+  RMDir /REBOOTOK "$EXEDIR"
+  Quit
 FunctionEnd
 
 ; Exactly what the installer put there; the folder goes only if nothing else is left in it.
@@ -374,7 +459,9 @@ Section Uninstall
   !insertmacro RemoveLicences
   RMDir "$INSTDIR\licenses"
   Delete "$INSTDIR\installed"
-  Delete "$INSTDIR\uninstall.exe"
+  ; Not the working folder, which cannot be removed.
+  SetOutPath "$TEMP"
+  Call un.RemoveUninstaller
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
   DeleteRegKey SHCTX "${UNINST_KEY}"

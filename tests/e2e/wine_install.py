@@ -4,26 +4,29 @@ the silent install puts exactly the program, its help document with its pages, t
 the install marker and the uninstaller into the install folder, the Start-menu entry under the
 program's Japanese name, and the uninstall key Add/Remove Programs reads; the installed program keeps its
 settings in %APPDATA%\\Zorplin\\zorplin.ini; the uninstall command of that key takes away what
-was installed (and nothing else) and leaves the settings. Without /S the first page chooses:
+was installed (and nothing else) and leaves the settings, and its caller waits for it: when it
+ends, only its own exe and folder are left, and they go once it has ended. Without /S the first page chooses:
 for the current user unless all users are picked, as the folder the next page offers shows;
 cancelled there, nothing is installed. While the program runs (this version, found by its
 mutex; an older one, by its windows' class; a copy that only holds its exe, as one of another
-session would), the silent install and uninstall change nothing and end with 3; without /S
-they ask the user to close it, again on Retry while it runs, and go on once it is closed.
+session would), the silent install and the uninstall key's quiet command change nothing and
+end with 3 (uninstall.exe /S started as it is, too, changes nothing, though its caller sees 0:
+NSIS runs it as a copy); without /S they ask the user to close it, again on Retry while it
+runs, and go on once it is closed.
 (Under Wine a copy in another session of Windows cannot be shown: the stand-in holds the exe.)
 
     python3 tests/e2e/wine_install.py SETUP.EXE WINEPREFIX ZORPLIN.EXE ZORPLIN.HTML LICENCE_STAGE LIST_WINDOWS.EXE \
-        STAND_IN.EXE
+        STAND_IN.EXE RUN_COMMAND.EXE
 
 (LIST_WINDOWS.EXE: tests/wine/list_windows.c built for Windows, which reads the page's texts;
-STAND_IN.EXE: tests/wine/stand_in.c, a window of the program's class or a held file.)
+STAND_IN.EXE: tests/wine/stand_in.c, a window of the program's class or a held file;
+RUN_COMMAND.EXE: tests/wine/run_command.c, which runs the uninstall key's command lines whole.)
 
 The prefix is removed and made anew. Prints one closing line, "N passed, N failed".
 """
 
 import os
 import re
-import shlex
 import shutil
 import struct
 import subprocess
@@ -38,6 +41,7 @@ import wine_smoke  # noqa: E402
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zorplin"
 TIMEOUT = 120  # the first command in the fresh prefix makes it
+TOOLS = {}  # run_command: tests/wine/run_command.c built for Windows
 
 
 def env(display, prefix):
@@ -51,9 +55,27 @@ def wine(display, prefix, *args):
 
 
 def settle(display, prefix):
-    """Waits for every process of the prefix to end (the uninstaller runs on as a copy of
-    itself in the temporary folder after the one started has ended)."""
+    """Waits for every process of the prefix to end (an uninstaller's copy in the temporary
+    folder runs on after the one started has ended)."""
     subprocess.run(["wineserver", "-w"], env=env(display, prefix), timeout=TIMEOUT, check=True)
+
+
+def temporary_copies(prefix):
+    """The processes of the prefix that run a copy NSIS made of the uninstaller in the
+    temporary folder (~nsuN.tmp); Wine has started the copy by the time the uninstaller that
+    started it ends."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as file:
+                program = file.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % pid, "rb") as file:
+                environ = file.read().split(b"\0")
+        except OSError:
+            continue
+        if b"WINEPREFIX=" + prefix.encode() in environ and re.search(rb"\\~nsu\w*\.tmp\\", program, re.I):
+            found.append(pid)
+    return found
 
 
 def windows_environment(display, prefix):
@@ -123,6 +145,26 @@ def desktop_entry():
     with open(os.path.join(SOURCE, "packaging", "linux", "org.zorplin.Zorplin.desktop.in"), encoding="utf-8") as file:
         entry = dict(line.split("=", 1) for line in file.read().split("\n[")[0].splitlines() if "=" in line)
     return entry["Name[ja]"], {entry["Comment"], entry["Comment[ja]"]}
+
+
+def uninstall_commands(key, folder_windows, switch):
+    """The uninstall key's two command lines, checked: the folder's uninstaller with the mode
+    (and /S for the quiet one), and last _?= with the folder (the rest of the line, unquoted),
+    without which NSIS runs a copy and the caller neither waits nor gets the exit code."""
+    exe = folder_windows + "\\uninstall.exe"
+    lines = []
+    for value, switches in (("UninstallString", [switch]), ("QuietUninstallString", [switch, "/S"])):
+        line = key.get(value, "")
+        match = re.fullmatch(r'"([^"]+)" (.*?)(?: _\?=(.*))?', line)
+        assert match and match.group(1) == exe and match.group(2).split() == switches, "%s: %r" % (value, line)
+        assert match.group(3) == folder_windows, "%s: %r, not in place" % (value, line)
+        lines.append(line)
+    return lines
+
+
+def run_line(line):
+    """The arguments that run a command line whole and give its exit code."""
+    return ["wine", TOOLS["run_command"], line]
 
 
 def files_under(folder):
@@ -197,10 +239,7 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
         assert key.get(value) == expected, "%s: %r, not %r" % (value, key.get(value), expected)
     size = sum(os.path.getsize(os.path.join(folder_unix, f)) for f in wanted) // 1024
     assert abs(key.get("EstimatedSize", -100) - size) <= len(wanted), (key.get("EstimatedSize"), size)
-    command = shlex.split(key["UninstallString"].replace("\\", "/"))
-    assert command[1:] == [switch], key["UninstallString"]
-    uninstaller = unix(prefix, command[0].replace("/", "\\"))
-    assert uninstaller == os.path.join(folder_unix, "uninstall.exe"), key["UninstallString"]
+    _, quiet = uninstall_commands(key, folder_windows, switch)
 
     # The installed program's settings go to the user's application data, not beside it.
     if os.path.exists(settings):
@@ -217,13 +256,18 @@ def install_run_uninstall(display, prefix, setup, exe, help_document, stage, env
     if stray:
         with open(os.path.join(folder_unix, stray), "wb") as file:
             file.write(b"mine\r\n")
-    done = wine(display, prefix, command[0].replace("/", "\\"), *command[1:], "/S")
+    # As a deployment tool runs it: when it ends, all but its own exe has gone, and that goes
+    # with the folder once it has ended (when every process of the prefix has).
+    done = subprocess.run(run_line(quiet), env=env(display, prefix), timeout=TIMEOUT, stdin=subprocess.DEVNULL,
+                          capture_output=True)
     assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
+    left = files_under(folder_unix) if os.path.exists(folder_unix) else set()
+    assert left <= {stray, "uninstall.exe"}, "left in the install folder when the uninstaller ended: %r" % left
+    assert not os.path.exists(link), "the Start-menu entry stayed"
+    assert exported_key(display, prefix, root + "\\" + UNINSTALL_KEY) is None, "the uninstall key stayed"
     settle(display, prefix)
     left = files_under(folder_unix) if os.path.exists(folder_unix) else None
     assert left == ({stray} if stray else None), "left in the install folder: %r" % left
-    assert not os.path.exists(link), "the Start-menu entry stayed"
-    assert exported_key(display, prefix, root + "\\" + UNINSTALL_KEY) is None, "the uninstall key stayed"
     assert read(settings) == kept, "the settings changed"
     if stray:
         shutil.rmtree(folder_unix)
@@ -258,6 +302,7 @@ def running_copy(display, prefix, setup, environment, stand_in):
     assert done.returncode == 0, "the installer ended with %d" % done.returncode
     settle(display, prefix)
     whole = state(folder_unix, link, display, prefix)
+    interactive, quiet = uninstall_commands(whole[2], folder_windows, "/CurrentUser")
     # The installed exe made to differ from the installer's (bytes after its end change
     # nothing of it), so that an install that replaced it shows.
     installed_exe = os.path.join(folder_unix, "zorplin.exe")
@@ -266,15 +311,18 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     def silent_runs_change_nothing(what):
         before = state(folder_unix, link, display, prefix)
-        # The uninstaller started as it is copies itself to the temporary folder, starts the
-        # copy and ends with 0 before any of its script runs; the copy, started so, is what
-        # gives the exit code.
-        for command in ([setup, "/S", "/CurrentUser"], [uninstaller, "/S", "/CurrentUser", "_?=" + folder_windows]):
-            done = wine(display, prefix, *command)
-            assert done.returncode == 3, "%s with %s: %s ended with %d" % (
-                " ".join(command[1:]), what, os.path.basename(command[0]), done.returncode)
+        for command in (["wine", setup, "/S", "/CurrentUser"], run_line(quiet)):
+            done = subprocess.run(command, env=env(display, prefix), timeout=TIMEOUT, stdin=subprocess.DEVNULL,
+                                  capture_output=True)
+            assert done.returncode == 3, "%s with %s ended with %d" % (command[-1], what, done.returncode)
             assert state(folder_unix, link, display, prefix) == before, "%s with %s changed the install" % (
-                os.path.basename(command[0]), what)
+                command[-1], what)
+        # Started as it is, the uninstaller copies itself to the temporary folder, starts the
+        # copy and ends with 0 before any of its script runs: the copy refuses all the same.
+        wine(display, prefix, uninstaller, "/S", "/CurrentUser")
+        harness.wait_until(lambda: not temporary_copies(prefix), TIMEOUT, what="the uninstaller's copy to end")
+        assert state(folder_unix, link, display, prefix) == before, "uninstall.exe /S with %s changed the install" % (
+            what)
 
     # This version, running.
     program = display.launch(["wine", exe_windows], display.program_folder(), env(display, prefix))
@@ -283,8 +331,8 @@ def running_copy(display, prefix, setup, environment, stand_in):
 
     # Without /S: the box, again after Retry while it runs; Cancel leaves everything as it was.
     before = state(folder_unix, link, display, prefix)
-    for command in ([setup, "/CurrentUser"], [uninstaller, "/CurrentUser"]):
-        installer = display.launch(["wine", *command], display.program_folder(), english)
+    for command in (["wine", setup, "/CurrentUser"], run_line(interactive)):
+        installer = display.launch(command, display.program_folder(), english)
         page = display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 1, timeout=TIMEOUT)[0]
         # The folder page's Install, or the confirmation page's Uninstall.
         wine_smoke.keys_to(display, page, "Return")
@@ -295,10 +343,8 @@ def running_copy(display, prefix, setup, environment, stand_in):
         wine_smoke.keys_to(display, box, "Escape")
         display.wait_for_windows("Zorplin (Setup|Uninstall) ?", 0, timeout=TIMEOUT)
         code = installer.wait_exit(TIMEOUT)
-        if command[0] == setup:
-            assert code == 3, "setup cancelled at the box ended with %r" % code
-        assert state(folder_unix, link, display, prefix) == before, "%s cancelled changed the install" % (
-            os.path.basename(command[0]))
+        assert code == 3, "%s cancelled at the box ended with %r" % (command[-1], code)
+        assert state(folder_unix, link, display, prefix) == before, "%s cancelled changed the install" % command[-1]
 
     # Retry once the program is closed: the install goes on, whole.
     installer = display.launch(["wine", setup, "/CurrentUser"], display.program_folder(), english)
@@ -335,8 +381,21 @@ def running_copy(display, prefix, setup, environment, stand_in):
             open(stop, "wb").close()
         assert helper.wait_exit(TIMEOUT) == 0
 
-    done = wine(display, prefix, uninstaller, "/S", "/CurrentUser")
-    assert done.returncode == 0, "the uninstaller ended with %d" % done.returncode
+    # The key's interactive command, nothing running: confirmed, it removes everything, and its
+    # exe and the folder once it has ended.
+    uninstall = display.launch(run_line(interactive), display.program_folder(), english)
+    page = display.wait_for_windows("Zorplin Uninstall ?", 1, timeout=TIMEOUT)[0]
+    wine_smoke.keys_to(display, page, "Return")
+    harness.wait_until(lambda: any("Uninstallation Complete" in c.text
+                                   for top in wine_smoke.wine_windows(display, prefix)
+                                   if top.visible and top.text.startswith("Zorplin Uninstall")
+                                   for c in wine_smoke.descendants(top)), TIMEOUT, what="the completed page")
+    wine_smoke.keys_to(display, page, "Return")
+    code = uninstall.wait_exit(TIMEOUT)
+    assert code == 0, "the uninstaller ended with %r" % code
+    files, entry, key = state(folder_unix, link, display, prefix)
+    assert set(files or ()) <= {"uninstall.exe"} and not entry and key is None, "left when it ended: %r" % (
+        (sorted(files or ()), entry, key),)
     settle(display, prefix)
     assert state(folder_unix, link, display, prefix) == (None, False, None), "the uninstall left things"
 
@@ -375,11 +434,12 @@ def choice_page(display, prefix, setup, environment):
 
 
 def main(argv):
-    if len(argv) != 8:
+    if len(argv) != 9:
         print(__doc__)
         return 2
-    setup, prefix, exe, help_document, stage, lister, stand_in = (os.path.abspath(a) for a in argv[1:])
+    setup, prefix, exe, help_document, stage, lister, stand_in, run_command = (os.path.abspath(a) for a in argv[1:])
     wine_smoke.TOOLS["list_windows"] = lister
+    TOOLS["run_command"] = run_command
     passed = failed = 0
     with harness.Display(width=1024, height=768) as display:
         if os.path.exists(prefix):
