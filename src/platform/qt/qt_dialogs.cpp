@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
@@ -60,7 +61,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/qt/qt_backend.h"
@@ -324,6 +327,26 @@ class DialogWindow : public QWidget, public NativeWindow {
   }
 
  protected:
+  // i3 puts the frame of a window it maps where the window asked to be,
+  // though the window's gravity is static (the client itself asked for
+  // there), and so the dialog stands off the centre by the title bar; a move
+  // after the map it does honour. So a first place that is the one asked for
+  // plus the frame's top and left is asked for again, once, before the
+  // dialog is first drawn.
+  void moveEvent(QMoveEvent* e) override {
+    if (placing_ && geometry().topLeft() != *placing_) {
+      const QPoint asked = *placing_;
+      placing_.reset();
+      const QMargins frame = windowHandle()->frameMargins();
+      if (!frame.isNull() && geometry().topLeft() == asked + QPoint(frame.left(), frame.top()))
+        setGeometry(QRect(asked, size()));
+    }
+    QWidget::moveEvent(e);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    placing_.reset();
+    QWidget::paintEvent(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     Run([&] { input::CloseRequest(form_); });
@@ -380,6 +403,9 @@ class DialogWindow : public QWidget, public NativeWindow {
   std::unordered_map<const CursorImage*, QCursor> cursors_;
   std::unordered_map<QWidget*, const CursorImage*> shownCursors_;
   bool syncing_ = false;
+  // Where the dialog asked to be mapped, until the window manager's first
+  // place for it is known or it is drawn.
+  std::optional<QPoint> placing_;
 };
 
 // Qt asks for a resize handle and resizing on every decorated window; these
@@ -603,6 +629,7 @@ void DialogWindow::Update(uint8_t flags) {
     if (form_.Visible() && !isVisible()) {
       setGeometry(LogicalBounds());
       AskForFixedFrame();
+      placing_ = geometry().topLeft();
       show();
       raise();
       activateWindow();
