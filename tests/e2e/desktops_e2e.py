@@ -52,7 +52,9 @@ for _compositor in ("sway", "weston"):
 
 _DIALOGS = "test_the_dialogs_open_framed_centred_and_answer_the_keyboard"
 KNOWN_FAULTS.update({
-    ("weston", _DIALOGS): "weston: the dialogs open where weston places them, some 20 pixels off the screen's centre",
+    ("weston", _DIALOGS): "weston: the dialogs stand 6 pixels right of and 27 below the centre: weston puts the "
+                          "corner of its border where the client asks to be, publishes no frame extents and ignores "
+                          "later moves",
 })
 
 # Where Debian's StatusNotifier host does not start: it finds no monitor to set its panel's
