@@ -27,6 +27,7 @@ from wayland_placement import Compositor
 
 OPTIONS = "Option"
 ABOUT = "About Zorplin"
+BOX = "Zorplin"
 FLEEING = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
 # A session bus with nothing on it: the tray icon falls back to an XEmbed tray.
 NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}
@@ -51,8 +52,9 @@ for _compositor in ("sway", "weston"):
 
 _DIALOGS = "test_the_dialogs_open_framed_centred_and_answer_the_keyboard"
 KNOWN_FAULTS.update({
-    ("i3", _DIALOGS): "i3: the Options dialog opens but the keyboard stays on the button it was opened from",
-    ("weston", _DIALOGS): "weston: the dialogs open where weston places them, some 20 pixels off the screen's centre",
+    ("weston", _DIALOGS): "weston: the dialogs stand 6 pixels right of and 27 below the centre: weston puts the "
+                          "corner of its border where the client asks to be, publishes no frame extents and ignores "
+                          "later moves",
 })
 
 # Where Debian's StatusNotifier host does not start: it finds no monitor to set its panel's
@@ -343,6 +345,16 @@ class Desktop:
         self.assertIn(b"Text=Keep", lines)
         self.assertEqual(len(self.opened_lines()), 1)
 
+    def test_a_message_box_takes_the_keyboard_from_the_button_pressed(self):
+        # With the cap at one window, a press on the parent ends in the standard box.
+        self.display.click(self.main)
+        box = self.wait_windows(BOX, 1)[0]
+        self.wait_for(lambda: self.display.focused() == box,
+                      "the keyboard on the box (it is on %s)" % self.display.focused())
+        self.display.key("Return")
+        self.wait_for(lambda: not self.display.windows(BOX), "Enter to close the box")
+        self.assertTrue(self.app.running())
+
     def opened_lines(self):
         if not os.path.exists(self.opened):
             return []
@@ -409,6 +421,7 @@ class Desktop:
 Desktop.PROGRAMS = {
     "test_a_fleeing_button_jumps_from_the_pointer_and_stays_on_the_screen": (FLEEING, None),
     "test_a_left_press_on_the_icon_in_an_xembed_tray_makes_a_clone": (None, NO_BUS),
+    "test_a_message_box_takes_the_keyboard_from_the_button_pressed": (None, {"ZORPLIN_WINDOW_CAP": "1"}),
 }
 
 

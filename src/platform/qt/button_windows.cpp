@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -492,7 +493,14 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         return false;
       }
       case XCB_MAPPING_NOTIFY: LoadKeymap(); return false;
-      case XCB_PROPERTY_NOTIFY: lastTime_ = reinterpret_cast<xcb_property_notify_event_t*>(e)->time; return false;
+      case XCB_PROPERTY_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        lastTime_ = ev->time;
+        if (takeFocus_ && ev->window == screen_->root && ev->atom == activeWindow_ &&
+            ev->state == XCB_PROPERTY_NEW_VALUE)
+          FollowActivation(ev->time);
+        return false;
+      }
       default: return false;
     }
   }
@@ -607,6 +615,32 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   void TakeFocus(XButton& b, uint32_t time) {
     if (!b.mapped) return;
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, b.id, time);
+    xcb_flush(c_);
+  }
+
+  // A window manager stamps its focus requests with the newest time it has
+  // seen. i3 sees none of the presses and keys on the unmanaged buttons, so
+  // once one of them took the keyboard, stamped with such a press, i3's
+  // request for the next window it maps (a dialog, a box) is older than that
+  // and the server ignores it: i3 names the window active while the keyboard
+  // stays on the button. A window of the program's named active is given the
+  // keyboard again with the time of that naming; a request i3 did honour is
+  // repeated harmlessly, and a later change of i3's is newer and stands.
+  void FollowActivation(uint32_t time) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, screen_->root, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t active = 0;
+    if (r != nullptr && r->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(r) == 4)
+      std::memcpy(&active, xcb_get_property_value(r), 4);
+    std::free(r);
+    if (active == 0) return;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const bool ours = std::any_of(windows.begin(), windows.end(), [active](const QWindow* w) {
+      return w->handle() != nullptr && w->isVisible() && w->winId() == active;
+    });
+    if (!ours) return;
+    // The window may have gone unviewable since: the error is dropped.
+    xcb_discard_reply(c_, xcb_set_input_focus_checked(c_, XCB_INPUT_FOCUS_POINTER_ROOT, active, time).sequence);
     xcb_flush(c_);
   }
 

@@ -13,7 +13,9 @@
 // stacking request and _NET_ACTIVE_WINDOW (under i3, whose buttons are
 // unmanaged, SetInputFocus); a press on a window without the keyboard -> the
 // window activated (unmanaged: SetInputFocus); the focused window closing -> its
-// owner activated first; a map the window manager leaves unanswered -> sent
+// owner activated first; under i3, another window of the program's that i3
+// names active (a dialog, a box) -> SetInputFocus with the time of that
+// naming; a map the window manager leaves unanswered -> sent
 // again; for screen readers -> an accessible push button
 // (accessible_buttons.h); the windows of forms destroyed while the program
 // ends -> left to the server, which destroys them at the connection's close.

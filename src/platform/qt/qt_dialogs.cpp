@@ -60,7 +60,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/qt/qt_backend.h"
@@ -279,6 +281,33 @@ class QuietDecoration : public QAccessibleWidget {
   }
 };
 
+// The corner of the frame a window manager put the window in, from the
+// root's; none when the window is not in one. Asked of the server, not of
+// Qt, whose frame margins may still be those from before the reparenting.
+// The window manager may destroy its frame meanwhile: errors are dropped.
+std::optional<QPoint> FrameCorner(xcb_connection_t* c, xcb_window_t w) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_window_t frame = w;
+  for (;;) {
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error);
+    std::free(error);
+    if (r == nullptr) return std::nullopt;
+    const xcb_window_t parent = r->parent;
+    const xcb_window_t root = r->root;
+    std::free(r);
+    if (parent == root || parent == XCB_WINDOW_NONE) break;
+    frame = parent;
+  }
+  if (frame == w) return std::nullopt;
+  error = nullptr;
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), &error);
+  std::free(error);
+  if (g == nullptr) return std::nullopt;
+  const QPoint corner(g->x, g->y);
+  std::free(g);
+  return corner;
+}
+
 class DialogWindow : public QWidget, public NativeWindow {
  public:
   DialogWindow(Form& f, Look& look) : NativeWindow(f), form_(f), look_(look) {
@@ -324,6 +353,30 @@ class DialogWindow : public QWidget, public NativeWindow {
   }
 
  protected:
+  // i3 puts the frame of a window it maps where the window asked to be,
+  // though the window's gravity is static (the client asked for that place),
+  // so the dialog stands off the centre by i3's title bar; a move after the
+  // map it honours. So when the window manager's first report of the place
+  // (synthetic, in root coordinates) has the frame's corner at the place
+  // asked for, that place is asked for again, once.
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+    if (placing_ && type == "xcb_generic_event_t") {
+      const auto* e = static_cast<const xcb_generic_event_t*>(message);
+      const auto* ev = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+      if (e->response_type == (XCB_CONFIGURE_NOTIFY | 0x80) && ev->window == winId()) {
+        const QPoint asked = *placing_;
+        placing_.reset();
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+        if (c != nullptr && QPoint(ev->x, ev->y) != asked && FrameCorner(c, ev->window) == asked) {
+          const uint32_t at[2] = {static_cast<uint32_t>(asked.x()), static_cast<uint32_t>(asked.y())};
+          xcb_configure_window(c, ev->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+          xcb_flush(c);
+        }
+      }
+    }
+    return QWidget::nativeEvent(type, message, result);
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     Run([&] { input::CloseRequest(form_); });
@@ -380,6 +433,9 @@ class DialogWindow : public QWidget, public NativeWindow {
   std::unordered_map<const CursorImage*, QCursor> cursors_;
   std::unordered_map<QWidget*, const CursorImage*> shownCursors_;
   bool syncing_ = false;
+  // Where the dialog asked to be mapped (the X server's pixels, from the
+  // root's corner), until the window manager first reports its place.
+  std::optional<QPoint> placing_;
 };
 
 // Qt asks for a resize handle and resizing on every decorated window; these
@@ -603,10 +659,12 @@ void DialogWindow::Update(uint8_t flags) {
     if (form_.Visible() && !isVisible()) {
       setGeometry(LogicalBounds());
       AskForFixedFrame();
+      placing_ = ClampedBounds(form_).topLeft();
       show();
       raise();
       activateWindow();
     } else if (!form_.Visible() && isVisible()) {
+      placing_.reset();
       hide();
     }
   }
