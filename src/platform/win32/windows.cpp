@@ -122,8 +122,9 @@ void Win32Backend::DestroyNativeWindow(Form& f, ui::NativeHandle h) {
 void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
   HWND h = WindowOf(f.Handle());
   // A button window that appears is moved, shown and activated in one call,
-  // and painted whole as it appears: a press of many clones pays one trip to
-  // the window system for each, as a window made in place and shown does.
+  // and painted whole at once: a press of many clones pays one trip to the
+  // window system for each, as a window made in place and shown does, and
+  // each is drawn as it appears, not after the last is made.
   const bool appearing =
       f.borderStyle == ui::BorderStyle::None && (flags & ui::kDirtyVisible) && f.Visible() && !IsWindowVisible(h);
   if (flags & ui::kDirtyLook) {
@@ -139,6 +140,7 @@ void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
     UINT how = appearing ? SWP_SHOWWINDOW : SWP_NOZORDER | SWP_NOACTIVATE;
     if (!(flags & ui::kDirtyGeometry)) how |= SWP_NOMOVE | SWP_NOSIZE;
     SetWindowPos(h, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, how);
+    if (appearing) UpdateWindow(h);
   }
   if ((flags & ui::kDirtyVisible) && !appearing) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
   if (auto it = s_->dialogs.find(&f); it != s_->dialogs.end() && (flags & (ui::kDirtyLook | ui::kDirtyVisible)))
