@@ -8,13 +8,16 @@ run: start-up until the first button is drawn, one press that makes 300 and one 
 Each repetition starts the program and the baseline on fresh displays (Xvfb 1024x768 and
 openbox), one after the other, alternating which goes first, once for each press size, in one
 Wine prefix whose wineserver is kept running (a warm start, as a user's second start would
-be). The finish line is read from the X server by xdrawn: the window of the face's size
+be); each start also starts Wine's desktop process for its display, none of an earlier
+display being left. The finish line is read from the X server by xdrawn: the window of the face's size
 mapped, then drawn into (DAMAGE). A press: one click of the left button on the parent's face,
 through XTEST, which makes COUNT clones (the program's clones per press from its settings file, the
-baseline's COUNT argument: a raw CreateWindowEx loop of the same style and size), until the
-COUNT-th new window is drawn; the baseline, like the program, paints each window as it shows
-it. Memory per window: the growth of the Windows process's whole resident set (VmRSS) over the
-press, divided by COUNT; its anonymous part (RssAnon) alone is given beside it.
+baseline's COUNT argument: a raw CreateWindowEx loop of the same class style, window style and
+size), until the COUNT-th new window is drawn; the baseline, like the program, paints each
+window as it shows it, and has an icon in the notification area as the program has. Memory per
+window: the growth of the Windows process's whole resident set (VmRSS) over the press, divided
+by COUNT, each end read once the set has settled (unchanged for a second); its anonymous part
+(RssAnon) alone is given beside it.
 """
 
 import json
@@ -49,10 +52,9 @@ class Finish:
         return float(line[0]), float(line[1])
 
 
-def windows_process(name):
-    """The pid of the running Windows process of the executable named name: the latest started,
-    since the one of the run before may not have gone yet."""
-    found = []
+def windows_process(path):
+    """The pid of the running Windows process of the executable at path. The whole path, a
+    folder of this run's own: other users of the machine run programs of the same name."""
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
@@ -60,15 +62,31 @@ def windows_process(name):
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 cmdline = f.read()
             with open("/proc/%s/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+                state = f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             continue
-        # A Windows process under Wine is named by its executable's path.
-        if cmdline.split(b"\0")[0].endswith(name.encode()) and fields[0] not in "ZX":
-            found.append((int(fields[19]), int(pid)))  # the start time, in clock ticks
-    if not found:
-        raise harness.HarnessError("no process for %s" % name)
-    return max(found)[1]
+        # A Windows process under Wine is named by its executable's Unix path.
+        if cmdline.split(b"\0")[0] == path.encode() and state not in "ZX":
+            return int(pid)
+    raise harness.HarnessError("no process for %s" % path)
+
+
+def desktop_processes(prefix):
+    """Wine's desktop processes (explorer.exe) of the prefix still running."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                cmdline = f.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if cmdline.lower().endswith(b"explorer.exe") and b"WINEPREFIX=" + prefix.encode() in environ:
+            found.append(int(pid))
+    return found
 
 
 def resident_kib(pid, field):
@@ -80,6 +98,21 @@ def resident_kib(pid, field):
     raise harness.HarnessError("no %s for %d" % (field, pid))
 
 
+def settled_kib(pid):
+    """VmRSS and RssAnon once the process has done with the press: the last window drawn is not
+    the end of its work (the window system's events for a thousand windows are still queued), so
+    the set is read when it has not changed for a second, polled every 0.1 s, within 60 s."""
+    last, same, deadline = None, 0, time.monotonic() + 60
+    while time.monotonic() < deadline:
+        now = {field: resident_kib(pid, field) for field in ("VmRSS", "RssAnon")}
+        same = same + 1 if now == last else 0
+        if same >= 10:
+            return now
+        last = now
+        time.sleep(0.1)
+    raise harness.HarnessError("the resident set of %d did not settle" % pid)
+
+
 def run(display, prefix, xdrawn, argv, main_name, size, count, files=None):
     env = wine_smoke.wine_env(prefix)
     folder = display.program_folder(argv[0], files)
@@ -88,32 +121,37 @@ def run(display, prefix, xdrawn, argv, main_name, size, count, files=None):
     # waits for another's end.
     subprocess.run(["wine", "cmd.exe", "/c", "exit"], env=dict(display.env, **env), stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
+    # Every start also starts Wine's desktop process for its display. The one of the display
+    # before dies with that display, some time after it: a start that finds it still there
+    # skips half its work (about 160 ms against 330), so which starts were fast was luck.
+    harness.wait_until(lambda: not desktop_processes(prefix), timeout=30, interval=0.05,
+                       what="the desktop process of the display before to end")
     finish = Finish(display, xdrawn, 1, size)
     t0 = time.monotonic()
     program = display.launch(["wine", os.path.join(folder, os.path.basename(argv[0])), *argv[1:]], folder, env)
     mapped, drawn = finish.wait()
     result = {"startup_mapped_s": mapped - t0, "startup_drawn_s": drawn - t0}
     [main] = display.wait_for_windows(main_name, 1, timeout=30)
-    time.sleep(1.0)  # let the start finish its work
     x, y = display.geometry(main).centre
     display.run(["xdotool", "mousemove", str(x), str(y)], timeout=30)
-    pid = windows_process(os.path.basename(argv[0]))
-    before = {field: resident_kib(pid, field) for field in ("VmRSS", "RssAnon")}
+    pid = windows_process(os.path.join(folder, os.path.basename(argv[0])))
+    before = settled_kib(pid)
     finish = Finish(display, xdrawn, count, size)
     t0 = time.monotonic()
     display.run(["xdotool", "click", "1"], timeout=TIMEOUT)
     mapped, drawn = finish.wait()
     result["press_mapped_s"] = mapped - t0
     result["press_drawn_s"] = drawn - t0
-    result["kib_per_window"] = (resident_kib(pid, "VmRSS") - before["VmRSS"]) / count
-    result["anon_kib_per_window"] = (resident_kib(pid, "RssAnon") - before["RssAnon"]) / count
+    after = settled_kib(pid)
+    result["kib_per_window"] = (after["VmRSS"] - before["VmRSS"]) / count
+    result["anon_kib_per_window"] = (after["RssAnon"] - before["RssAnon"]) / count
     harness._kill_group(program.process)
     return result
 
 
 def main(argv):
     args = argv[1:]
-    repeats = 9
+    repeats = 11
     if "--repeats" in args:
         i = args.index("--repeats")
         repeats = int(args[i + 1])
@@ -194,9 +232,10 @@ def report(results, size, repeats, wine, load):
                                "/".join("%.1f" % x for x in load[0]), "/".join("%.1f" % x for x in load[-1])))
     tail = ("A ratio above 1 is the program slower or bigger than the baseline. The goals are read on the rows "
             "until drawn and until mapped; the baseline shows each window on top, activated, and paints it before it "
-            "makes the next, as the program does. The memory goal is read on the whole resident set (VmRSS) of the "
-            "Windows process, its growth over the press; the anonymous part alone is the row below it. The "
-            "baseline's windows have no icon either, it draws in the system font and keeps no family.")
+            "makes the next, as the program does, and has a notification-area icon as the program has. The memory "
+            "goal is read on the whole resident set (VmRSS) of the Windows process, its growth over the press, both "
+            "ends read once the set has not changed for a second; the anonymous part alone is the row below it. "
+            "The baseline's windows have no icon either, it draws in the system font and keeps no family.")
     return head + "\n\n" + "\n".join(lines) + "\n\n" + tail
 
 

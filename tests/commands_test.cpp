@@ -175,7 +175,7 @@ TEST_F(Family, AutoShuffleMarksAgreeOnEveryMenuWhicheverMenuToggles) {
   auto expectAll = [&](bool on) {
     EXPECT_EQ(p.AutoShuffleMenu->checked, on);
     EXPECT_EQ(p.AutoShuffleTaskMenu->checked, on);
-    for (size_t i = 0; i < p.CloneCount(); ++i) EXPECT_EQ(Clone(i).AutoShuffleMenu->checked, on) << i;
+    for (size_t i = 0; i < p.CloneCount(); ++i) EXPECT_EQ(MenuShowsChecked(Clone(i), kAutoShuffle), on) << i;
     EXPECT_EQ(p.ShuffleTimer->Enabled(), on);
     EXPECT_EQ(desk.TimerArmed(*p.ShuffleTimer), on);
   };
@@ -192,7 +192,7 @@ TEST_F(Family, AutoShuffleMarksAgreeOnEveryMenuWhicheverMenuToggles) {
   // A clone made while it is on shows the mark from the start.
   toggle(From::Parent);
   MakeClones(1);
-  EXPECT_TRUE(Clone(2).AutoShuffleMenu->checked);
+  EXPECT_TRUE(MenuShowsChecked(Clone(2), kAutoShuffle));
   toggle(From::Parent);
   expectAll(false);
 }

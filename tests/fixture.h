@@ -95,6 +95,14 @@ class Family : public ::testing::Test {
     desk.Pump();
   }
 
+  // Whether a window's menu, opened now and closed unchosen, shows the item checked.
+  bool MenuShowsChecked(ui::Form& f, const std::string& caption) {
+    Choose(f, "");
+    const ui::MenuEntry* e = desk.menus.empty() ? nullptr : desk.menus.back().Find(caption);
+    EXPECT_NE(e, nullptr) << caption;
+    return e != nullptr && e->checked;
+  }
+
   // The same from the tray icon's menu.
   void ChooseFromTray(const std::string& caption, uint32_t waitMs = 0, bool help = false) {
     desk.ChooseNext(caption, waitMs, help);

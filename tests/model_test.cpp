@@ -188,8 +188,10 @@ class Model : public Family {
     bool on = parent->ShuffleTimer->Enabled();
     if (parent->AutoShuffleMenu->checked != on || parent->AutoShuffleTaskMenu->checked != on)
       o << "the parent's marks disagree with the timer; ";
+    // A clone whose menu was never opened has no items yet.
     for (TCloneForm* c : clones)
-      if (c->AutoShuffleMenu->checked != on) o << "clone " << c->Tag() << "'s mark disagrees with the timer; ";
+      if (c->AutoShuffleMenu != nullptr && c->AutoShuffleMenu->checked != on)
+        o << "clone " << c->Tag() << "'s mark disagrees with the timer; ";
     // Hiding and showing go to the whole family.
     for (TCloneForm* c : clones)
       if (c->Visible() != parent->Visible()) o << "clone " << c->Tag() << " is not shown as the parent is; ";

@@ -266,10 +266,10 @@ TEST_F(Dialogs, AutoShuffleTurnedOnChecksEveryMenuAndTheNextCommandTurnsItOff) {
   EXPECT_TRUE(desk.TimerArmed(*p.ShuffleTimer));
   EXPECT_TRUE(p.AutoShuffleMenu->checked);
   EXPECT_TRUE(p.AutoShuffleTaskMenu->checked);
-  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(Clone(i).AutoShuffleMenu->checked);
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(MenuShowsChecked(Clone(i), kAutoShuffle));
   Choose(p, kAutoShuffle);
   EXPECT_FALSE(p.ShuffleTimer->Enabled());
-  EXPECT_FALSE(Clone(0).AutoShuffleMenu->checked);
+  EXPECT_FALSE(MenuShowsChecked(Clone(0), kAutoShuffle));
 }
 
 TEST_F(Dialogs, WhileOptionsAreOpenTheFamilyTakesNoInputButTimersRun) {

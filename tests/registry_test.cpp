@@ -189,5 +189,22 @@ TEST_F(Family, InputToAReleasedCloneIsDropped) {
   EXPECT_EQ(desk.NativeWindowCount(), 2u);
 }
 
+// A big family's clones mostly never open their menu: its items are made the
+// first time it opens, once, and whole.
+TEST_F(Family, AClonesMenuItemsAreMadeWhenItsMenuFirstOpens) {
+  Start();
+  MakeClones(2);
+  EXPECT_TRUE(Clone(0).PopupMenu->items.empty());
+  EXPECT_TRUE(Clone(1).PopupMenu->items.empty());
+  const std::vector<std::string> whole = {kShuffle, kAutoShuffle, kOptions, kAbout, kHelp, "-", kHideAll, kCloseThis};
+  for (int opening = 0; opening < 2; ++opening) {
+    Choose(Clone(1), "");
+    ASSERT_FALSE(desk.menus.empty());
+    EXPECT_EQ(desk.menus.back().Captions(), whole);
+    EXPECT_EQ(Clone(1).PopupMenu->items.size(), 9u);
+  }
+  EXPECT_TRUE(Clone(0).PopupMenu->items.empty());
+}
+
 }  // namespace
 }  // namespace zorplin::testing

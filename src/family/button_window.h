@@ -48,6 +48,7 @@ struct MenuItemDesc {
 
 template <class F, size_t N>
 void BuildMenu(F& form, ui::PopupMenu& menu, const MenuItemDesc<F> (&items)[N]) {
+  menu.items.reserve(menu.items.size() + N);
   for (const MenuItemDesc<F>& d : items) {
     ui::MenuItem* item = menu.Add(&form, std::string(d.caption));
     item->SetName(std::string(d.name));

@@ -32,7 +32,7 @@ TCloneForm::TCloneForm(ui::Component* owner) : ui::Form(owner) {
             res::kCloneDesignClientHeight + 2 * FrameWidth());
 
   MakeFaceAndMenu(*this);
-  BuildMenu(*this, *PopupMenu, kPopupMenu);
+  PopupMenu->OnPopup = [this](auto*) { NeedMenu(); };
 
   OnShow = [this](auto* s) { FormShow(s); };
   OnCloseQuery = [this](auto* s, bool& c) { FormCloseQuery(s, c); };
@@ -46,7 +46,13 @@ TCloneForm::TCloneForm(ui::Component* owner) : ui::Form(owner) {
 void TCloneForm::FormShow(ui::Component*) {
   TMainForm& parent = MainForm();
   parent.PlaceRandomly(*this);
-  AutoShuffleMenu->checked = parent.AutoShuffleMenu->checked;
+  if (AutoShuffleMenu != nullptr) AutoShuffleMenu->checked = parent.AutoShuffleMenu->checked;
+}
+
+void TCloneForm::NeedMenu() {
+  if (!PopupMenu->items.empty()) return;
+  BuildMenu(*this, *PopupMenu, kPopupMenu);
+  AutoShuffleMenu->checked = MainForm().AutoShuffleMenu->checked;
 }
 
 void TCloneForm::DetectMenuClick(ui::Component* sender) { MainForm().DetectMenuClick(sender); }

@@ -26,6 +26,11 @@ class TCloneForm : public ui::Form {
   int32_t DragAnchorX = 0;
   int32_t DragAnchorY = 0;
 
+  // The context menu's items, made the first time they are needed: most
+  // clones of a big family never open their menu, and the items are most of
+  // a clone's memory. Until then the item fields are null.
+  void NeedMenu();
+
   void FormShow(ui::Component* sender);
   void FormCloseQuery(ui::Component* sender, bool& canClose);
   void CloseMenuClick(ui::Component* sender);

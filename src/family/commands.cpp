@@ -39,7 +39,9 @@ void TMainForm::HideMenuClick(ui::Component*) { SetAllVisible(false); }
 void TMainForm::MarkAutoShuffle(bool on) {
   AutoShuffleMenu->checked = on;
   AutoShuffleTaskMenu->checked = on;
-  for (size_t i = 0; i < CloneCount(); ++i) CloneAt(i).AutoShuffleMenu->checked = on;
+  // A clone whose menu is not made yet takes the mark when it is.
+  for (size_t i = 0; i < CloneCount(); ++i)
+    if (ui::MenuItem* item = CloneAt(i).AutoShuffleMenu) item->checked = on;
 }
 
 void TMainForm::AutoShuffleMenuClick(ui::Component*) {

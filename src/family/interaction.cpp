@@ -35,7 +35,10 @@ void TCloneForm::ButtonMouseDown(ui::Component*, ui::MouseButton button, ui::Shi
   DragAnchorX = x;
   DragAnchorY = y;
   if (button == ui::MouseButton::Left && (shift & ui::ssShift) == 0) MainForm().PushFace(*Button);
-  if (button == ui::MouseButton::Right) DetectMenu->visible = (shift & ui::ssShift) != 0;
+  if (button == ui::MouseButton::Right) {
+    NeedMenu();
+    DetectMenu->visible = (shift & ui::ssShift) != 0;
+  }
 }
 
 void TCloneForm::ButtonMouseUp(ui::Component*, ui::MouseButton, ui::ShiftState, int32_t, int32_t) {
@@ -51,6 +54,7 @@ void TCloneForm::ButtonMouseMove(ui::Component*, ui::ShiftState shift, int32_t x
 void TCloneForm::FormKeyDown(ui::Component*, uint16_t& key, ui::ShiftState shift) {
   if (key == ui::VK_SPACE || key == ui::VK_RETURN) MainForm().SpawnClone();
   if (key == ui::VK_ESCAPE) {
+    NeedMenu();
     DetectMenu->visible = (shift & ui::ssShift) != 0;
     PopupMenu->Popup(Left(), Top());
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,18 @@ struct BackendState {
   // Cursors made from the screen's table, by image.
   std::unordered_map<const ui::CursorImage*, HCURSOR> cursors;
 
+  // The screen's metrics and the last text measured, read once a turn of the
+  // loop: each read costs the window system several round trips, and a press
+  // reads them once per clone. Forgotten as each message comes off the queue,
+  // on a timer's tick, and when the display or its settings change.
+  struct Metrics {
+    std::optional<ui::Size> screen;
+    std::optional<ui::Rect> workArea;
+    std::optional<int> ppi;
+    std::optional<std::tuple<ui::Font, std::string, ui::TextExtent>> lastText;
+  } metrics;
+  void ForgetMetrics() { metrics = {}; }
+
   BackendState(const ui::ProgramIdentity& id, Win32Backend& b) : identity(id), backend(b) {}
   ~BackendState() {
     for (auto& [key, record] : trayIcons)
@@ -118,11 +131,19 @@ struct BackendState {
 
   HFONT FontFor(const ui::Font& f, int ppi) { return fonts.FontFor(f, ppi); }
 
-  int Ppi() {
-    HDC dc = GetDC(nullptr);
+  // The screen's resolution, read from a screen DC at hand: a DC fetched for
+  // it alone is a round trip to the server, once per painted clone.
+  static int PpiOf(HDC dc) {
     int ppi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
     return ppi > 0 ? ppi : 96;
+  }
+  int Ppi() {
+    if (!metrics.ppi) {
+      HDC dc = GetDC(nullptr);
+      metrics.ppi = PpiOf(dc);
+      ReleaseDC(nullptr, dc);
+    }
+    return *metrics.ppi;
   }
 
   static LRESULT CALLBACK AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);

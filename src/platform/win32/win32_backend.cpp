@@ -43,7 +43,10 @@ LRESULT CALLBACK BackendState::AppProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return 0;
   }
+  if (s != nullptr && (msg == WM_DISPLAYCHANGE || msg == WM_SETTINGCHANGE)) s->ForgetMetrics();
   if (s != nullptr && msg == WM_TIMER) {
+    // A tick may come from a loop not the program's (a box, a menu).
+    s->ForgetMetrics();
     auto it = s->timers.find(wp);
     // A tick already queued when its timer was stopped finds nothing.
     if (it != s->timers.end()) ui::input::TimerTick(*it->second);
@@ -85,12 +88,22 @@ std::string Win32Backend::CannotRun() const {
   return s_->app == nullptr ? "the application window could not be made" : std::string();
 }
 
-ui::Size Win32Backend::ScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+ui::Size Win32Backend::ScreenSize() {
+  auto& m = s_->metrics;
+  if (!m.screen) m.screen = ui::Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return *m.screen;
+}
 
 ui::Rect Win32Backend::WorkArea() {
-  RECT r{};
-  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return {0, 0, ScreenSize().width, ScreenSize().height};
-  return {r.left, r.top, r.right, r.bottom};
+  auto& m = s_->metrics;
+  if (!m.workArea) {
+    RECT r{};
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0))
+      m.workArea = ui::Rect{r.left, r.top, r.right, r.bottom};
+    else
+      m.workArea = ui::Rect{0, 0, ScreenSize().width, ScreenSize().height};
+  }
+  return *m.workArea;
 }
 
 int Win32Backend::PixelsPerInch() { return s_->Ppi(); }
@@ -126,6 +139,7 @@ bool Win32Backend::WaitAndDispatch() {
   }
   MSG msg;
   if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+  s_->ForgetMetrics();
   if (s_->DialogKey(msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
@@ -135,6 +149,7 @@ bool Win32Backend::WaitAndDispatch() {
 void Win32Backend::DispatchPending() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    s_->ForgetMetrics();
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;

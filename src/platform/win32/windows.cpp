@@ -10,11 +10,9 @@ void BackendState::Paint(HWND h, Form& form) {
   HDC dc = BeginPaint(h, &ps);
   RECT client;
   GetClientRect(h, &client);
-  HBRUSH back = CreateSolidBrush(Resolve(form.GetColor()));
-  FillRect(dc, &client, back);
-  DeleteObject(back);
+  FillRect(dc, &client, Brush(Resolve(form.GetColor())));
   const ui::Font& font = form.GetFont();
-  HGDIOBJ old = SelectObject(dc, FontFor(font, Ppi()));
+  HGDIOBJ old = SelectObject(dc, FontFor(font, PpiOf(dc)));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, Resolve(font.color));
   for (ui::Control* c : form.Controls()) {
@@ -51,8 +49,11 @@ LRESULT CALLBACK BackendState::FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) 
 }
 
 ui::TextExtent Win32Backend::MeasureText(const ui::Font& font, const std::string& text) {
+  auto& last = s_->metrics.lastText;
+  if (last && std::get<0>(*last) == font && std::get<1>(*last) == text) return std::get<2>(*last);
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, s_->FontFor(font, s_->Ppi()));
+  if (!s_->metrics.ppi) s_->metrics.ppi = BackendState::PpiOf(dc);
+  HGDIOBJ old = SelectObject(dc, s_->FontFor(font, *s_->metrics.ppi));
   std::wstring w = Wide(text);
   SIZE size{};
   GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
@@ -63,7 +64,8 @@ ui::TextExtent Win32Backend::MeasureText(const ui::Font& font, const std::string
   }
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return {size.cx, size.cy};
+  last.emplace(font, text, ui::TextExtent{size.cx, size.cy});
+  return std::get<2>(*last);
 }
 
 namespace {
@@ -122,8 +124,9 @@ void Win32Backend::DestroyNativeWindow(Form& f, ui::NativeHandle h) {
 void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
   HWND h = WindowOf(f.Handle());
   // A button window that appears is moved, shown and activated in one call,
-  // and painted whole as it appears: a press of many clones pays one trip to
-  // the window system for each, as a window made in place and shown does.
+  // and painted whole at once: a press of many clones pays one trip to the
+  // window system for each, as a window made in place and shown does, and
+  // each is drawn as it appears, not after the last is made.
   const bool appearing =
       f.borderStyle == ui::BorderStyle::None && (flags & ui::kDirtyVisible) && f.Visible() && !IsWindowVisible(h);
   if (flags & ui::kDirtyLook) {
@@ -139,6 +142,7 @@ void Win32Backend::UpdateNativeWindow(Form& f, uint8_t flags) {
     UINT how = appearing ? SWP_SHOWWINDOW : SWP_NOZORDER | SWP_NOACTIVATE;
     if (!(flags & ui::kDirtyGeometry)) how |= SWP_NOMOVE | SWP_NOSIZE;
     SetWindowPos(h, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, how);
+    if (appearing) UpdateWindow(h);
   }
   if ((flags & ui::kDirtyVisible) && !appearing) ShowWindow(h, f.Visible() ? SW_SHOW : SW_HIDE);
   if (auto it = s_->dialogs.find(&f); it != s_->dialogs.end() && (flags & (ui::kDirtyLook | ui::kDirtyVisible)))
