@@ -450,6 +450,13 @@ class OutsideMoveTest(ZorplinTest):
             # The same face refitted about its middle keeps the place.
             self.options_ok()
             self.wait_for(lambda: self.place() == (400, 400), "the parent kept at (400, 400) (%s)" % (self.place(),))
+        with self.subTest("back to the first of two flees"):
+            self.flee_from((300, 300))
+            first = self.place()
+            self.display.run(["xdotool", "mousemove", str(first[0] + 11), str(first[1] + 11)])
+            self.wait_for(lambda: self.place() == (first[0] + 15, first[1] + 2),
+                          "the parent to flee from %s again (it is at %s)" % (first, self.place()))
+            self.flee_from(first)
         with self.subTest("the corner"):
             self.flee_from((0, 0))
             self.move((0, 0))
@@ -477,10 +484,10 @@ class OutsideMoveWithoutWindowManagerTest(OutsideMoveTest):
 
 class LateReportTest(ZorplinTest):
     """A window manager that does not reparent and whose own reports of the moves it made
-    come after the server's (tests/e2e/lagging_wm.cpp): the parent is moved from outside and
-    flees twice, and its Esc menu opens where the server has it before the window manager's
-    late reports, after the one of the move from outside, after the one of the first flee and
-    after the rest."""
+    come after the server's (tests/e2e/lagging_wm.cpp). Late reports of earlier moves leave
+    the parent where the server has it; one of a place the window manager kept it at, though
+    the program had moved it there before, takes it there. The Esc menu shows where the
+    program has it."""
 
     FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
 
@@ -521,12 +528,17 @@ class LateReportTest(ZorplinTest):
     def ours(self, words):
         return int(words[1], 16) == self.main
 
-    def flee_from(self, at):
-        """The pointer onto the parent at at; returns the place the granted flee left it at."""
+    def flee_from(self, at, refused=False):
+        """The pointer onto the parent at at; returns the place the flee, granted or refused,
+        left it at."""
+        if refused:
+            self.wm.stdin.write("refuse\n")
+            self.wm.stdin.flush()
+            self.next_line("refusing")
         self.display.run(["xdotool", "mousemove", str(at[0] + 11), str(at[1] + 11)])
         while True:
-            words = self.next_line("configured")
-            if self.ours(words) and (int(words[2]), int(words[3])) != at:
+            words = self.next_line("refused" if refused else "configured")
+            if self.ours(words) and (refused or (int(words[2]), int(words[3])) != at):
                 self.display.run(["xdotool", "mousemove", "1270", "1010"])
                 return int(words[2]), int(words[3])
 
@@ -570,3 +582,15 @@ class LateReportTest(ZorplinTest):
         while self.report() is not None:
             pass
         self.assert_menu_at(second, "after every report")
+
+    def test_a_place_the_window_manager_kept_the_parent_at_is_followed_when_reported_late(self):
+        outside = (400, 400)
+        self.display.run(["xdotool", "windowmove", str(self.main), str(outside[0]), str(outside[1])])
+        self.wait_for(lambda: self.place() == outside, "the parent moved to %s" % (outside,))
+        first = self.flee_from(outside)
+        # Twice the next flee is refused, and the parent stays where the first one left it.
+        for when in ("once", "twice"):
+            self.assertEqual(self.flee_from(first, refused=True), first)
+            while self.report() is not None:
+                pass
+            self.assert_menu_at(first, "after the window manager kept the parent there " + when)

@@ -5,8 +5,10 @@
 //
 // stdout: "ready" once it holds the screen; "configured WINDOW X Y" after the
 // server has applied a request; "reported WINDOW X Y" after the server has
-// taken the synthetic report of the oldest held one; "none" when none is held.
-// stdin: one line "report" per report to send.
+// taken the synthetic report of the oldest held one; "none" when none is held;
+// "refusing" when the next request is to be refused, and "refused WINDOW X Y"
+// once it is: the window stays, and its report of that place is held too.
+// stdin: one line "report" per report to send, "refuse" to refuse the next.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -28,23 +30,29 @@ struct Report {
 // the events it caused are on their way to their clients.
 void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
-void Grant(xcb_connection_t* c, const xcb_configure_request_event_t& ev, std::deque<Report>& held) {
-  uint32_t values[7];
-  int n = 0;
-  const uint16_t mask = ev.value_mask;
-  if (mask & XCB_CONFIG_WINDOW_X) values[n++] = static_cast<uint32_t>(ev.x);
-  if (mask & XCB_CONFIG_WINDOW_Y) values[n++] = static_cast<uint32_t>(ev.y);
-  if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = ev.width;
-  if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ev.height;
-  if (mask & XCB_CONFIG_WINDOW_BORDER_WIDTH) values[n++] = ev.border_width;
-  if (mask & XCB_CONFIG_WINDOW_SIBLING) values[n++] = ev.sibling;
-  if (mask & XCB_CONFIG_WINDOW_STACK_MODE) values[n++] = ev.stack_mode;
-  xcb_configure_window(c, ev.window, mask, values);
-  // The place the window has now: the window is a child of the root.
+// Grants the request, or refuses it and leaves the window where it is; either
+// way the report of the window's place is held.
+void Answer(xcb_connection_t* c, const xcb_configure_request_event_t& ev, std::deque<Report>& held, bool& refuse) {
+  const bool refused = refuse;
+  refuse = false;
+  if (!refused) {
+    uint32_t values[7];
+    int n = 0;
+    const uint16_t mask = ev.value_mask;
+    if (mask & XCB_CONFIG_WINDOW_X) values[n++] = static_cast<uint32_t>(ev.x);
+    if (mask & XCB_CONFIG_WINDOW_Y) values[n++] = static_cast<uint32_t>(ev.y);
+    if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = ev.width;
+    if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ev.height;
+    if (mask & XCB_CONFIG_WINDOW_BORDER_WIDTH) values[n++] = ev.border_width;
+    if (mask & XCB_CONFIG_WINDOW_SIBLING) values[n++] = ev.sibling;
+    if (mask & XCB_CONFIG_WINDOW_STACK_MODE) values[n++] = ev.stack_mode;
+    xcb_configure_window(c, ev.window, mask, values);
+  }
+  // The place the window has now (a child of the root), and a round trip.
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ev.window), nullptr);
   if (g == nullptr) return;  // gone meanwhile
   held.push_back({ev.window, *g});
-  std::printf("configured 0x%x %d %d\n", ev.window, g->x, g->y);
+  std::printf("%s 0x%x %d %d\n", refused ? "refused" : "configured", ev.window, g->x, g->y);
   std::fflush(stdout);
   std::free(g);
 }
@@ -90,13 +98,16 @@ int main() {
   std::puts("ready");
   std::fflush(stdout);
   std::deque<Report> held;
+  bool refuse = false;
   std::string line;
   pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       switch (e->response_type & 0x7F) {
         case XCB_MAP_REQUEST: xcb_map_window(c, reinterpret_cast<xcb_map_request_event_t*>(e)->window); break;
-        case XCB_CONFIGURE_REQUEST: Grant(c, *reinterpret_cast<xcb_configure_request_event_t*>(e), held); break;
+        case XCB_CONFIGURE_REQUEST:
+          Answer(c, *reinterpret_cast<xcb_configure_request_event_t*>(e), held, refuse);
+          break;
         default: break;
       }
       std::free(e);
@@ -109,8 +120,14 @@ int main() {
       const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
       if (got <= 0) return 0;  // the driver is done
       line.append(buffer, static_cast<size_t>(got));
-      for (size_t end; (end = line.find('\n')) != std::string::npos; line.erase(0, end + 1))
+      for (size_t end; (end = line.find('\n')) != std::string::npos; line.erase(0, end + 1)) {
         if (line.compare(0, end, "report") == 0) SendOldest(c, held);
+        if (line.compare(0, end, "refuse") == 0) {
+          refuse = true;
+          std::puts("refusing");
+          std::fflush(stdout);
+        }
+      }
     }
   }
 }
