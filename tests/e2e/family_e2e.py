@@ -1,7 +1,9 @@
 """End-to-end tests of the family commands and the pointer on the real build."""
 
 import os
+import queue
 import subprocess
+import threading
 import unittest
 
 import harness
@@ -477,6 +479,13 @@ class OutsideMoveTest(ZorplinTest):
             # The same face refitted about its middle keeps the place.
             self.options_ok()
             self.wait_for(lambda: self.place() == (400, 400), "the parent kept at (400, 400) (%s)" % (self.place(),))
+        with self.subTest("back to the first of two flees"):
+            self.flee_from((300, 300))
+            first = self.place()
+            self.display.run(["xdotool", "mousemove", str(first[0] + 11), str(first[1] + 11)])
+            self.wait_for(lambda: self.place() == (first[0] + 15, first[1] + 2),
+                          "the parent to flee from %s again (it is at %s)" % (first, self.place()))
+            self.flee_from(first)
         with self.subTest("the corner"):
             self.flee_from((0, 0))
             self.move((0, 0))
@@ -500,3 +509,117 @@ class OutsideMoveByMetacityTest(OutsideMoveTest):
 
 class OutsideMoveWithoutWindowManagerTest(OutsideMoveTest):
     WM = False
+
+
+class LateReportTest(ZorplinTest):
+    """A window manager that does not reparent and whose own reports of the moves it made
+    come after the server's (tests/e2e/lagging_wm.cpp). Late reports of earlier moves leave
+    the parent where the server has it; one of a place the window manager kept it at, though
+    the program had moved it there before, takes it there. The Esc menu shows where the
+    program has it."""
+
+    FILES = {"zorplin.ini": b"[Options]\r\nLeave=1\r\n"}
+
+    def setUp(self):
+        self.display = self.enterContext(harness.Display(window_manager=False))
+        self.wm = harness._spawn([os.path.join(os.path.dirname(run_e2e.BINARY), "lagging_wm")],
+                                 env=self.display.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.wm.stdin.close)
+        self.addCleanup(harness._kill_group, self.wm)
+        self.lines = queue.Queue()
+        threading.Thread(target=self.read_lines, daemon=True).start()
+        self.assertEqual(self.next_line("ready"), ["ready"])
+        # Off the face: a pointer over it makes it flee.
+        self.display.run(["xdotool", "mousemove", "1270", "1010"])
+        self.app = self.display.start_program(run_e2e.BINARY, files=self.FILES)
+        self.addCleanup(self.check_sanitizers, self.app)
+        self.main = self.wait_windows(MAIN, 1, run_e2e.START_TIMEOUT)[0]
+
+    def read_lines(self):
+        with self.wm.stdout as lines:
+            for line in lines:
+                self.lines.put(line.split())
+
+    def next_line(self, *kinds):
+        """The window manager's next line of one of kinds, as its words."""
+        while True:
+            try:
+                words = self.lines.get(timeout=STEP_TIMEOUT)
+            except queue.Empty:
+                self.fail("no %s from the window manager in %.0f s" % ("/".join(kinds), STEP_TIMEOUT))
+            if words[0] in kinds:
+                return words
+
+    def place(self):
+        g = self.display.geometry(self.main)
+        return g.x, g.y
+
+    def ours(self, words):
+        return int(words[1], 16) == self.main
+
+    def flee_from(self, at, refused=False):
+        """The pointer onto the parent at at; returns the place the flee, granted or refused,
+        left it at."""
+        if refused:
+            self.wm.stdin.write("refuse\n")
+            self.wm.stdin.flush()
+            self.next_line("refusing")
+        self.display.run(["xdotool", "mousemove", str(at[0] + 11), str(at[1] + 11)])
+        while True:
+            words = self.next_line("refused" if refused else "configured")
+            if self.ours(words) and (refused or (int(words[2]), int(words[3])) != at):
+                self.display.run(["xdotool", "mousemove", "1270", "1010"])
+                return int(words[2]), int(words[3])
+
+    def report(self):
+        """Has the window manager send its oldest held report; returns it, None if none is held."""
+        self.wm.stdin.write("report\n")
+        self.wm.stdin.flush()
+        words = self.next_line("reported", "none")
+        return None if words[0] == "none" else words
+
+    def assert_menu_at(self, place, when):
+        menu = self.open_menu(self.main)
+        at = self.display.geometry(menu)
+        self.assertLessEqual(abs(at.x - place[0]) + abs(at.y - place[1]), 4,
+                             "%s: the menu at %s, the parent at %s" % (when, (at.x, at.y), place))
+        self.display.key("Escape")
+        self.wait_for(lambda: menu not in self.display.program_windows(self.app), "the menu to close")
+
+    def report_until(self, place):
+        """Has the window manager send its held reports up to the parent's one of place."""
+        while True:
+            words = self.report()
+            self.assertIsNotNone(words, "the window manager held no report of %s" % (place,))
+            if self.ours(words) and (int(words[2]), int(words[3])) == place:
+                return
+
+    def test_late_reports_of_earlier_moves_leave_the_parent_where_it_is(self):
+        # Away from the screen's edges, which would move the menu.
+        outside = (400, 400)
+        self.display.run(["xdotool", "windowmove", str(self.main), str(outside[0]), str(outside[1])])
+        self.wait_for(lambda: self.place() == outside, "the parent moved to %s" % (outside,))
+        first = self.flee_from(outside)
+        second = self.flee_from(first)
+        self.assertEqual(self.place(), second)
+        # Each Esc comes after the reports before it: the program has read them.
+        self.assert_menu_at(second, "before the late reports")
+        self.report_until(outside)
+        self.assert_menu_at(second, "after the late report of the move from outside")
+        self.report_until(first)
+        self.assert_menu_at(second, "after the late report of the first flee")
+        while self.report() is not None:
+            pass
+        self.assert_menu_at(second, "after every report")
+
+    def test_a_place_the_window_manager_kept_the_parent_at_is_followed_when_reported_late(self):
+        outside = (400, 400)
+        self.display.run(["xdotool", "windowmove", str(self.main), str(outside[0]), str(outside[1])])
+        self.wait_for(lambda: self.place() == outside, "the parent moved to %s" % (outside,))
+        first = self.flee_from(outside)
+        # Twice the next flee is refused, and the parent stays where the first one left it.
+        for when in ("once", "twice"):
+            self.assertEqual(self.flee_from(first, refused=True), first)
+            while self.report() is not None:
+                pass
+            self.assert_menu_at(first, "after the window manager kept the parent there " + when)

@@ -555,7 +555,8 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
         return;
       }
     b.sent.moveTopLeft(at);
-    b.reported = b.reportedByServer = b.moves;
+    // The other source's report of this place may still be on its way.
+    reported = b.moves;
     const QPoint o = DeviceSpace::Origin();
     input::WindowMoved(b.GetForm(), {at.x() - o.x(), at.y() - o.y()});
   }
