@@ -130,7 +130,8 @@ std::string FaceKey(Form& form, const Look& s, QSize size, int ppi) {
 // each of those waits ended in a wake-up of its own, costlier the longer the
 // wait: the client's time per window doubled from 1,000 to 10,000. Here the
 // client waits instead until the server has taken nearly all it was sent,
-// then goes on for a megabyte or so without a wait.
+// then goes on for a megabyte or so without a wait (70 KiB where the
+// system keeps the socket's buffer at its usual 208 KiB).
 class WritePacing {
  public:
   explicit WritePacing(int fd) : fd_(fd) {
@@ -139,10 +140,13 @@ class WritePacing {
     if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, length) != 0 ||
         getsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0)
       return;
+    // A smaller one leaves too little between the marks for xcb's 16 KiB.
+    if (size < (256 << 10)) return;
     // A unix socket is writable while less than a quarter of its buffer is
-    // taken; xcb waits beyond that, so the wait here starts below it.
-    const int high = size / 4 - size / 16;
-    if (high >= 4 * kLow) high_ = high;
+    // taken; xcb waits beyond that, so the wait here starts below it. The
+    // system may grant less than asked (net.core.wmem_max).
+    high_ = size / 4 - size / 16;
+    low_ = size / 64;
   }
 
   // Before a window's requests: waits when the server is far behind.
@@ -150,8 +154,9 @@ class WritePacing {
     int queued = 0;
     if (high_ == 0 || ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= high_) return;
     xcb_flush(c);
-    // Writable again once a quarter of the smaller buffer is left: kLow.
-    int size = 2 * kLow;
+    // Writable again once less than a quarter of this smaller buffer is
+    // taken (the system doubles what it is given): low_.
+    int size = 2 * low_;
     setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     pollfd p{fd_, POLLOUT, 0};
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {
@@ -161,9 +166,10 @@ class WritePacing {
   }
 
  private:
-  static constexpr int kBuffer = 4 << 20, kLow = 64 << 10;
+  static constexpr int kBuffer = 4 << 20;
   int fd_;
   int high_ = 0;  // bytes in the socket beyond which the client waits; 0: never
+  int low_ = 0;   // and until which it waits
 };
 
 struct Face {
