@@ -124,9 +124,7 @@ ROWS = [
      "ms"),
     ("close all, ~{big} alive, until every frame is destroyed", ("close_all", "until_destroyed_s"), 1, "s"),
     ("close all, ~{big} alive, until the process exited", ("close_all", "until_exit_s"), 1, "s"),
-    ("one press of {press} clones, no window manager, per clone until drawn", ("press", "per_clone_drawn_s"), 1e3,
-     "ms"),
-    ("one press of {press} clones, no window manager, client CPU per clone", ("press", "cpu_per_clone_s"), 1e3, "ms"),
+    # Here the one-press rows, two for each press size (press_rows).
     ("client memory of the first menu, once", ("first_menu_kib",), 1, "KiB"),
     ("client memory per live clone, {mid}", ("rss_{mid}", "per_clone_kib"), 1, "KiB"),
     ("client memory per live clone, {big}", ("rss_{big}", "per_clone_kib"), 1, "KiB"),
@@ -134,6 +132,34 @@ ROWS = [
     ("idle with {mid} clones: CPU", ("idle_{mid}", "cpu_s"), 1e3, "ms"),
     ("idle with {mid} clones: wake-ups (context switches, all threads)", ("idle_{mid}", "wakeups"), 1, ""),
 ]
+
+
+def press_rows(presses):
+    rows = []
+    for n in presses:
+        rows += [("one press of %s clones, no window manager, per clone until drawn" % format(n, ","),
+                  ("press_%d" % n, "per_clone_drawn_s"), 1e3, "ms"),
+                 ("one press of %s clones, no window manager, client CPU per clone" % format(n, ","),
+                  ("press_%d" % n, "cpu_per_clone_s"), 1e6, "µs")]
+    return rows
+
+
+def press_growth(runs, presses):
+    """Each subject's client CPU per clone in its largest press over that in its smallest, pair by
+    pair: the program's own growth, and the baseline's doing the same work."""
+    if len(presses) < 2:
+        return None
+    small, large = min(presses), max(presses)
+    keys = [("press_%d" % n, "cpu_per_clone_s") for n in (small, large)]
+    growth = {}
+    for subject in ("program", "baseline"):
+        values = []
+        for run in runs[subject]:
+            a, b = pick(run, keys[0], {}), pick(run, keys[1], {})
+            values.append(b / a if a and b is not None else None)
+        growth[subject] = values
+    label = "one press, client CPU per clone, %s ÷ %s clones" % (format(large, ","), format(small, ","))
+    return label, growth["program"], growth["baseline"]
 
 
 def pick(run, path, sizes):
@@ -159,18 +185,26 @@ def ratios(prog, base):
 def x11_section(path):
     with open(path) as f:
         data = json.load(f)
-    sizes = {"big": data["big"], "mid": data.get("mid", 1000), "press": data.get("press", 10000)}
+    sizes = {"big": data["big"], "mid": data.get("mid", 1000)}
+    presses = data.get("presses", [])
     shown = {k: format(v, ",") for k, v in sizes.items()}
     runs = data["runs"]
     n = len(runs["program"])
     lines = ["| Measure | program | baseline (plain xcb, same wire) | program ÷ baseline (pairs' min–max) |",
              "|---|---|---|---|"]
-    for label, keys, scale, unit in ROWS:
-        prog = [pick(r, keys, sizes) for r in runs["program"]]
-        base = [pick(r, keys, sizes) for r in runs["baseline"]]
-        lines.append("| %s%s | %s | %s | %s |" % (
-            label.format(**shown), " (%s)" % unit if unit else "",
-            spread(prog, scale), spread(base, scale), ratios(prog, base)))
+
+    def row(label, prog, base, scale=1.0, fmt="%.3g"):
+        lines.append("| %s | %s | %s | %s |" % (label, spread(prog, scale, fmt), spread(base, scale, fmt),
+                                                 ratios(prog, base)))
+
+    after = [r[1] for r in ROWS].index(("close_all", "until_exit_s")) + 1
+    for label, keys, scale, unit in ROWS[:after] + press_rows(presses) + ROWS[after:]:
+        row(label.format(**shown) + (" (%s)" % unit if unit else ""),
+            [pick(r, keys, sizes) for r in runs["program"]], [pick(r, keys, sizes) for r in runs["baseline"]], scale)
+        if presses and keys == press_rows(presses)[-1][1]:
+            growth = press_growth(runs, presses)
+            if growth:
+                row(*growth, fmt="%.2f")
     return "\n".join(lines), data, n
 
 
@@ -294,8 +328,8 @@ def main(argv):
         "  cmake -DCMAKE_BUILD_TYPE=Release -DZORPLIN_BENCH=ON (build/bench)",
         "  build/bench/bench/zorplin_bench --benchmark_repetitions=N",
         "  python3 bench/x11_bench.py build/bench/bench build/bench/zorplin build/bench/results "
-        "--repeats N --big %d --startups M --press %d --qt-floor build/bench/bench/qt_floor"
-        % (data["big"], data.get("press", 9999)),
+        "--repeats N --big %d --startups M --press %s --qt-floor build/bench/bench/qt_floor"
+        % (data["big"], ",".join(str(n) for n in data.get("presses", []))),
         "```",
         "",
         "## The family's own work (headless desktop, Google Benchmark)",

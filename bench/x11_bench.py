@@ -2,7 +2,7 @@
 """The real build against the plain-xcb baseline on Xvfb with openbox, in one run.
 
     python3 bench/x11_bench.py TOOLS_FOLDER ZORPLIN OUT_FOLDER [--repeats N] [--big N]
-        [--startups N] [--qt-floor QT_FLOOR]
+        [--startups N] [--press N,N...] [--qt-floor QT_FLOOR]
 
 TOOLS_FOLDER holds xcb_baseline, xwatch and xwire (build/bench/bench).
 
@@ -66,6 +66,19 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def thread_cpu_seconds(pid):
+    """CPU time of all the process's threads, to the nanosecond (the clock ticks of cpu_seconds
+    are 10 ms, the whole client work of a small press)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total / 1e9
 
 
 def wakeups(pid):
@@ -382,7 +395,7 @@ def press(tools, argv, n, files=None, env=None):
         x, y = display.geometry(main).centre
         mapped = tools.watch(display, "mapped", n, TIMEOUT, bare=True)
         settle(program.pid)
-        cpu0 = cpu_seconds(program.pid)
+        cpu0 = thread_cpu_seconds(program.pid)
         t0 = time.monotonic()
         display.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
                      "mousemove", str(corner[0]), str(corner[1])])
@@ -390,7 +403,7 @@ def press(tools, argv, n, files=None, env=None):
         # The client's own work for the press, once it has gone quiet.
         settle(program.pid)
         return {"clones": n, "per_clone_mapped_s": (mapped_at - t0) / n, "per_clone_drawn_s": (drawn_at - t0) / n,
-                "cpu_per_clone_s": (cpu_seconds(program.pid) - cpu0) / n}
+                "cpu_per_clone_s": (thread_cpu_seconds(program.pid) - cpu0) / n}
 
 
 def settings_files(name):
@@ -441,8 +454,9 @@ def main(argv):
     parser.add_argument("--mid", type=int, default=1000, help="the middle family size")
     parser.add_argument("--idle", type=float, default=10, help="seconds of the idle measure")
     parser.add_argument("--startups", type=int, default=15, help="start-ups of each subject")
-    parser.add_argument("--press", type=int, default=9999,
-                        help="clones of the one-press measure (with the parent, the program's most windows)")
+    parser.add_argument("--press", default="1000,9999",
+                        help="clones of each one-press measure, comma-separated"
+                             " (9,999 with the parent is the program's most windows)")
     parser.add_argument("--settings-only", action="store_true",
                         help="only the program's start-ups on the two settings files")
     parser.add_argument("--check-only", action="store_true",
@@ -452,6 +466,7 @@ def main(argv):
                         help="the program alone, with the accessibility bus running (bus), and with"
                              " Qt's bridge on as when a screen reader runs (tool)")
     args = parser.parse_args(argv)
+    presses = [int(n) for n in args.press.split(",") if n.strip()]
     args.zorplin = os.path.abspath(args.zorplin)
     args.out = os.path.abspath(args.out)
     if args.qt_floor:
@@ -493,7 +508,7 @@ def main(argv):
     def save():
         # Written after every run, so that an interrupted run keeps what it measured.
         with open(out, "w") as f:
-            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "press": args.press, "accessibility": args.accessibility,
+            json.dump({"big": args.big, "mid": args.mid, "batch": BATCH, "presses": presses, "accessibility": args.accessibility,
                        "runs": runs, "startup": starts}, f, indent=1)
 
     for r in range(args.repeats):
@@ -513,13 +528,12 @@ def main(argv):
             runs["baseline"].append(baseline.run(display, args.mid, args.big, args.idle, expect=record))
         save()
         # One press of many clones, each mapped as it is made, on a bare server.
-        if args.press:
-            print("pair %d: one press of %d" % (r + 1, args.press), file=sys.stderr, flush=True)
-            many = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % args.press}
-            runs["program"][-1]["press"] = press(tools, [args.zorplin], args.press, files=many,
-                                                 env={"ZORPLIN_WINDOW_CAP": str(args.press + 1)})
-            runs["baseline"][-1]["press"] = press(tools, [tools.baseline, profile, os.devnull, str(args.press)],
-                                                  args.press)
+        for n in presses:
+            print("pair %d: one press of %d" % (r + 1, n), file=sys.stderr, flush=True)
+            many = {os.path.basename(args.zorplin) + ".ini": b"[Options]\r\nIncrement=%d\r\n" % n}
+            runs["program"][-1]["press_%d" % n] = press(tools, [args.zorplin], n, files=many,
+                                                        env={"ZORPLIN_WINDOW_CAP": str(n + 1)})
+            runs["baseline"][-1]["press_%d" % n] = press(tools, [tools.baseline, profile, os.devnull, str(n)], n)
             save()
 
     if alone:

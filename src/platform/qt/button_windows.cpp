@@ -7,6 +7,9 @@
 // program. Input reaches the library through a native event filter.
 #include "platform/qt/button_windows.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +22,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +125,54 @@ std::string FaceKey(Form& form, const Look& s, QSize size, int ppi) {
   return key;
 }
 
+// A press of thousands of windows sends the server far more than it takes
+// in at once, about 5 KiB a window. xcb waits for room before each 16 KiB it
+// writes, and once a server slowed by thousands of windows kept it waiting,
+// each of those waits ended in a wake-up of its own, costlier the longer the
+// wait: the client's time per window doubled from 1,000 to 10,000. Here the
+// client waits instead until the server has taken nearly all it was sent,
+// then goes on for a megabyte or so without a wait (70 KiB where the
+// system keeps the socket's buffer at its usual 208 KiB).
+class WritePacing {
+ public:
+  explicit WritePacing(int fd) : fd_(fd) {
+    int size = kBuffer;
+    socklen_t length = sizeof size;
+    if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, length) != 0 ||
+        getsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0)
+      return;
+    // A smaller one leaves too little between the marks for xcb's 16 KiB.
+    if (size < (256 << 10)) return;
+    // A unix socket is writable while less than a quarter of its buffer is
+    // taken; xcb waits beyond that, so the wait here starts below it. The
+    // system may grant less than asked (net.core.wmem_max).
+    high_ = size / 4 - size / 16;
+    low_ = size / 64;
+  }
+
+  // Before a window's requests: waits when the server is far behind.
+  void BeforeWindow(xcb_connection_t* c) {
+    int queued = 0;
+    if (high_ == 0 || ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= high_) return;
+    xcb_flush(c);
+    // Writable again once less than a quarter of this smaller buffer is
+    // taken (the system doubles what it is given): low_.
+    int size = 2 * low_;
+    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    pollfd p{fd_, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    size = kBuffer;
+    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  }
+
+ private:
+  static constexpr int kBuffer = 4 << 20;
+  int fd_;
+  int high_ = 0;  // bytes in the socket beyond which the client waits; 0: never
+  int low_ = 0;   // and until which it waits
+};
+
 struct Face {
   xcb_pixmap_t pixmap = 0;
   uint32_t users = 0;
@@ -153,6 +205,7 @@ struct XButton : NativeWindow {
   bool reparented = false;          // the window manager put a frame around it
   std::optional<std::string> name;  // the caption the X server was last told
   bool mapped = false;
+  bool watched = false;        // structure notifies selected: from the first map on
   bool mapUnanswered = false;  // mapped by the program, not yet shown or taken over by the window manager
 };
 
@@ -230,6 +283,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(c_)) * 4;
+    pacing_.emplace(xcb_get_file_descriptor(c_));
     LoadKeymap();
     qApp->installNativeEventFilter(this);
     nudge_.setSingleShot(true);
@@ -291,11 +345,10 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   }
 
   void Make(XButton& b) {
+    pacing_->BeforeWindow(c_);
     b.made = true;
     b.recent.fill({b.sent.topLeft(), b.moves});
-    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u,
-                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, placeOurselves_ ? 1u : 0u, kInputEvents};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, b.id, screen_->root, static_cast<int16_t>(b.sent.x()),
                       static_cast<int16_t>(b.sent.y()), static_cast<uint16_t>(b.sent.width()),
                       static_cast<uint16_t>(b.sent.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
@@ -370,8 +423,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       if (f.Visible() && !b.mapped) {
         if (!f.showInTaskbar) KeepOffTaskbar(b.id);
         SizeHints(b);
-        xcb_map_window(c_, b.id);
-        AwaitMap(b);
+        Map(b);
         // The first button reaches the screen at once: what the loop's first turn
         // does (the font check, the tray, the accessibility bridge) waits behind it.
         if (!anyMapped_) xcb_flush(c_);
@@ -680,6 +732,36 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
     return property(w, netName_, utf8_);
   }
 
+  // The structure notifies are selected only once the first map is done.
+  // A map the server carries out at once sends a MapNotify, and in a press
+  // of thousands against a server that slows with every window, each came
+  // alone and woke both of Qt's threads; every later move, reparenting and
+  // map is still reported. The grab keeps a window manager from acting on a
+  // redirected map before the selection.
+  void Map(XButton& b) {
+    if (b.watched) {
+      xcb_map_window(c_, b.id);
+    } else {
+      b.watched = true;
+      const uint32_t events = kInputEvents | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      xcb_grab_server(c_);
+      xcb_map_window(c_, b.id);
+      xcb_change_window_attributes(c_, b.id, XCB_CW_EVENT_MASK, &events);
+      xcb_ungrab_server(c_);
+    }
+    // No window manager answers the map of an override-redirect window.
+    if (!placeOurselves_) AwaitMap(b);
+  }
+
+  // Whether a client, the window manager, redirects the root's children's maps.
+  bool MapsRedirected() {
+    xcb_get_window_attributes_reply_t* r =
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, screen_->root), nullptr);
+    const bool redirected = r == nullptr || (r->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    std::free(r);
+    return redirected;
+  }
+
   // A window manager that has just started can leave a map request unanswered
   // until some later event reaches it: openbox reads the requests that come
   // while it starts into a queue of its own and then waits on the connection
@@ -712,6 +794,13 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
       unanswered_.pop_front();
     }
     if (unanswered_.empty()) return;
+    if (!MapsRedirected()) {
+      // The server mapped them itself, unasked to report it.
+      for (xcb_window_t w : unanswered_)
+        if (XButton* b = Find(w)) b->mapUnanswered = false;
+      unanswered_.clear();
+      return;
+    }
     if (answeredSinceNudge_) {
       // The window manager is answering, only slowly: wait for it.
       answeredSinceNudge_ = false;
@@ -862,6 +951,7 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   xcb_gcontext_t gc_ = 0;
   xcb_atom_t protocols_ = 0, deleteWindow_ = 0, motif_ = 0, pid_ = 0, netName_ = 0, utf8_ = 0, activeWindow_ = 0;
   size_t maxRequestBytes_ = size_t{256} * 1024;
+  std::optional<WritePacing> pacing_;
   std::unordered_map<xcb_window_t, XButton*> windows_;
   // Work posted by a tool goes with the layer.
   QObject context_;
@@ -882,6 +972,9 @@ class Layer : public QAbstractNativeEventFilter, public AccessibleHost {
   QTimer nudge_;
   int nudges_ = 0;  // maps sent again since the last one answered
   bool answeredSinceNudge_ = false;
+  static constexpr uint32_t kInputEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                           XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
+                                           XCB_EVENT_MASK_FOCUS_CHANGE;
   static constexpr int kFirstNudgeMs = 100, kLongestNudgeMs = 2000, kMaxNudges = 12;
   std::vector<uint32_t> iconData_;
   std::string wmClass_;
