@@ -376,14 +376,29 @@ class Desktop:
         [icon] = self.wait_for(icons, "the icon in an XEmbed tray")
 
         def shown():
-            # Docked, then mapped and sized by the tray, which a loaded one does later.
+            # Docked, then mapped and laid out by the tray, which a loaded one does later: until
+            # then the icon stands at its first place, a pixel off the tray's corner.
             info = self.display.run(["xwininfo", "-id", str(icon)], check=False).stdout
             box = self.display.geometry(icon)
-            return "IsViewable" in info and box.width > 1 and box.height > 1 and box
-        box = self.wait_for(shown, "the icon shown in its tray")
+            tray = self.display.geometry(self.top_level(icon))
+            inside = (tray.x <= box.x and tray.y <= box.y and box.x + box.width <= tray.x + tray.width
+                      and box.y + box.height <= tray.y + tray.height)
+            return "IsViewable" in info and box.width > 1 and box.height > 1 and inside and box
+        try:
+            box = harness.wait_until(shown, START_TIMEOUT, what="the icon shown in its tray")
+        except TimeoutError:
+            # trayer under sway's XWayland at times never sizes the socket it docked the icon
+            # in: its own window, left 1 by 1, hides the icon whole. Said, and not passed.
+            tree = self.display.run(["xwininfo", "-tree", "-id", str(icon)]).stdout
+            socket = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            size = self.display.geometry(socket)
+            if (size.width, size.height) == (1, 1):
+                self.skipTest("trayer left the socket it docked the icon in at 1x1, hiding it")
+            raise
         x, y = box.centre
         self.display.run(["xdotool", "mousemove", str(x), str(y)])
         self.wait_for(lambda: self.display.pointer() == (x, y), "the pointer on the icon")
+        self.assertEqual(self.display.geometry(icon), box, "the tray moved the icon from under the pointer")
         self.display.run(["xdotool", "click", "1"])
         self.wait_windows(CLONE, 1)
 
