@@ -375,25 +375,25 @@ class Desktop:
                     and self.top_level(w) != w]
         [icon] = self.wait_for(icons, "the icon in an XEmbed tray")
 
+        def socket():
+            tree = self.display.run(["xwininfo", "-tree", "-id", str(icon)]).stdout
+            return self.display.geometry(int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16))
+
         def shown():
-            # Docked, then mapped and laid out by the tray, which a loaded one does later: until
-            # then the icon stands at its first place, a pixel off the tray's corner.
+            # Docked, then mapped and laid out by the tray, which a loaded one does later: the
+            # icon's centre inside the window the tray docked it in, once the tray sized that.
             info = self.display.run(["xwininfo", "-id", str(icon)], check=False).stdout
-            box = self.display.geometry(icon)
-            tray = self.display.geometry(self.top_level(icon))
-            inside = (tray.x <= box.x and tray.y <= box.y and box.x + box.width <= tray.x + tray.width
-                      and box.y + box.height <= tray.y + tray.height)
+            box, holder = self.display.geometry(icon), socket()
+            x, y = box.centre
+            inside = holder.x <= x < holder.x + holder.width and holder.y <= y < holder.y + holder.height
             return "IsViewable" in info and box.width > 1 and box.height > 1 and inside and box
         try:
             box = harness.wait_until(shown, START_TIMEOUT, what="the icon shown in its tray")
         except TimeoutError:
             # trayer under sway's XWayland at times never sizes the socket it docked the icon
             # in: its own window, left 1 by 1, hides the icon whole. Said, and not passed.
-            tree = self.display.run(["xwininfo", "-tree", "-id", str(icon)]).stdout
-            socket = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
-            size = self.display.geometry(socket)
-            if (size.width, size.height) == (1, 1):
-                self.skipTest("trayer left the socket it docked the icon in at 1x1, hiding it")
+            if (socket().width, socket().height) == (1, 1):
+                self.skipTest("the tray left the socket it docked the icon in at 1x1, hiding it")
             raise
         x, y = box.centre
         self.display.run(["xdotool", "mousemove", str(x), str(y)])

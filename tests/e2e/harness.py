@@ -956,13 +956,14 @@ class Display:
         """Ids of the windows xdotool's search finds by criteria, sorted. xdotool ends on the
         X error it gets when a window it walks is destroyed under it, printing nothing: such
         a search is made again (it sends nothing to any window), and one that finds none
-        gives []."""
+        gives []. A window reparented while the search walks the tree may be listed twice:
+        once."""
         deadline = time.monotonic() + timeout
         while True:
             result = self.run(["xdotool", "search", *criteria], check=False,
                               timeout=max(1.0, deadline - time.monotonic()))
             if result.returncode == 0 or not result.stderr.strip():
-                return sorted(int(line) for line in result.stdout.split())
+                return sorted(set(int(line) for line in result.stdout.split()))
             if "X Error of failed request" not in result.stderr or time.monotonic() > deadline:
                 raise HarnessError("xdotool search %s failed (%d): %s"
                                    % (" ".join(criteria), result.returncode, result.stderr.strip()))
