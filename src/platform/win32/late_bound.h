@@ -3,7 +3,7 @@
 // shell (shell32), the common dialogs (comdlg32) and the themed controls of
 // common controls 6, so a start maps only the DLLs it draws with.
 //
-// Maps: a late function -> LoadLibraryW and GetProcAddress, once; the themed
+// Maps: a late function -> LoadLibraryA and GetProcAddress, once; the themed
 // controls -> an activation context from the executable's controls manifest
 // (resource 3), active while dialogs, menus and boxes are made and run.
 // clang-format off
