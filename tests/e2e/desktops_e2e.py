@@ -148,8 +148,21 @@ class Desktop:
     # The family's commands are chosen from the right-click menu, which needs no keyboard focus
     # (the Esc menu has a test of its own).
     def right_click_menu(self, window):
+        """Right-clicks the window where no other button covers it (a clone may stand over
+        its centre, and would open its own menu), keeping the point in clicked_at; the Esc
+        menu when every point is covered."""
+        box = self.display.geometry(window)
+        others = [self.display.geometry(w) for w in self.family() if w != window]
+        points = [box.centre] + [(x, y) for y in range(box.y + 2, box.y + box.height - 2, 4)
+                                 for x in range(box.x + 2, box.x + box.width - 2, 4)]
+        free = [(x, y) for x, y in points
+                if not any(o.x <= x < o.x + o.width and o.y <= y < o.y + o.height for o in others)]
+        if not free:
+            self.clicked_at = None
+            return self.open_menu(window)
         before = set(self.display.program_windows(self.app))
-        self.display.click(window, 3)
+        x, y = self.clicked_at = free[0]
+        self.display.run(["xdotool", "mousemove", str(x), str(y), "click", "3"])
         return self.new_window(before, "a menu after a right click on %d" % window)
 
     def placement_area(self):
@@ -192,8 +205,8 @@ class Desktop:
             self.assertLessEqual(abs(at.x - parent.x) + abs(at.y - parent.y), 2, (at, parent))
         self.display.key("Escape")
         self.wait_for(lambda: menu not in self.display.program_windows(self.app), "the menu to close")
-        x, y = self.display.geometry(clone).centre
         at = self.display.geometry(self.right_click_menu(clone))
+        x, y = self.clicked_at
         # A corner at the pointer: Qt turns the menu up or left, or pushes it against the
         # screen's edge, where it would leave the screen.
         fitted_x = at.x == 0 or at.x + at.width == width
