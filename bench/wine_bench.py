@@ -55,38 +55,15 @@ class Finish:
 def windows_process(path):
     """The pid of the running Windows process of the executable at path. The whole path, a
     folder of this run's own: other users of the machine run programs of the same name."""
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                cmdline = f.read()
-            with open("/proc/%s/stat" % pid) as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
-            continue
-        # A Windows process under Wine is named by its executable's Unix path.
-        if cmdline.split(b"\0")[0] == path.encode() and state not in "ZX":
-            return int(pid)
+    for pid, program, state in harness.processes():
+        if program == path.encode() and state not in "ZX":
+            return pid
     raise harness.HarnessError("no process for %s" % path)
 
 
 def desktop_processes(prefix):
     """Wine's desktop processes (explorer.exe) of the prefix still running."""
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                cmdline = f.read().split(b"\0")[0]
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                environ = f.read().split(b"\0")
-        except OSError:
-            continue
-        if cmdline.lower().endswith(b"explorer.exe") and b"WINEPREFIX=" + prefix.encode() in environ:
-            found.append(int(pid))
-    return found
+    return [pid for pid, program, _ in harness.processes(prefix) if program.lower().endswith(b"explorer.exe")]
 
 
 def resident_kib(pid, field):

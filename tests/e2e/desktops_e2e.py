@@ -369,10 +369,7 @@ class Desktop:
         self.assertTrue(self.app.running())
 
     def opened_lines(self):
-        if not os.path.exists(self.opened):
-            return []
-        with open(self.opened) as file:
-            return file.read().splitlines()
+        return harness.recorded_lines(self.opened)
 
     def test_a_left_press_on_the_icon_in_an_xembed_tray_makes_a_clone(self):
         tray = harness._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",

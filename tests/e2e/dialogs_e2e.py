@@ -68,10 +68,7 @@ class DialogCase(ZorplinTest):
         return [name for name, _, _ in self.accessible_nodes()]
 
     def opened_lines(self):
-        if not os.path.exists(self.opened):
-            return []
-        with open(self.opened) as file:
-            return file.read().splitlines()
+        return harness.recorded_lines(self.opened)
 
     def click_in(self, dialog, design_width, x, y):
         """Clicks a point of the dialog's design (120 pixels per inch), scaled as shown."""

@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from dataclasses import dataclass
 
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl", "xdpyinfo")
@@ -454,6 +455,65 @@ def check_tools(tools=REQUIRED_TOOLS):
     if missing:
         raise HarnessError(
             "missing X tools: %s (bash scripts/setup.sh installs them)" % ", ".join(missing))
+
+
+def processes(prefix=None):
+    """(pid, program, state) of every process running, program as its command line's first
+    word (a Windows process under Wine: its executable's Unix path, or the Windows path it was
+    started by); only those of the Wine prefix when one is given. Processes that end while
+    they are read are left out."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                program = f.read().split(b"\0")[0]
+            with open("/proc/%s/stat" % pid, "rb") as f:
+                state = f.read().rsplit(b")", 1)[1].split()[0].decode()
+            if prefix is not None:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if b"WINEPREFIX=" + prefix.encode() not in f.read().split(b"\0"):
+                        continue
+        except OSError:
+            continue
+        found.append((int(pid), program, state))
+    return found
+
+
+def recorded_lines(path):
+    """The lines a stand-in wrote to path (an opener, a browser), [] while it wrote none."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as file:
+        return file.read().splitlines()
+
+
+class Cases:
+    """Runs a script's cases one after another, each whatever became of the ones before:
+    prints "TOOL: NAME: ok", or "TOOL: NAME: FAILED" and the traceback, and counts them."""
+
+    def __init__(self, tool):
+        self.tool, self.passed, self.failed = tool, 0, 0
+
+    def run(self, name, case, *args, on_failure=None):
+        """Runs case(*args); on_failure() after a failure (a case may leave its program
+        running). Whether it passed."""
+        try:
+            case(*args)
+        except Exception:  # noqa: BLE001 - reported, and counted as a failure
+            print("%s: %s: FAILED" % (self.tool, name))
+            traceback.print_exc()
+            self.failed += 1
+            if on_failure is not None:
+                on_failure()
+            return False
+        self.passed += 1
+        print("%s: %s: ok" % (self.tool, name))
+        return True
+
+    def end(self):
+        """Prints the counts; the script's exit code."""
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
 
 
 def wait_until(predicate, timeout=10.0, interval=0.2, what="the condition"):

@@ -173,7 +173,7 @@ class DesktopEntryWay:
         subprocess.run([harness.SNI_PYTHON, "-c", LAUNCH_ACTION, entry, "Help"], env=env, check=True, timeout=30)
 
         def browsed():
-            return open(log).read().splitlines() if os.path.exists(log) else []
+            return harness.recorded_lines(log)
         harness.wait_until(browsed, 30, what="the browser to be handed the action's page")
         [line] = browsed()
         way, opened = line.split(" ", 1)

@@ -210,10 +210,7 @@ class ReadOnlyInstallTest(Installed, ZorplinTest):
         self.assertEqual(code, 0, "program output:\n" + self.app.log())
 
     def opened_lines(self):
-        if not os.path.exists(self.opened):
-            return []
-        with open(self.opened) as file:
-            return file.read().splitlines()
+        return harness.recorded_lines(self.opened)
 
     def settings(self):
         with open(os.path.join(self.home, ".config", "zorplin", "zorplin.ini"), "rb") as file:

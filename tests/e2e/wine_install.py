@@ -32,7 +32,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -64,18 +63,7 @@ def temporary_copies(prefix):
     """The processes of the prefix that run a copy NSIS made of the uninstaller in the
     temporary folder (~nsuN.tmp); Wine has started the copy by the time the uninstaller that
     started it ends."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as file:
-                program = file.read().split(b"\0")[0]
-            with open("/proc/%s/environ" % pid, "rb") as file:
-                environ = file.read().split(b"\0")
-        except OSError:
-            continue
-        if b"WINEPREFIX=" + prefix.encode() in environ and re.search(rb"\\~nsu\w*\.tmp\\", program, re.I):
-            found.append(pid)
-    return found
+    return [pid for pid, program, _ in harness.processes(prefix) if re.search(rb"\\~nsu\w*\.tmp\\", program, re.I)]
 
 
 def windows_environment(display, prefix):
@@ -440,7 +428,7 @@ def main(argv):
     setup, prefix, exe, help_document, stage, lister, stand_in, run_command = (os.path.abspath(a) for a in argv[1:])
     wine_smoke.TOOLS["list_windows"] = lister
     TOOLS["run_command"] = run_command
-    passed = failed = 0
+    cases = harness.Cases("wine_install")
     with harness.Display(width=1024, height=768) as display:
         if os.path.exists(prefix):
             subprocess.run(["wineserver", "-k"], env=env(display, prefix), timeout=TIMEOUT, check=False)
@@ -448,34 +436,14 @@ def main(argv):
         # The first command makes the prefix.
         environment = windows_environment(display, prefix)
         for mode in MODES:
-            try:
-                install_run_uninstall(display, prefix, setup, exe, help_document, stage, environment, mode)
-                passed += 1
-                print("wine_install: %s: ok" % mode[0])
-            except Exception:  # noqa: BLE001 - reported, and counted as a failure
-                print("wine_install: %s: FAILED" % mode[0])
-                traceback.print_exc()
-                failed += 1
-        try:
-            choice_page(display, prefix, setup, environment)
-            passed += 1
-            print("wine_install: the choice page: ok")
-        except Exception:  # noqa: BLE001 - reported, and counted as a failure
-            print("wine_install: the choice page: FAILED")
-            traceback.print_exc()
-            failed += 1
-        try:
-            running_copy(display, prefix, setup, environment, stand_in)
-            passed += 1
-            print("wine_install: a running copy (per user): ok")
-        except Exception:  # noqa: BLE001 - reported, and counted as a failure
-            print("wine_install: a running copy (per user): FAILED")
-            traceback.print_exc()
-            failed += 1
-            subprocess.run(["wineserver", "-k"], env=env(display, prefix), timeout=TIMEOUT, check=False)
+            cases.run(mode[0], install_run_uninstall, display, prefix, setup, exe, help_document, stage,
+                      environment, mode)
+        cases.run("the choice page", choice_page, display, prefix, setup, environment)
+        cases.run("a running copy (per user)", running_copy, display, prefix, setup, environment, stand_in,
+                  on_failure=lambda: subprocess.run(["wineserver", "-k"], env=env(display, prefix),
+                                                    timeout=TIMEOUT, check=False))
         settle(display, prefix)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return cases.end()
 
 
 if __name__ == "__main__":

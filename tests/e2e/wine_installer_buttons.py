@@ -18,7 +18,6 @@ import pwd
 import shutil
 import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -155,30 +154,26 @@ def main(argv):
         return 2
     setup, prefix, tool = (os.path.abspath(a) for a in argv[1:4])
     dpis = [int(d) for d in argv[4:]] or DPIS
-    passed = failed = 0
+    cases = harness.Cases("wine_installer_buttons")
     with harness.Display(width=1600, height=1200) as display:
         if os.path.exists(prefix):
             end_all(display, prefix)
             shutil.rmtree(prefix)
         uninstaller = os.path.join(prefix, "drive_c", "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Local",
                                    "Programs", "Zorplin", "uninstall.exe")
+
+        def at_dpi(dpi):
+            set_dpi(display, prefix, dpi)
+            problems = walk(display, prefix, tool, dpi, ["wine", setup, "/CurrentUser"], INSTALLER_PAGES[1:])
+            problems += walk(display, prefix, tool, dpi, ["wine", setup], INSTALLER_PAGES[:1])
+            assert os.path.exists(uninstaller), "no uninstaller at " + uninstaller
+            problems += walk(display, prefix, tool, dpi, ["wine", uninstaller], UNINSTALLER_PAGES)
+            assert not problems, "clipped:\n  " + "\n  ".join(problems)
+
         for dpi in dpis:
-            try:
-                set_dpi(display, prefix, dpi)
-                problems = walk(display, prefix, tool, dpi, ["wine", setup, "/CurrentUser"], INSTALLER_PAGES[1:])
-                problems += walk(display, prefix, tool, dpi, ["wine", setup], INSTALLER_PAGES[:1])
-                assert os.path.exists(uninstaller), "no uninstaller at " + uninstaller
-                problems += walk(display, prefix, tool, dpi, ["wine", uninstaller], UNINSTALLER_PAGES)
-                assert not problems, "clipped:\n  " + "\n  ".join(problems)
-                passed += 1
-                print("wine_installer_buttons: %d DPI: ok" % dpi)
-            except Exception:  # noqa: BLE001 - reported, and counted as a failure
-                print("wine_installer_buttons: %d DPI: FAILED" % dpi)
-                traceback.print_exc()
-                failed += 1
+            cases.run("%d DPI" % dpi, at_dpi, dpi)
         end_all(display, prefix)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return cases.end()
 
 
 if __name__ == "__main__":

@@ -31,7 +31,6 @@ import os
 import re
 import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import forwarding  # noqa: E402
@@ -913,9 +912,7 @@ def browser_recorder(display, prefix):
     subprocess.run(["wine", "regedit", "/S", reg], env=dict(display.env, **wine_env(prefix)), check=True,
                    timeout=WINDOW_TIMEOUT, stdin=subprocess.DEVNULL, capture_output=True)
 
-    def lines():
-        return open(opened, encoding="utf-8").read().splitlines() if os.path.exists(opened) else []
-    return lines
+    return lambda: harness.recorded_lines(opened)
 
 
 def help_files(exe):
@@ -965,6 +962,8 @@ def help_topics(display, exe, prefix, probe):
     folder = display.program_folder(exe, help_files(exe))
     program = display.launch(["wine", os.path.join(folder, os.path.basename(exe)), "/?"], folder, wine_env(prefix))
     [about] = display.wait_for_windows("About Zorplin", 1, timeout=WINDOW_TIMEOUT)
+    # The icon's window of Wine's, without a tray, takes the keyboard as it comes.
+    settle(display, about)
     # Its OK button takes Enter once the dialog has the keyboard, which a click on a blank
     # place gives it.
     box = display.geometry(about)
@@ -1381,7 +1380,7 @@ def main(argv):
     # Nothing of an earlier run (one cut short leaves its program holding the single-instance
     # mutex) is left in the prefix: every case starts the first instance.
     end_prefix(prefix)
-    passed = failed = 0
+    cases = harness.Cases("wine_smoke")
     for tray in (None, "xembed"):
         # Wine may keep the size a tray's panel had before the icon docked, and find no icon
         # under a click in the part the panel grew by: a panel as wide as it will be.
@@ -1390,19 +1389,10 @@ def main(argv):
             for name, case, wanted in CASES:
                 if wanted != tray or os.environ.get("ZORPLIN_WINE_ONLY", "") not in name:
                     continue
-                try:
-                    case(display, exe, prefix, probe)
-                    passed += 1
-                    print("wine_smoke: %s: ok" % name)
-                except Exception:  # noqa: BLE001 - reported, and counted as a failure
-                    print("wine_smoke: %s: FAILED" % name)
-                    traceback.print_exc()
-                    failed += 1
-                    # A failed case may leave its program running, holding the mutex: the
-                    # next case's start would end at once.
-                    end_prefix(prefix)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+                # A failed case may leave its program running, holding the mutex: the next
+                # case's start would end at once.
+                cases.run(name, case, display, exe, prefix, probe, on_failure=lambda: end_prefix(prefix))
+    return cases.end()
 
 
 if __name__ == "__main__":
